@@ -1,0 +1,81 @@
+/* The flat C ABI between the Rust bridge and the C++ core.
+ *
+ * A token stream crosses as an array of `VelkToken` in source order. A group is
+ * a VELK_GROUP entry, then its contents, then a VELK_GROUP_END entry. Nothing
+ * but plain data crosses: no exception, abort or pointer into Rust-owned memory
+ * outlives a call. */
+#ifndef VELK_FFI_H
+#define VELK_FFI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum VelkTokenKind {
+    VELK_IDENT = 0,
+    VELK_PUNCT = 1,
+    VELK_LITERAL = 2,
+    VELK_GROUP = 3,
+    VELK_GROUP_END = 4
+};
+
+enum VelkSpacing { VELK_ALONE = 0, VELK_JOINT = 1 };
+
+enum VelkDelimiter {
+    VELK_PARENTHESIS = 0,
+    VELK_BRACE = 1,
+    VELK_BRACKET = 2,
+    VELK_NONE = 3
+};
+
+/* How a token's span is to be made on the Rust side. */
+enum VelkSpanKind {
+    VELK_SPAN_CALL_SITE = 0,  /* Span::call_site() */
+    VELK_SPAN_INPUT = 1,      /* the input span with handle `span` */
+    VELK_SPAN_LOCATED_AT = 2  /* Span::call_site().located_at(input span `span`) */
+};
+
+#define VELK_NO_ORIGIN 0xFFFFFFFFu
+
+typedef struct VelkToken {
+    uint8_t kind;      /* VelkTokenKind */
+    uint8_t spacing;   /* VelkSpacing, for VELK_PUNCT */
+    uint8_t delimiter; /* VelkDelimiter, for VELK_GROUP */
+    uint8_t span_kind; /* VelkSpanKind; input tokens always VELK_SPAN_INPUT */
+    uint32_t span;     /* span handle: an index into the bridge's span table */
+    /* Output only: the index (counted over input ident, punct and literal
+     * entries) of the input token this one is an unchanged copy of, or
+     * VELK_NO_ORIGIN. The bridge then hands back the compiler's own token. */
+    uint32_t origin;
+    uint32_t text_len; /* bytes of `text` */
+    const char* text;  /* ident or literal text (UTF-8), or the punct character */
+} VelkToken;
+
+enum VelkStatus {
+    VELK_OK = 0,             /* `tokens` holds the result */
+    VELK_PANIC = 1,          /* the derive panics with `message` */
+    VELK_INTERNAL_ERROR = 2  /* a fault inside the core; `message` says which */
+};
+
+typedef struct VelkOutput {
+    int32_t status; /* VelkStatus */
+    const VelkToken* tokens;
+    size_t token_count;
+    const char* message;
+    size_t message_len;
+} VelkOutput;
+
+/* Runs the derive on `count` input tokens. Never returns NULL and never lets an
+ * exception or abort escape. The result is freed with velk_output_free. */
+VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count);
+
+void velk_output_free(VelkOutput* output);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELK_FFI_H */

@@ -1,0 +1,44 @@
+// The quasi-quoter: token streams from templates written as Rust token text.
+//
+//   quote("unsafe impl<'a, #(#params),*> velk::Velkable<'a> for #name<#(#names),*> { }",
+//         {{"params", params}, {"name", name}, {"names", names}})
+//
+// `#var` interpolates a value; `#( ... ) SEP *` repeats its contents once per
+// item of the list values named inside (all of the same length), with the
+// optional single-character separator SEP between items. Every token the
+// template writes carries the call-site span and follows the emitted-text
+// conventions: `::`, `->`, `=>`, `==`, `>>` and the other multi-character
+// operators as their characters, all joined but the last; a lifetime as an
+// apostrophe joined to its identifier; every other punctuation character alone;
+// no raw identifiers. Interpolated values keep their own tokens and spans.
+#pragma once
+
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "token/token.hpp"
+
+namespace velk {
+
+// A value to interpolate: one token stream, or a list of them for repetitions.
+struct QuoteValue {
+    std::variant<TokenStream, std::vector<TokenStream>> value;
+
+    QuoteValue(TokenStream s) : value(std::move(s)) {}
+    QuoteValue(std::vector<TokenStream> list) : value(std::move(list)) {}
+    QuoteValue(const Ident& ident);
+};
+
+struct QuoteArg {
+    std::string_view name;
+    QuoteValue value;
+};
+
+// Builds the template's tokens. A malformed template or an unknown variable is
+// a bug in the caller and throws std::logic_error.
+[[nodiscard]] TokenStream quote(std::string_view tmpl, std::initializer_list<QuoteArg> args = {});
+
+}  // namespace velk
