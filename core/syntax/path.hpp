@@ -1,0 +1,114 @@
+// Paths and generic arguments: `a::b::<T>`, `Vec<T>`, `Fn(A) -> B`,
+// `Iterator<Item = T>`, `<T as Trait>::Assoc`.
+#pragma once
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "syntax/box.hpp"
+#include "syntax/lifetime.hpp"
+#include "syntax/punctuated.hpp"
+
+namespace velk {
+
+struct Type;
+struct Expr;
+struct TypeParamBound;
+struct AngleBracketedGenericArguments;
+
+// `Item = T`, or `Item<'x> = T` with the binding's own generic arguments.
+struct AssocType {
+    Ident ident;
+    std::optional<Box<AngleBracketedGenericArguments>> generics;
+    Span eq_token{};
+    Box<Type> ty;
+};
+
+// `N = 3`
+struct AssocConst {
+    Ident ident;
+    std::optional<Box<AngleBracketedGenericArguments>> generics;
+    Span eq_token{};
+    Box<Expr> value;
+};
+
+// `Item: Clone + 'x`
+struct Constraint {
+    Ident ident;
+    std::optional<Box<AngleBracketedGenericArguments>> generics;
+    Span colon_token{};
+    Punctuated<TypeParamBound> bounds;  // separated by `+`
+};
+
+// One argument between angle brackets: a lifetime, a type, a const argument
+// (a literal, a block, or a negated literal), or an associated item binding.
+struct GenericArgument {
+    std::variant<Lifetime, Box<Type>, Box<Expr>, AssocType, AssocConst, Constraint> value;
+};
+
+// `<'a, T, N = 3>`, with `::` before it when written as a turbofish.
+struct AngleBracketedGenericArguments {
+    std::optional<Span2> colon2_token;
+    Span lt_token{};
+    Punctuated<GenericArgument> args;
+    Span gt_token{};
+};
+
+// `-> T`; absent when `arrow` is empty.
+struct ReturnType {
+    std::optional<Span2> arrow;
+    std::optional<Box<Type>> ty;
+};
+
+// `(A, B) -> C` of `Fn(A, B) -> C`.
+struct ParenthesizedGenericArguments {
+    Span paren_token{};
+    Punctuated<Type> inputs;
+    ReturnType output;
+};
+
+using PathArguments =
+    std::variant<std::monostate, AngleBracketedGenericArguments, ParenthesizedGenericArguments>;
+
+struct PathSegment {
+    Ident ident;
+    PathArguments arguments;
+};
+
+struct Path {
+    std::optional<Span2> leading_colon;
+    Punctuated<PathSegment, Span2> segments;
+
+    // `x`: no leading `::`, one segment, no arguments.
+    [[nodiscard]] const Ident* get_ident() const;
+};
+
+// The `<T as Trait>` of `<T as Trait>::Assoc`. The path that follows it (in
+// TypePath, ExprPath, ...) holds the segments after the `>`, its
+// `leading_colon` being the `::` after the `>`.
+struct QSelf {
+    Span lt_token{};
+    Box<Type> ty;
+    Span as_token{};
+    std::optional<Path> trait_path;  // present when `as` was written
+    Span gt_token{};
+};
+
+// How a path is being read: in type position a segment may take `<...>`
+// directly and `Fn(A) -> B` arguments; in expression position only `::<...>`.
+enum class PathStyle : std::uint8_t { Type, Expr, Mod };
+
+[[nodiscard]] Path parse_path(ParseStream& input, PathStyle style);
+// A path with an optional qualified self type in front.
+void parse_qpath(ParseStream& input, PathStyle style, std::optional<QSelf>& qself, Path& path);
+[[nodiscard]] AngleBracketedGenericArguments parse_angle_bracketed(ParseStream& input);
+[[nodiscard]] ReturnType parse_return_type(ParseStream& input);
+void print(const Path& path, Printer& out);
+void print_qpath(const std::optional<QSelf>& qself, const Path& path, Printer& out);
+void print(const GenericArgument& arg, Printer& out);
+void print(const AngleBracketedGenericArguments& args, Printer& out);
+void print(const ParenthesizedGenericArguments& args, Printer& out);
+void print(const ReturnType& ret, Printer& out);
+
+}  // namespace velk
