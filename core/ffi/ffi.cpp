@@ -1,1 +1,361 @@
-// placeholder
+#include "ffi/ffi.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "derive/lib.hpp"
+#include "lexer/lexer.hpp"
+#include "token/error.hpp"
+
+namespace velk::ffi_detail {
+
+// The output as allocated: velk_output_free turns the caller's VelkOutput*
+// back into this. The VelkOutput fields point into the members.
+struct OwnedOutput : VelkOutput {
+    std::vector<VelkToken> token_storage;
+    std::string arena;
+    std::string message_storage;
+};
+
+// Never freed, never written after start-up: what is left to return when even
+// the message of an output cannot be allocated.
+constinit const char kOutOfMemoryMessage[] = "the derive ran out of memory";
+constinit VelkOutput out_of_memory{VELK_INTERNAL_ERROR, nullptr, 0, kOutOfMemoryMessage,
+                                   sizeof kOutOfMemoryMessage - 1};
+
+// The characters Rust's punctuation tokens are made of.
+constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
+
+[[nodiscard]] std::string token_fault(std::size_t index, std::string_view what) {
+    return "input token " + std::to_string(index) + ": " + std::string(what);
+}
+
+[[nodiscard]] bool is_utf8(std::string_view text) {
+    std::size_t k = 0;
+    while (k < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[k]);
+        std::size_t extra = 0;
+        std::uint32_t min = 0;
+        if (lead < 0x80) {
+            ++k;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            extra = 1;
+            min = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            extra = 2;
+            min = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            extra = 3;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (text.size() - k <= extra) return false;
+        std::uint32_t scalar = lead & (0x3F >> extra);
+        for (std::size_t j = 1; j <= extra; ++j) {
+            const auto next = static_cast<unsigned char>(text[k + j]);
+            if ((next & 0xC0) != 0x80) return false;
+            scalar = (scalar << 6) | (next & 0x3F);
+        }
+        if (scalar < min || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
+            return false;
+        }
+        k += extra + 1;
+    }
+    return true;
+}
+
+// The text of an ident or literal, or why it cannot be read.
+[[nodiscard]] std::optional<std::string> word_fault(const VelkToken& token) {
+    if (token.text == nullptr && token.text_len != 0) return "text is null";
+    if (token.text_len == 0) return "text is empty";
+    if (!is_utf8(std::string_view(token.text, token.text_len))) return "text is not UTF-8";
+    return std::nullopt;
+}
+
+[[nodiscard]] std::optional<std::string> punct_fault(const VelkToken& token) {
+    if (token.spacing != VELK_ALONE && token.spacing != VELK_JOINT) {
+        return "unknown spacing " + std::to_string(token.spacing);
+    }
+    if (token.text == nullptr) return "text is null";
+    if (token.text_len != 1 || kPunctuation.find(token.text[0]) == std::string_view::npos) {
+        return "punct text is not one punctuation character";
+    }
+    return std::nullopt;
+}
+
+// Checks the whole array before anything is built, so that building may trust
+// kinds, codes, texts and balance. Nesting past the limit is reported only for
+// an otherwise valid array.
+[[nodiscard]] std::optional<ffi::ReadResult> find_fault(const VelkToken* tokens, std::size_t count) {
+    if (tokens == nullptr && count != 0) {
+        return ffi::InvalidTokens{"null token array with " + std::to_string(count) + " tokens"};
+    }
+    std::size_t depth = 0;
+    std::size_t leaves = 0;
+    std::optional<std::size_t> first_too_deep;
+    for (std::size_t k = 0; k < count; ++k) {
+        const VelkToken& token = tokens[k];
+        std::optional<std::string> fault;
+        switch (token.kind) {
+            case VELK_IDENT:
+            case VELK_LITERAL:
+                fault = word_fault(token);
+                ++leaves;
+                break;
+            case VELK_PUNCT:
+                fault = punct_fault(token);
+                ++leaves;
+                break;
+            case VELK_GROUP:
+                if (token.delimiter > VELK_NONE) {
+                    fault = "unknown delimiter " + std::to_string(token.delimiter);
+                }
+                if (++depth > kMaxGroupDepth && !first_too_deep) first_too_deep = k;
+                break;
+            case VELK_GROUP_END:
+                if (depth == 0) fault = "group end without an open group";
+                else --depth;
+                break;
+            default:
+                fault = "unknown kind " + std::to_string(token.kind);
+        }
+        if (fault) return ffi::InvalidTokens{token_fault(k, *fault)};
+    }
+    if (depth != 0) {
+        return ffi::InvalidTokens{std::to_string(depth) + " groups are not closed"};
+    }
+    if (leaves >= kNoOrigin) return ffi::InvalidTokens{"too many tokens to index"};
+    if (first_too_deep) return ffi::NestingTooDeep{Span::compiler(tokens[*first_too_deep].span)};
+    return std::nullopt;
+}
+
+[[nodiscard]] TokenTree read_leaf(const VelkToken& token, std::uint32_t origin) {
+    const Span span = Span::compiler(token.span);
+    std::string text(token.text, token.text_len);
+    switch (token.kind) {
+        case VELK_IDENT: return Ident(std::move(text), span, origin);
+        case VELK_LITERAL: return Literal{std::move(text), span, origin};
+        default: {
+            const Spacing spacing = token.spacing == VELK_JOINT ? Spacing::Joint : Spacing::Alone;
+            return Punct{text[0], spacing, span, origin};
+        }
+    }
+}
+
+// Builds the stream of a validated array with an explicit stack of open groups.
+[[nodiscard]] TokenStream build_stream(const VelkToken* tokens, std::size_t count) {
+    TokenStream root;
+    std::vector<Group> open;
+    std::uint32_t next_origin = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const VelkToken& token = tokens[k];
+        TokenStream& current = open.empty() ? root : open.back().stream;
+        if (token.kind == VELK_GROUP) {
+            open.push_back(Group{static_cast<Delimiter>(token.delimiter), {},
+                                 Span::compiler(token.span)});
+        } else if (token.kind == VELK_GROUP_END) {
+            Group done = std::move(open.back());
+            open.pop_back();
+            (open.empty() ? root : open.back().stream).push(std::move(done));
+        } else {
+            current.push(read_leaf(token, next_origin++));
+        }
+    }
+    return root;
+}
+
+void set_span(VelkToken& out, const Span& span) {
+    if (span.origin == Span::Origin::Compiler) {
+        out.span_kind = span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT;
+        out.span = span.handle;
+    } else {
+        // Text spans belong to the C++ tools' own lexer and cannot reach here
+        // from the compiler; the call site is the only place left to point at.
+        out.span_kind = VELK_SPAN_CALL_SITE;
+        out.span = 0;
+    }
+}
+
+[[nodiscard]] std::uint32_t text_length(std::size_t size) {
+    if (size > UINT32_MAX) throw std::length_error("an output token's text exceeds 4 GiB");
+    return static_cast<std::uint32_t>(size);
+}
+
+// Flattens `stream` into `out` without recursion. Text goes to the arena and
+// is pointed at once the arena has stopped growing.
+class Flattener {
+public:
+    explicit Flattener(OwnedOutput& out) : out_(out) {}
+
+    void flatten(const TokenStream& stream) {
+        struct Frame {
+            const TokenStream* stream;
+            std::size_t next;
+        };
+        std::vector<Frame> frames{{&stream, 0}};
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            if (frame.next == frame.stream->size()) {
+                frames.pop_back();
+                if (!frames.empty()) push_group_end();
+                continue;
+            }
+            const TokenTree& tree = frame.stream->trees[frame.next++];
+            if (const Group* group = tree.group()) {
+                push_group(*group);
+                frames.push_back({&group->stream, 0});  // invalidates `frame`
+            } else {
+                push_leaf(tree);
+            }
+        }
+        point_into_arena();
+    }
+
+private:
+    void push_group(const Group& group) {
+        VelkToken token = blank(VELK_GROUP);
+        token.delimiter = static_cast<std::uint8_t>(group.delimiter);
+        set_span(token, group.span);
+        push(token, 0);
+    }
+
+    void push_group_end() { push(blank(VELK_GROUP_END), 0); }
+
+    void push_leaf(const TokenTree& tree) {
+        VelkToken token = blank(VELK_IDENT);
+        const std::size_t start = out_.arena.size();
+        if (const Ident* ident = tree.ident()) {
+            out_.arena += ident->text;
+            token.origin = ident->origin;
+        } else if (const Punct* punct = tree.punct()) {
+            token.kind = VELK_PUNCT;
+            token.spacing = punct->spacing == Spacing::Joint ? VELK_JOINT : VELK_ALONE;
+            out_.arena += punct->ch;
+            token.origin = punct->origin;
+        } else {
+            const Literal& literal = *tree.literal();
+            token.kind = VELK_LITERAL;
+            out_.arena += literal.text;
+            token.origin = literal.origin;
+        }
+        set_span(token, tree.span());
+        token.text_len = text_length(out_.arena.size() - start);
+        push(token, start);
+    }
+
+    [[nodiscard]] static VelkToken blank(std::uint8_t kind) {
+        VelkToken token{};
+        token.kind = kind;
+        token.origin = VELK_NO_ORIGIN;
+        return token;
+    }
+
+    void push(const VelkToken& token, std::size_t text_start) {
+        out_.token_storage.push_back(token);
+        text_starts_.push_back(text_start);
+    }
+
+    void point_into_arena() {
+        for (std::size_t k = 0; k < out_.token_storage.size(); ++k) {
+            VelkToken& token = out_.token_storage[k];
+            token.text = token.text_len == 0 ? nullptr : out_.arena.data() + text_starts_[k];
+        }
+    }
+
+    OwnedOutput& out_;
+    std::vector<std::size_t> text_starts_;
+};
+
+struct Failure {
+    VelkStatus status;
+    std::string message;
+};
+
+using Outcome = std::variant<TokenStream, Failure>;
+
+[[nodiscard]] Outcome read_and_derive(ffi::DeriveFn derive, const VelkToken* tokens,
+                                      std::size_t count) {
+    ffi::ReadResult input = ffi::read_tokens(tokens, count);
+    if (const auto* invalid = std::get_if<ffi::InvalidTokens>(&input)) {
+        return Failure{VELK_INTERNAL_ERROR, "invalid input from the bridge: " + invalid->message};
+    }
+    if (const auto* deep = std::get_if<ffi::NestingTooDeep>(&input)) {
+        return to_compile_error(SpannedError::at(
+            deep->group_span, "token nesting exceeds the limit of " +
+                                  std::to_string(kMaxGroupDepth) + " levels"));
+    }
+    return derive(std::get<TokenStream>(input));
+}
+
+// Every exception becomes an outcome here; only a failure to allocate while
+// making the outcome itself escapes (as std::bad_alloc).
+[[nodiscard]] Outcome run_derive(ffi::DeriveFn derive, const VelkToken* tokens, std::size_t count) {
+    try {
+        return read_and_derive(derive, tokens, count);
+    } catch (const DerivePanic& panic) {
+        return Failure{VELK_PANIC, panic.what()};
+    } catch (const std::bad_alloc&) {
+        return Failure{VELK_INTERNAL_ERROR, "the derive ran out of memory"};
+    } catch (const std::exception& error) {
+        return Failure{VELK_INTERNAL_ERROR, error.what()};
+    } catch (...) {
+        return Failure{VELK_INTERNAL_ERROR, "the derive threw an exception of unknown type"};
+    }
+}
+
+[[nodiscard]] std::unique_ptr<OwnedOutput> make_output(const Outcome& outcome) {
+    auto out = std::make_unique<OwnedOutput>();
+    if (const auto* failure = std::get_if<Failure>(&outcome)) {
+        out->status = failure->status;
+        out->message_storage = failure->message;
+        out->message = out->message_storage.data();
+        out->message_len = out->message_storage.size();
+        return out;
+    }
+    Flattener(*out).flatten(std::get<TokenStream>(outcome));
+    out->status = VELK_OK;
+    out->tokens = out->token_storage.empty() ? nullptr : out->token_storage.data();
+    out->token_count = out->token_storage.size();
+    return out;
+}
+
+}  // namespace velk::ffi_detail
+
+namespace velk::ffi {
+
+ReadResult read_tokens(const VelkToken* tokens, std::size_t count) {
+    if (std::optional<ReadResult> fault = ffi_detail::find_fault(tokens, count)) {
+        return std::move(*fault);
+    }
+    return ffi_detail::build_stream(tokens, count);
+}
+
+VelkOutput* expand_with(DeriveFn derive, const VelkToken* tokens, std::size_t count) noexcept {
+    try {
+        return ffi_detail::make_output(ffi_detail::run_derive(derive, tokens, count)).release();
+    } catch (...) {
+        // Only allocation can fail here: the outcome's message or the output.
+        return out_of_memory_output();
+    }
+}
+
+VelkOutput* out_of_memory_output() noexcept { return &ffi_detail::out_of_memory; }
+
+}  // namespace velk::ffi
+
+extern "C" VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count) noexcept {
+    return velk::ffi::expand_with(&velk::velkable_derive, tokens, count);
+}
+
+extern "C" void velk_output_free(VelkOutput* output) noexcept {
+    if (output == nullptr || output == velk::ffi::out_of_memory_output()) return;
+    delete static_cast<velk::ffi_detail::OwnedOutput*>(output);
+}

@@ -3,7 +3,17 @@
  * A token stream crosses as an array of `VelkToken` in source order. A group is
  * a VELK_GROUP entry, then its contents, then a VELK_GROUP_END entry. Nothing
  * but plain data crosses: no exception, abort or pointer into Rust-owned memory
- * outlives a call. */
+ * outlives a call.
+ *
+ * Input: the bridge gives every ident, punct, literal and group its own span
+ * handle; the core reads `kind`, `spacing` (puncts), `delimiter` (groups),
+ * `span` and `text`, and ignores the rest. It trusts nothing: a malformed array
+ * is answered with VELK_INTERNAL_ERROR, never with an out-of-bounds read.
+ * Groups nested deeper than 256 levels are the user's error: VELK_OK with a
+ * compile-error invocation at the span of the first group past the limit.
+ *
+ * Output: every field is set. Text (idents, literals, the punct character) is
+ * UTF-8 in one arena owned by the output; groups and group ends have no text. */
 #ifndef VELK_FFI_H
 #define VELK_FFI_H
 
@@ -11,7 +21,10 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#define VELK_FFI_NOEXCEPT noexcept
 extern "C" {
+#else
+#define VELK_FFI_NOEXCEPT
 #endif
 
 enum VelkTokenKind {
@@ -69,10 +82,13 @@ typedef struct VelkOutput {
 } VelkOutput;
 
 /* Runs the derive on `count` input tokens. Never returns NULL and never lets an
- * exception or abort escape. The result is freed with velk_output_free. */
-VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count);
+ * exception or abort escape. The result is freed with velk_output_free, also
+ * when it reports an error; it stays valid and unchanged until then. */
+VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count) VELK_FFI_NOEXCEPT;
 
-void velk_output_free(VelkOutput* output);
+/* Frees an output of velk_derive_expand. NULL is ignored, and so is the static
+ * output handed out when memory ran out. */
+void velk_output_free(VelkOutput* output) VELK_FFI_NOEXCEPT;
 
 #ifdef __cplusplus
 }
