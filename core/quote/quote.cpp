@@ -1,1 +1,217 @@
-// placeholder
+#include "quote/quote.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lexer/lexer.hpp"
+
+namespace velk::quote_detail {
+
+// Rust's operators of more than one character, longest first, so that a run of
+// punctuation splits the way the compiler's own tokens would.
+inline constexpr std::array<std::string_view, 24> kOperators = {
+    "...", "..=", "<<=", ">>=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
+    "||",  "..",  "<<",  ">>",  "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=",
+};
+
+[[nodiscard]] std::size_t operator_length_at(std::string_view run, std::size_t at) {
+    for (const std::string_view op : kOperators) {
+        if (run.substr(at, op.size()) == op) return op.size();
+    }
+    return 1;
+}
+
+[[noreturn]] void template_error(std::string message) {
+    throw std::logic_error("quote: " + std::move(message));
+}
+
+[[nodiscard]] bool is_punct(const TokenTree& tree, char ch) {
+    const Punct* p = tree.punct();
+    return p != nullptr && p->ch == ch;
+}
+
+// `#name` or `#( ... )`, as opposed to a `#` that the template writes (`#[inline]`).
+[[nodiscard]] bool starts_interpolation(const std::vector<TokenTree>& trees, std::size_t at) {
+    if (at + 1 >= trees.size() || !is_punct(trees[at], '#')) return false;
+    const TokenTree& next = trees[at + 1];
+    const Group* group = next.group();
+    return next.ident() != nullptr || (group != nullptr && group->delimiter == Delimiter::Parenthesis);
+}
+
+// A repetition `#( ... ) SEP *` starting at its `#`.
+struct Repetition {
+    const TokenStream* body = nullptr;
+    std::optional<char> separator;
+    std::size_t length = 0;  // template tokens it spans, `#` and `*` included
+};
+
+[[nodiscard]] Repetition read_repetition(const std::vector<TokenTree>& trees, std::size_t at) {
+    Repetition rep;
+    rep.body = &trees[at + 1].group()->stream;
+    if (at + 2 < trees.size() && is_punct(trees[at + 2], '*')) {
+        rep.length = 3;
+        return rep;
+    }
+    const bool separated = at + 3 < trees.size() && trees[at + 2].punct() != nullptr &&
+                           !is_punct(trees[at + 2], '\'') && is_punct(trees[at + 3], '*');
+    if (!separated) template_error("`#( ... )` must be followed by `*` or by one separator and `*`");
+    rep.separator = trees[at + 2].punct()->ch;
+    rep.length = 4;
+    return rep;
+}
+
+// Punctuation characters of the template that touch each other, waiting to be
+// split into operators.
+class PunctRun {
+public:
+    void add(char ch) { chars_ += ch; }
+
+    void flush_into(TokenStream& out) {
+        for (std::size_t at = 0; at < chars_.size();) {
+            const std::size_t length = operator_length_at(chars_, at);
+            for (std::size_t k = 0; k < length; ++k) {
+                const Spacing spacing = k + 1 < length ? Spacing::Joint : Spacing::Alone;
+                out.push(Punct{chars_[at + k], spacing, Span::call_site()});
+            }
+            at += length;
+        }
+        chars_.clear();
+    }
+
+private:
+    std::string chars_;
+};
+
+class Expander {
+public:
+    explicit Expander(std::initializer_list<QuoteArg> args) : args_(args) {}
+
+    // `item` is the index into the list values while inside a repetition.
+    void expand(const TokenStream& tmpl, TokenStream& out, std::optional<std::size_t> item) const;
+
+private:
+    [[nodiscard]] const QuoteValue& lookup(std::string_view name) const;
+    void interpolate(const Ident& name, TokenStream& out, std::optional<std::size_t> item) const;
+    void repeat(const Repetition& rep, TokenStream& out) const;
+    void collect_lists(const TokenStream& body, std::vector<std::pair<std::string_view, std::size_t>>& lists) const;
+    [[nodiscard]] static bool continues_run(const std::vector<TokenTree>& trees, std::size_t at);
+
+    std::initializer_list<QuoteArg> args_;
+};
+
+const QuoteValue& Expander::lookup(std::string_view name) const {
+    for (const QuoteArg& arg : args_) {
+        if (arg.name == name) return arg.value;
+    }
+    template_error("unknown variable `#" + std::string(name) + "`");
+}
+
+// The next template token joins the current run of punctuation.
+bool Expander::continues_run(const std::vector<TokenTree>& trees, std::size_t at) {
+    return at < trees.size() && trees[at].punct() != nullptr && !is_punct(trees[at], '\'') &&
+           !starts_interpolation(trees, at);
+}
+
+void Expander::expand(const TokenStream& tmpl, TokenStream& out, std::optional<std::size_t> item) const {
+    const std::vector<TokenTree>& trees = tmpl.trees;
+    PunctRun run;
+    for (std::size_t at = 0; at < trees.size();) {
+        if (starts_interpolation(trees, at)) {
+            if (const Ident* name = trees[at + 1].ident()) {
+                interpolate(*name, out, item);
+                at += 2;
+                continue;
+            }
+            const Repetition rep = read_repetition(trees, at);
+            repeat(rep, out);
+            at += rep.length;
+            continue;
+        }
+        const TokenTree& tree = trees[at];
+        if (const Punct* p = tree.punct()) {
+            if (p->ch == '\'') {
+                out.push(Punct{'\'', Spacing::Joint, Span::call_site()});
+            } else {
+                run.add(p->ch);
+                if (p->spacing == Spacing::Alone || !continues_run(trees, at + 1)) run.flush_into(out);
+            }
+        } else if (const Ident* i = tree.ident()) {
+            out.push(Ident(i->text, Span::call_site()));
+        } else if (const Literal* l = tree.literal()) {
+            out.push(Literal{l->text, Span::call_site()});
+        } else {
+            const Group& g = *tree.group();
+            Group made{g.delimiter, {}, Span::call_site()};
+            expand(g.stream, made.stream, item);
+            out.push(std::move(made));
+        }
+        ++at;
+    }
+}
+
+void Expander::interpolate(const Ident& name, TokenStream& out, std::optional<std::size_t> item) const {
+    const QuoteValue& value = lookup(name.text);
+    if (const auto* single = std::get_if<TokenStream>(&value.value)) {
+        out.append(*single);
+        return;
+    }
+    if (!item) template_error("list variable `#" + name.text + "` used outside `#( ... )*`");
+    out.append(std::get<std::vector<TokenStream>>(value.value)[*item]);
+}
+
+// Lists named anywhere inside the body, nested groups included.
+void Expander::collect_lists(const TokenStream& body,
+                             std::vector<std::pair<std::string_view, std::size_t>>& lists) const {
+    const std::vector<TokenTree>& trees = body.trees;
+    for (std::size_t at = 0; at < trees.size(); ++at) {
+        if (starts_interpolation(trees, at)) {
+            const Ident* name = trees[at + 1].ident();
+            if (name == nullptr) template_error("repetitions inside repetitions are not supported");
+            const auto* list = std::get_if<std::vector<TokenStream>>(&lookup(name->text).value);
+            if (list != nullptr) lists.emplace_back(name->text, list->size());
+        } else if (const Group* g = trees[at].group()) {
+            collect_lists(g->stream, lists);
+        }
+    }
+}
+
+void Expander::repeat(const Repetition& rep, TokenStream& out) const {
+    std::vector<std::pair<std::string_view, std::size_t>> lists;
+    collect_lists(*rep.body, lists);
+    if (lists.empty()) template_error("`#( ... )*` names no list variable to repeat over");
+    for (const auto& [name, size] : lists) {
+        if (size != lists.front().second) {
+            template_error("lists repeated together differ in length: `#" + std::string(lists.front().first) +
+                           "` has " + std::to_string(lists.front().second) + " items, `#" +
+                           std::string(name) + "` has " + std::to_string(size));
+        }
+    }
+    for (std::size_t item = 0; item < lists.front().second; ++item) {
+        if (item > 0 && rep.separator) out.push(Punct{*rep.separator, Spacing::Alone, Span::call_site()});
+        expand(*rep.body, out, item);
+    }
+}
+
+}  // namespace velk::quote_detail
+
+namespace velk {
+
+QuoteValue::QuoteValue(const Ident& ident) : value(TokenStream{{TokenTree(ident)}}) {}
+
+TokenStream quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+    Result<TokenStream> lexed = lex(tmpl);
+    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+        quote_detail::template_error("template does not lex: " + error->messages.front().text);
+    }
+    TokenStream out;
+    quote_detail::Expander(args).expand(std::get<TokenStream>(lexed), out, std::nullopt);
+    return out;
+}
+
+}  // namespace velk

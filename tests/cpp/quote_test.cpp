@@ -1,0 +1,226 @@
+#include "quote/quote.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexer/lexer.hpp"
+
+namespace {
+
+using velk::Delimiter;
+using velk::Ident;
+using velk::Span;
+using velk::Spacing;
+using velk::TokenStream;
+using velk::TokenTree;
+
+// Token kinds and spacing in one line: `id:x`, `lit:1`, `p:+` (alone), `pj:+`
+// (joint), groups as their delimiters.
+void describe(const TokenStream& stream, std::string& out);
+
+void describe(const TokenTree& tree, std::string& out) {
+    if (const auto* i = tree.ident()) {
+        out += "id:" + i->text;
+    } else if (const auto* l = tree.literal()) {
+        out += "lit:" + l->text;
+    } else if (const auto* p = tree.punct()) {
+        out += p->spacing == Spacing::Joint ? "pj:" : "p:";
+        out += p->ch;
+    } else {
+        const auto& g = *tree.group();
+        const char* open = g.delimiter == Delimiter::Parenthesis ? "(" : g.delimiter == Delimiter::Bracket ? "[" : "{";
+        const char* close = g.delimiter == Delimiter::Parenthesis ? ")" : g.delimiter == Delimiter::Bracket ? "]" : "}";
+        out += open;
+        if (!g.stream.empty()) {
+            out += ' ';
+            describe(g.stream, out);
+            out += ' ';
+        }
+        out += close;
+    }
+}
+
+void describe(const TokenStream& stream, std::string& out) {
+    for (std::size_t k = 0; k < stream.trees.size(); ++k) {
+        if (k > 0) out += ' ';
+        describe(stream.trees[k], out);
+    }
+}
+
+std::string describe(const TokenStream& stream) {
+    std::string out;
+    describe(stream, out);
+    return out;
+}
+
+// Tokens that look as if they came from the user's source: a Text span at
+// `column` and an origin index, both of which must survive interpolation.
+TokenStream input_tokens(std::string_view text, std::uint32_t column) {
+    auto lexed = velk::lex(text, 3);
+    TokenStream s = std::get<TokenStream>(std::move(lexed));
+    std::uint32_t origin = 40;
+    for (TokenTree& t : s.trees) {
+        std::visit(
+            [&](auto& node) {
+                node.span.start.column += column;
+                if constexpr (!std::is_same_v<std::decay_t<decltype(node)>, velk::Group>) node.origin = origin++;
+            },
+            t.node);
+    }
+    return s;
+}
+
+std::vector<TokenStream> list_of(std::vector<std::string_view> items) {
+    std::vector<TokenStream> out;
+    for (const std::string_view item : items) out.push_back(std::get<TokenStream>(velk::lex(item)));
+    return out;
+}
+
+TEST(Quote, OperatorsAndLifetimesFollowTheConventions) {
+    struct Case {
+        std::string_view tmpl;
+        std::string_view tokens;
+    };
+    const std::vector<Case> cases = {
+        {"a::b", "id:a pj:: p:: id:b"},
+        {"Velkable<'a>>::transform", "id:Velkable p:< pj:' id:a pj:> p:> pj:: p:: id:transform"},
+        {"fn f(&self) -> T", "id:fn id:f ( p:& id:self ) pj:- p:> id:T"},
+        {"x => y == z != w", "id:x pj:= p:> id:y pj:= p:= id:z pj:! p:= id:w"},
+        {"a <= b >= c && d || e", "id:a pj:< p:= id:b pj:> p:= id:c pj:& p:& id:d pj:| p:| id:e"},
+        {"0..1 ..= ...", "lit:0 pj:. p:. lit:1 pj:. pj:. p:= pj:. pj:. p:."},
+        {"a<<=b>>=c<<d>>e", "id:a pj:< pj:< p:= id:b pj:> pj:> p:= id:c pj:< p:< id:d pj:> p:> id:e"},
+        {"+= -= *= /= %= ^= &= |=", "pj:+ p:= pj:- p:= pj:* p:= pj:/ p:= pj:% p:= pj:^ p:= pj:& p:= pj:| p:="},
+        // Greedy from the left within one run of touching characters.
+        {"&&&x ->> =>> ....", "pj:& p:& p:& id:x pj:- p:> p:> pj:= p:> p:> pj:. pj:. p:. p:."},
+        {"Vec<::std::X>", "id:Vec p:< pj:: p:: id:std pj:: p:: id:X p:>"},
+        {"f::<T>()", "id:f pj:: p:: p:< id:T p:> ()"},
+        // Characters that form no operator each stand alone, spaced or not.
+        {"x?; ;; #![a] #[b] $ @ ~", "id:x p:? p:; p:; p:; p:# p:! [ id:a ] p:# [ id:b ] p:$ p:@ p:~"},
+        {"a + = b", "id:a p:+ p:= id:b"},
+        {"&'a mut T: 'static, Foo<'a,'b>", "p:& pj:' id:a id:mut id:T p:: pj:' id:static p:, id:Foo p:< pj:' id:a p:, pj:' id:b p:>"},
+        {"'r#a r#type _", "pj:' id:r#a id:r#type id:_"},
+        {"\"s\" 1u8 'c' r#\"raw\"#", "lit:\"s\" lit:1u8 lit:'c' lit:r#\"raw\"#"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(velk::quote(c.tmpl)), c.tokens) << "template: " << c.tmpl;
+}
+
+void expect_call_site(const TokenStream& stream) {
+    for (const TokenTree& t : stream.trees) {
+        EXPECT_TRUE(t.span().is_call_site()) << velk::to_string(t);
+        std::visit(
+            [](const auto& node) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(node)>, velk::Group>) {
+                    EXPECT_EQ(node.origin, velk::kNoOrigin);
+                }
+            },
+            t.node);
+        if (const auto* g = t.group()) expect_call_site(g->stream);
+    }
+}
+
+TEST(Quote, TemplateTokensCarryTheCallSiteSpan) {
+    const TokenStream out = velk::quote(
+        "#[inline] fn f<'a>(x: &'a [u8; 2]) -> Self::Output { match x { _ => \"s\" } }\n/// doc\n");
+    EXPECT_EQ(out.size(), 18u);
+    expect_call_site(out);
+}
+
+TEST(Quote, InterpolatedValuesKeepTheirTokensAndSpans) {
+    const TokenStream name = input_tokens("View", 10);
+    const TokenStream ty = input_tokens("Vec<'b>", 20);
+    const Ident field("payload", Span::text(3, {5, 2, 1}, {12, 2, 8}), 7);
+    const TokenStream out =
+        velk::quote("impl #name { fn get(&self) -> &#ty { &self.#field } }", {{"name", name}, {"ty", ty}, {"field", field}});
+    EXPECT_EQ(describe(out),
+              "id:impl id:View { id:fn id:get ( p:& id:self ) pj:- p:> p:& id:Vec p:< pj:' id:b p:> "
+              "{ p:& id:self p:. id:payload } }");
+
+    const TokenTree& view = out.trees.at(1);
+    EXPECT_EQ(view.span(), name.trees[0].span());
+    EXPECT_EQ(view.ident()->origin, 40u);
+
+    const TokenStream& body = out.trees.at(2).group()->stream;
+    for (std::size_t k = 0; k < ty.size(); ++k) {
+        EXPECT_EQ(body.trees.at(6 + k).span(), ty.trees[k].span()) << k;
+        // Spacing is the value's own: the apostrophe stays joint, `<` alone.
+        EXPECT_TRUE(velk::same_tokens(TokenStream{{body.trees.at(6 + k)}}, TokenStream{{ty.trees[k]}}));
+    }
+    const TokenStream& inner = body.trees.back().group()->stream;
+    EXPECT_EQ(inner.trees.back().span(), field.span);
+    EXPECT_EQ(inner.trees.back().ident()->origin, 7u);
+    EXPECT_TRUE(inner.trees.front().span().is_call_site());
+}
+
+TEST(Quote, RepetitionsWithAndWithoutSeparators) {
+    const std::vector<TokenStream> names = list_of({"A", "B", "C"});
+    const std::vector<TokenStream> tys = list_of({"u8", "Vec<T>", "&'a str"});
+    const TokenStream bound = std::get<TokenStream>(velk::lex("'static"));
+    struct Case {
+        std::string_view tmpl;
+        std::string_view tokens;
+    };
+    const std::vector<Case> cases = {
+        {"#(#names)*", "id:A id:B id:C"},
+        {"#(#names),*", "id:A p:, id:B p:, id:C"},
+        {"#(#names) + *", "id:A p:+ id:B p:+ id:C"},
+        {"<#(#names),*>", "p:< id:A p:, id:B p:, id:C p:>"},
+        // Ordinary tokens, two lists in step, and a value repeated along with them.
+        {"#(#names: #tys + #bound,)*",
+         "id:A p:: id:u8 p:+ pj:' id:static p:, id:B p:: id:Vec p:< id:T p:> p:+ pj:' id:static p:, "
+         "id:C p:: p:& pj:' id:a id:str p:+ pj:' id:static p:,"},
+        {"#( (#names::new(#tys)) );*",
+         "( id:A pj:: p:: id:new ( id:u8 ) ) p:; ( id:B pj:: p:: id:new ( id:Vec p:< id:T p:> ) ) p:; "
+         "( id:C pj:: p:: id:new ( p:& pj:' id:a id:str ) )"},
+        {"a #(#names)* b #(#names),* c", "id:a id:A id:B id:C id:b id:A p:, id:B p:, id:C id:c"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(velk::quote(c.tmpl, {{"names", names}, {"tys", tys}, {"bound", bound}})), c.tokens)
+            << "template: " << c.tmpl;
+    }
+    const TokenStream out = velk::quote("#(#names),*", {{"names", names}});
+    EXPECT_TRUE(out.trees.at(1).span().is_call_site());
+}
+
+TEST(Quote, EmptyListsWriteNothing) {
+    const std::vector<TokenStream> none;
+    EXPECT_EQ(describe(velk::quote("impl<'a, #(#ps),*> X<#(#ps),*> where #(#ps: 'static,)* {}", {{"ps", none}})),
+              "id:impl p:< pj:' id:a p:, p:> id:X p:< p:> id:where {}");
+    EXPECT_EQ(describe(velk::quote("#(#ps)*", {{"ps", none}})), "");
+}
+
+TEST(Quote, TemplateMistakesThrow) {
+    const std::vector<TokenStream> two = list_of({"a", "b"});
+    const std::vector<TokenStream> three = list_of({"a", "b", "c"});
+    const TokenStream one = list_of({"x"}).front();
+    struct Case {
+        std::string_view tmpl;
+        std::string_view message_part;
+    };
+    const std::vector<Case> cases = {
+        {"impl #missing {}", "unknown variable `#missing`"},
+        {"#(#missing)*", "unknown variable `#missing`"},
+        {"fn f(#two)", "list variable `#two` used outside"},
+        {"#(#two #three)*", "differ in length"},
+        {"#(#one)*", "names no list variable"},
+        {"#(#two)", "must be followed by `*`"},
+        {"#(#two)::*", "must be followed by `*`"},
+        {"#(#(#two)*)*", "repetitions inside repetitions"},
+        {"fn f() { \"open", "template does not lex: unterminated double quote string"},
+        {"(]", "template does not lex"},
+    };
+    for (const Case& c : cases) {
+        try {
+            (void)velk::quote(c.tmpl, {{"two", two}, {"three", three}, {"one", one}});
+            ADD_FAILURE() << "no error for template: " << c.tmpl;
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
+                << "template: " << c.tmpl << "\nmessage: " << e.what();
+        }
+    }
+}
+
+}  // namespace
