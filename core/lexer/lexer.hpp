@@ -13,11 +13,16 @@ namespace velk {
 // Nesting of delimited groups deeper than this is refused with a spanned error.
 inline constexpr std::size_t kMaxGroupDepth = 256;
 
-// Lexes `source`. Every span is a Text span of source id `source_id`, with byte
-// offsets and line/column positions into `source`. Comments vanish except doc
-// comments, which become `#[doc = "..."]` (or `#![doc = "..."]`) attributes.
-// Bad text (an unterminated literal or comment, a stray character, unbalanced
-// delimiters, nesting beyond kMaxGroupDepth) is an error at its place.
+// Lexes `source` as the compiler (edition 2021) would before handing the tokens
+// to a derive. Every span is a Text span of source id `source_id`, with byte
+// offsets and line/column positions into `source`; a group's span runs from its
+// opening delimiter to past its closing one. Literals keep their text as
+// written. Comments vanish except doc comments, which become `#[doc = r"..."]`
+// (or `#![doc = r"..."]`) attributes on the comment's span. A leading byte order
+// mark and a first-line shebang are skipped.
+// Bad text (invalid UTF-8, an unterminated literal or comment, a malformed
+// escape or number, a stray character, unbalanced delimiters, nesting beyond
+// kMaxGroupDepth) gives the first error, at its place, in the compiler's words.
 [[nodiscard]] Result<TokenStream> lex(std::string_view source, std::uint32_t source_id = 0);
 
 }  // namespace velk

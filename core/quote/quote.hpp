@@ -5,7 +5,10 @@
 //
 // `#var` interpolates a value; `#( ... ) SEP *` repeats its contents once per
 // item of the list values named inside (all of the same length), with the
-// optional single-character separator SEP between items. Every token the
+// optional single-character separator SEP between items. A single value named
+// inside a repetition is written in every round; repetitions do not nest. A `#`
+// followed by anything but a name or parentheses is written as it is
+// (`#[inline]`). Every token the
 // template writes carries the call-site span and follows the emitted-text
 // conventions: `::`, `->`, `=>`, `==`, `>>` and the other multi-character
 // operators as their characters, all joined but the last; a lifetime as an

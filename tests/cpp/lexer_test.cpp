@@ -139,6 +139,7 @@ TEST(Lexer, Strings) {
         {R"(c"c str" cr"raw c" cr#"x"#)", R"(lit:c"c str" lit:cr"raw c" lit:cr#"x"#)"},
         {R"("\u{10FFFF}\u{1_F6_00}\x7F\0\'\"\n\r\t")", R"(lit:"\u{10FFFF}\u{1_F6_00}\x7F\0\'\"\n\r\t")"},
         {"\"crlf\r\nok\" r\"raw\r\n\"", "lit:\"crlf\r\nok\" lit:r\"raw\r\n\""},
+        {"\"joined \\\r\n   line\"", "lit:\"joined \\\r\n   line\""},
         {R"(c"\xFF\u{FF}")", R"(lit:c"\xFF\u{FF}")"},
     });
 }
@@ -163,6 +164,7 @@ TEST(Lexer, DocCommentsBecomeDocAttributes) {
         {"///", R"(p:# [ id:doc p:= lit:r"" ])"},
         {"/*!*/", R"(p:# p:! [ id:doc p:= lit:r"" ])"},
         {"///x\r\ny", R"(p:# [ id:doc p:= lit:r"x" ] id:y)"},
+        {"/** a\r\n b */", "p:# [ id:doc p:= lit:r\" a\n b \" ]"},
         {"/** a /* nested */ b */", R"(p:# [ id:doc p:= lit:r" a /* nested */ b " ])"},
         {"/**\n * two\n */", "p:# [ id:doc p:= lit:r\"\n * two\n \" ]"},
         // Enough hashes that the text cannot end the literal.
