@@ -20,8 +20,17 @@ inline constexpr std::size_t kMaxRawStringHashes = 255;
 
 [[nodiscard]] constexpr bool is_rust_whitespace(char32_t c) {
     switch (c) {
-        case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-        case 0x85: case 0x200E: case 0x200F: case 0x2028: case 0x2029:
+        case U'\t':
+        case U'\n':
+        case U'\v':
+        case U'\f':
+        case U'\r':
+        case U' ':
+        case 0x85:
+        case 0x200E:
+        case 0x200F:
+        case 0x2028:
+        case 0x2029:
             return true;
         default:
             return false;
@@ -30,11 +39,13 @@ inline constexpr std::size_t kMaxRawStringHashes = 255;
 
 // Unicode spaces that Rust does not skip; the compiler refuses text holding them.
 [[nodiscard]] constexpr bool is_foreign_space(char32_t c) {
-    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
-[[nodiscard]] constexpr bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+[[nodiscard]] constexpr bool is_ascii_digit(char32_t c) {
+    return c >= U'0' && c <= U'9';
+}
 
 [[nodiscard]] constexpr bool is_ascii_letter(char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
@@ -47,7 +58,9 @@ inline constexpr std::size_t kMaxRawStringHashes = 255;
     return c != kEnd && !is_rust_whitespace(c) && !is_foreign_space(c);
 }
 
-[[nodiscard]] constexpr bool is_id_continue(char32_t c) { return is_id_start(c) || is_ascii_digit(c); }
+[[nodiscard]] constexpr bool is_id_continue(char32_t c) {
+    return is_id_start(c) || is_ascii_digit(c);
+}
 
 [[nodiscard]] constexpr bool is_punct_char(char32_t c) {
     return c < 0x80 && std::string_view("=<>!~+-*/%^&|@.,;:#$?").find(static_cast<char>(c)) !=
@@ -66,10 +79,14 @@ inline constexpr std::size_t kMaxRawStringHashes = 255;
 [[nodiscard]] std::string escaped_char(char32_t c) {
     if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
     switch (c) {
-        case U'\t': return "\\t";
-        case U'\r': return "\\r";
-        case U'\n': return "\\n";
-        default: break;
+        case U'\t':
+            return "\\t";
+        case U'\r':
+            return "\\r";
+        case U'\n':
+            return "\\n";
+        default:
+            break;
     }
     static constexpr char kHex[] = "0123456789abcdef";
     std::string digits;
@@ -141,7 +158,7 @@ struct Decoded {
 // Cursor: a position in the text that knows its line and column.
 
 class Cursor {
-public:
+  public:
     Cursor(std::string_view text, TextPos pos) : text_(text), pos_(pos) {}
 
     // The character `ahead` places after the current one, kEnd past the text.
@@ -186,7 +203,7 @@ public:
         return text_.substr(start, pos_.offset - start);
     }
 
-private:
+  private:
     std::string_view text_;
     TextPos pos_;
 };
@@ -272,11 +289,16 @@ enum class Quoted : std::uint8_t { Char, Byte, Str, ByteStr, CStr };
 
 [[nodiscard]] constexpr std::string_view unterminated_message(Quoted kind) {
     switch (kind) {
-        case Quoted::Char: return "unterminated character literal";
-        case Quoted::Byte: return "unterminated byte constant";
-        case Quoted::Str: return "unterminated double quote string";
-        case Quoted::ByteStr: return "unterminated double quote byte string";
-        case Quoted::CStr: return "unterminated C string";
+        case Quoted::Char:
+            return "unterminated character literal";
+        case Quoted::Byte:
+            return "unterminated byte constant";
+        case Quoted::Str:
+            return "unterminated double quote string";
+        case Quoted::ByteStr:
+            return "unterminated double quote byte string";
+        case Quoted::CStr:
+            return "unterminated C string";
     }
     return "unterminated literal";
 }
@@ -306,13 +328,13 @@ struct LexFailure {
 // The lexer
 
 class Lexer {
-public:
+  public:
     Lexer(std::string_view source, std::uint32_t source_id)
         : source_(source), source_id_(source_id), cursor_(source, TextPos{}) {}
 
     [[nodiscard]] TokenStream run();
 
-private:
+  private:
     // A group whose closing delimiter has not been seen yet; the root of the
     // text is the bottom entry.
     struct OpenGroup {
@@ -369,7 +391,9 @@ private:
     [[nodiscard]] Span span(TextPos start, TextPos end) const {
         return Span::text(source_id_, start, end);
     }
-    [[nodiscard]] Span span_from(const Cursor& start) const { return span(start.pos(), cursor_.pos()); }
+    [[nodiscard]] Span span_from(const Cursor& start) const {
+        return span(start.pos(), cursor_.pos());
+    }
     void emit(TokenTree tree) { groups_.back().stream.push(std::move(tree)); }
 
     [[noreturn]] void fail(TextPos start, TextPos end, std::string message) const {
@@ -468,7 +492,8 @@ void Lexer::lex_block_comment() {
     const Cursor start = cursor_;
     const std::optional<DocStyle> style = doc_style_of_comment(cursor_);
     if (!skip_block_comment(cursor_)) {
-        fail(start, cursor_, style ? "unterminated block doc-comment" : "unterminated block comment");
+        fail(start, cursor_,
+             style ? "unterminated block doc-comment" : "unterminated block comment");
     }
     if (style) emit_doc_comment(start, start.offset() + 3, cursor_.offset() - 2, *style, true);
 }
@@ -489,7 +514,8 @@ void Lexer::emit_doc_comment(const Cursor& start, std::size_t text_start, std::s
             Cursor after = at;
             after.bump();
             fail(at, after,
-                 block ? "bare CR not allowed in block doc-comment" : "bare CR not allowed in doc-comment");
+                 block ? "bare CR not allowed in block doc-comment"
+                       : "bare CR not allowed in doc-comment");
         }
     }
     const Span where = span_from(start);
@@ -642,7 +668,8 @@ void Lexer::lex_lifetime_or_char() {
         return emit_literal(start);
     }
     if (cursor_.peek() == U'#' && !is_ascii_digit(first)) {
-        fail(start, cursor_, "prefix `" + std::string(cursor_.text_since(start.offset())) + "` is unknown");
+        fail(start, cursor_,
+             "prefix `" + std::string(cursor_.text_since(start.offset())) + "` is unknown");
     }
     if (is_ascii_digit(first)) fail(start, cursor_, "lifetimes cannot start with a number");
     emit_lifetime(start);
@@ -722,7 +749,8 @@ void Lexer::check_number(const Cursor& start, std::size_t suffix_start, int base
     Cursor digits_end = start;
     digits_end.advance_to(suffix_start);
     if (no_digits) fail(start, digits_end, "no valid digits found for number");
-    if (is_float && empty_exponent) fail(start, digits_end, "expected at least one digit in exponent");
+    if (is_float && empty_exponent)
+        fail(start, digits_end, "expected at least one digit in exponent");
     if (is_float && base != 10) {
         const std::string_view name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
         fail(start.pos(), digits_end.pos(), std::string(name) + " float literal is not supported");
@@ -735,7 +763,8 @@ void Lexer::check_number(const Cursor& start, std::size_t suffix_start, int base
         const Cursor digit = at;
         const char32_t ch = at.bump();
         if (ch != U'_' && hex_digit_value(ch) >= base) {
-            fail(digit.pos(), at.pos(), "invalid digit for a base " + std::to_string(base) + " literal");
+            fail(digit.pos(), at.pos(),
+                 "invalid digit for a base " + std::to_string(base) + " literal");
         }
     }
 }
@@ -776,7 +805,8 @@ bool Lexer::scan_single_quoted() {
             cursor_.bump();
             return true;
         }
-        if (ch == U'/' || cursor_.at_end() || (ch == U'\n' && cursor_.peek(1) != U'\'')) return false;
+        if (ch == U'/' || cursor_.at_end() || (ch == U'\n' && cursor_.peek(1) != U'\''))
+            return false;
         if (ch == U'\\') cursor_.bump();
         cursor_.bump();
     }
@@ -830,7 +860,8 @@ void Lexer::lex_raw_string(const Cursor& start, Quoted kind) {
     }
     if (hashes > kMaxRawStringHashes) {
         fail(start.pos(), cursor_.pos(),
-             "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found " +
+             "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but "
+             "found " +
                  std::to_string(hashes));
     }
     check_raw_string_content(bounded(content, content_end), kind);
@@ -851,7 +882,8 @@ void Lexer::check_char_content(const Cursor& start, Cursor content, Quoted kind)
         Cursor after = content;
         after.bump();
         fail(content.pos(), after.pos(),
-             std::string(byte_or_character(kind)) + " constant must be escaped: `" + escaped_char(ch) + "`");
+             std::string(byte_or_character(kind)) + " constant must be escaped: `" +
+                 escaped_char(ch) + "`");
     } else {
         check_plain_char(content, kind);
         content.bump();
@@ -870,7 +902,8 @@ void Lexer::check_string_content(Cursor content, Quoted kind) const {
         if (ch == U'\\' && (next == U'\n' || (next == U'\r' && content.peek(2) == U'\n'))) {
             // A backslash at the end of a line skips the break and the next line's indent.
             content.bump();
-            content.eat_while([](char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; });
+            content.eat_while(
+                [](char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; });
             continue;
         }
         if (ch == U'\\') {
@@ -895,7 +928,8 @@ void Lexer::check_raw_string_content(Cursor content, Quoted kind) const {
         const char32_t ch = content.peek();
         Cursor after = content;
         after.bump();
-        if (ch == U'\r' && content.peek(1) != U'\n') fail(content, after, "bare CR not allowed in raw string");
+        if (ch == U'\r' && content.peek(1) != U'\n')
+            fail(content, after, "bare CR not allowed in raw string");
         if (kind == Quoted::ByteStr && ch >= 0x80) {
             fail(content, after, "non-ASCII character in raw byte string literal");
         }
@@ -918,16 +952,26 @@ char32_t Lexer::check_escape(Cursor& at, Quoted kind) const {
     at.bump();
     const char32_t ch = at.bump();
     switch (ch) {
-        case U'n': return U'\n';
-        case U'r': return U'\r';
-        case U't': return U'\t';
-        case U'\\': case U'\'': case U'"': return ch;
-        case U'0': return 0;
-        case U'x': return check_hex_escape(at, escape, kind);
-        case U'u': return check_unicode_escape(at, escape, kind);
+        case U'n':
+            return U'\n';
+        case U'r':
+            return U'\r';
+        case U't':
+            return U'\t';
+        case U'\\':
+        case U'\'':
+        case U'"':
+            return ch;
+        case U'0':
+            return 0;
+        case U'x':
+            return check_hex_escape(at, escape, kind);
+        case U'u':
+            return check_unicode_escape(at, escape, kind);
         default:
             fail(escape.pos(), at.pos(),
-                 "unknown " + std::string(byte_or_character(kind)) + " escape: `" + escaped_char(ch) + "`");
+                 "unknown " + std::string(byte_or_character(kind)) + " escape: `" +
+                     escaped_char(ch) + "`");
     }
 }
 
@@ -938,11 +982,13 @@ char32_t Lexer::check_hex_escape(Cursor& at, const Cursor& escape, Quoted kind) 
         const char32_t ch = at.bump();
         const int digit = hex_digit_value(ch);
         if (digit < 0) {
-            fail(escape.pos(), at.pos(), "invalid character in numeric character escape: `" + escaped_char(ch) + "`");
+            fail(escape.pos(), at.pos(),
+                 "invalid character in numeric character escape: `" + escaped_char(ch) + "`");
         }
         value = value * 16 + static_cast<char32_t>(digit);
     }
-    if ((kind == Quoted::Char || kind == Quoted::Str) && value > 0x7F) fail(escape, at, "out of range hex escape");
+    if ((kind == Quoted::Char || kind == Quoted::Str) && value > 0x7F)
+        fail(escape, at, "out of range hex escape");
     return value;
 }
 
@@ -963,7 +1009,8 @@ char32_t Lexer::check_unicode_escape(Cursor& at, const Cursor& escape, Quoted ki
         if (ch == U'_') continue;
         const int digit = hex_digit_value(ch);
         if (digit < 0) {
-            fail(escape.pos(), at.pos(), "invalid character in unicode escape: `" + escaped_char(ch) + "`");
+            fail(escape.pos(), at.pos(),
+                 "invalid character in unicode escape: `" + escaped_char(ch) + "`");
         }
         // Past six digits the value no longer matters, and must not overflow.
         if (++digits <= 6) value = value * 16 + static_cast<char32_t>(digit);
@@ -985,7 +1032,8 @@ char32_t Lexer::check_unicode_escape(Cursor& at, const Cursor& escape, Quoted ki
     TextPos end = at.pos();
     ++end.offset;
     ++end.column;
-    return SpannedError::at(Span::text(source_id, at.pos(), end), "stream did not contain valid UTF-8");
+    return SpannedError::at(Span::text(source_id, at.pos(), end),
+                            "stream did not contain valid UTF-8");
 }
 
 }  // namespace velk::lexer_detail

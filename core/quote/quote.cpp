@@ -41,7 +41,8 @@ inline constexpr std::array<std::string_view, 24> kOperators = {
     if (at + 1 >= trees.size() || !is_punct(trees[at], '#')) return false;
     const TokenTree& next = trees[at + 1];
     const Group* group = next.group();
-    return next.ident() != nullptr || (group != nullptr && group->delimiter == Delimiter::Parenthesis);
+    return next.ident() != nullptr ||
+           (group != nullptr && group->delimiter == Delimiter::Parenthesis);
 }
 
 // A repetition `#( ... ) SEP *` starting at its `#`.
@@ -60,7 +61,8 @@ struct Repetition {
     }
     const bool separated = at + 3 < trees.size() && trees[at + 2].punct() != nullptr &&
                            !is_punct(trees[at + 2], '\'') && is_punct(trees[at + 3], '*');
-    if (!separated) template_error("`#( ... )` must be followed by `*` or by one separator and `*`");
+    if (!separated)
+        template_error("`#( ... )` must be followed by `*` or by one separator and `*`");
     rep.separator = trees[at + 2].punct()->ch;
     rep.length = 4;
     return rep;
@@ -69,7 +71,7 @@ struct Repetition {
 // Punctuation characters of the template that touch each other, waiting to be
 // split into operators.
 class PunctRun {
-public:
+  public:
     void add(char ch) { chars_ += ch; }
 
     void flush_into(TokenStream& out) {
@@ -84,22 +86,23 @@ public:
         chars_.clear();
     }
 
-private:
+  private:
     std::string chars_;
 };
 
 class Expander {
-public:
+  public:
     explicit Expander(std::initializer_list<QuoteArg> args) : args_(args) {}
 
     // `item` is the index into the list values while inside a repetition.
     void expand(const TokenStream& tmpl, TokenStream& out, std::optional<std::size_t> item) const;
 
-private:
+  private:
     [[nodiscard]] const QuoteValue& lookup(std::string_view name) const;
     void interpolate(const Ident& name, TokenStream& out, std::optional<std::size_t> item) const;
     void repeat(const Repetition& rep, TokenStream& out) const;
-    void collect_lists(const TokenStream& body, std::vector<std::pair<std::string_view, std::size_t>>& lists) const;
+    void collect_lists(const TokenStream& body,
+                       std::vector<std::pair<std::string_view, std::size_t>>& lists) const;
     [[nodiscard]] static bool continues_run(const std::vector<TokenTree>& trees, std::size_t at);
 
     std::initializer_list<QuoteArg> args_;
@@ -118,7 +121,8 @@ bool Expander::continues_run(const std::vector<TokenTree>& trees, std::size_t at
            !starts_interpolation(trees, at);
 }
 
-void Expander::expand(const TokenStream& tmpl, TokenStream& out, std::optional<std::size_t> item) const {
+void Expander::expand(const TokenStream& tmpl, TokenStream& out,
+                      std::optional<std::size_t> item) const {
     const std::vector<TokenTree>& trees = tmpl.trees;
     PunctRun run;
     for (std::size_t at = 0; at < trees.size();) {
@@ -139,7 +143,8 @@ void Expander::expand(const TokenStream& tmpl, TokenStream& out, std::optional<s
                 out.push(Punct{'\'', Spacing::Joint, Span::call_site()});
             } else {
                 run.add(p->ch);
-                if (p->spacing == Spacing::Alone || !continues_run(trees, at + 1)) run.flush_into(out);
+                if (p->spacing == Spacing::Alone || !continues_run(trees, at + 1))
+                    run.flush_into(out);
             }
         } else if (const Ident* i = tree.ident()) {
             out.push(Ident(i->text, Span::call_site()));
@@ -155,7 +160,8 @@ void Expander::expand(const TokenStream& tmpl, TokenStream& out, std::optional<s
     }
 }
 
-void Expander::interpolate(const Ident& name, TokenStream& out, std::optional<std::size_t> item) const {
+void Expander::interpolate(const Ident& name, TokenStream& out,
+                           std::optional<std::size_t> item) const {
     const QuoteValue& value = lookup(name.text);
     if (const auto* single = std::get_if<TokenStream>(&value.value)) {
         out.append(*single);
@@ -187,13 +193,15 @@ void Expander::repeat(const Repetition& rep, TokenStream& out) const {
     if (lists.empty()) template_error("`#( ... )*` names no list variable to repeat over");
     for (const auto& [name, size] : lists) {
         if (size != lists.front().second) {
-            template_error("lists repeated together differ in length: `#" + std::string(lists.front().first) +
-                           "` has " + std::to_string(lists.front().second) + " items, `#" +
-                           std::string(name) + "` has " + std::to_string(size));
+            template_error("lists repeated together differ in length: `#" +
+                           std::string(lists.front().first) + "` has " +
+                           std::to_string(lists.front().second) + " items, `#" + std::string(name) +
+                           "` has " + std::to_string(size));
         }
     }
     for (std::size_t item = 0; item < lists.front().second; ++item) {
-        if (item > 0 && rep.separator) out.push(Punct{*rep.separator, Spacing::Alone, Span::call_site()});
+        if (item > 0 && rep.separator)
+            out.push(Punct{*rep.separator, Spacing::Alone, Span::call_site()});
         expand(*rep.body, out, item);
     }
 }

@@ -31,8 +31,12 @@ void describe(const TokenTree& tree, std::string& out) {
         out += p->ch;
     } else {
         const auto& g = *tree.group();
-        const char* open = g.delimiter == Delimiter::Parenthesis ? "(" : g.delimiter == Delimiter::Bracket ? "[" : "{";
-        const char* close = g.delimiter == Delimiter::Parenthesis ? ")" : g.delimiter == Delimiter::Bracket ? "]" : "}";
+        const char* open = g.delimiter == Delimiter::Parenthesis ? "("
+                           : g.delimiter == Delimiter::Bracket   ? "["
+                                                                 : "{";
+        const char* close = g.delimiter == Delimiter::Parenthesis ? ")"
+                            : g.delimiter == Delimiter::Bracket   ? "]"
+                                                                  : "}";
         out += open;
         if (!g.stream.empty()) {
             out += ' ';
@@ -59,7 +63,9 @@ std::string describe(const velk::Result<TokenStream>& result) {
     return out;
 }
 
-std::string lexed(std::string_view source) { return describe(velk::lex(source)); }
+std::string lexed(std::string_view source) {
+    return describe(velk::lex(source));
+}
 
 TokenStream lex_ok(std::string_view source) {
     auto result = velk::lex(source);
@@ -95,7 +101,8 @@ TEST(Lexer, LifetimesAndChars) {
         {"&'a T", "p:& pj:' id:a id:T"},
         {"<'a,'b>", "p:< pj:' id:a p:, pj:' id:b p:>"},
         {"'a: 'b", "pj:' id:a p:: pj:' id:b"},
-        {"'a' '\\n' '\\'' '\\\\' '\"' ' ' '/'", "lit:'a' lit:'\\n' lit:'\\'' lit:'\\\\' lit:'\"' lit:' ' lit:'/'"},
+        {"'a' '\\n' '\\'' '\\\\' '\"' ' ' '/'",
+         "lit:'a' lit:'\\n' lit:'\\'' lit:'\\\\' lit:'\"' lit:' ' lit:'/'"},
         {"'\\u{1F600}' '😀' '\\x7F' '\\0'", "lit:'\\u{1F600}' lit:'😀' lit:'\\x7F' lit:'\\0'"},
         {"b'a' b'\\xFF' b'\\''", "lit:b'a' lit:b'\\xFF' lit:b'\\''"},
         {"'a'suffix", "lit:'a'suffix"},
@@ -107,8 +114,10 @@ TEST(Lexer, LifetimesAndChars) {
 
 TEST(Lexer, Numbers) {
     expect_cases({
-        {"0 1 1_000 1u8 0xFFi64 0o17 0b1010_1010 0x1f32 1i128", "lit:0 lit:1 lit:1_000 lit:1u8 lit:0xFFi64 lit:0o17 lit:0b1010_1010 lit:0x1f32 lit:1i128"},
-        {"1.0 1e10 1E10 1.5E-3f64 1e+5 2.5e3 0.5 00.1 1f32", "lit:1.0 lit:1e10 lit:1E10 lit:1.5E-3f64 lit:1e+5 lit:2.5e3 lit:0.5 lit:00.1 lit:1f32"},
+        {"0 1 1_000 1u8 0xFFi64 0o17 0b1010_1010 0x1f32 1i128",
+         "lit:0 lit:1 lit:1_000 lit:1u8 lit:0xFFi64 lit:0o17 lit:0b1010_1010 lit:0x1f32 lit:1i128"},
+        {"1.0 1e10 1E10 1.5E-3f64 1e+5 2.5e3 0.5 00.1 1f32",
+         "lit:1.0 lit:1e10 lit:1E10 lit:1.5E-3f64 lit:1e+5 lit:2.5e3 lit:0.5 lit:00.1 lit:1f32"},
         {"2.", "lit:2."},
         {"2. ", "lit:2."},
         {"(2.)", "( lit:2. )"},
@@ -132,12 +141,14 @@ TEST(Lexer, Strings) {
         {"\"two\nlines\"", "lit:\"two\nlines\""},
         {"\"continued \\\n     here\"", "lit:\"continued \\\n     here\""},
         {"\"x\"suffix \"y\"_z", "lit:\"x\"suffix lit:\"y\"_z"},
-        {R"(r"raw \ " r#"a "quote" b"# r##"a"#b"##)", R"(lit:r"raw \ " lit:r#"a "quote" b"# lit:r##"a"#b"##)"},
+        {R"(r"raw \ " r#"a "quote" b"# r##"a"#b"##)",
+         R"(lit:r"raw \ " lit:r#"a "quote" b"# lit:r##"a"#b"##)"},
         // The first closing run of hashes ends the string; the rest are tokens.
         {R"(r#"a"## x)", R"(lit:r#"a"# p:# id:x)"},
         {R"(b"bytes\xFF" br"raw" br#"x"y"#)", R"(lit:b"bytes\xFF" lit:br"raw" lit:br#"x"y"#)"},
         {R"(c"c str" cr"raw c" cr#"x"#)", R"(lit:c"c str" lit:cr"raw c" lit:cr#"x"#)"},
-        {R"("\u{10FFFF}\u{1_F6_00}\x7F\0\'\"\n\r\t")", R"(lit:"\u{10FFFF}\u{1_F6_00}\x7F\0\'\"\n\r\t")"},
+        {R"("\u{10FFFF}\u{1_F6_00}\x7F\0\'\"\n\r\t")",
+         R"(lit:"\u{10FFFF}\u{1_F6_00}\x7F\0\'\"\n\r\t")"},
         {"\"crlf\r\nok\" r\"raw\r\n\"", "lit:\"crlf\r\nok\" lit:r\"raw\r\n\""},
         {"\"joined \\\r\n   line\"", "lit:\"joined \\\r\n   line\""},
         {R"(c"\xFF\u{FF}")", R"(lit:c"\xFF\u{FF}")"},
@@ -179,7 +190,8 @@ TEST(Lexer, PunctuationSpacing) {
     expect_cases({
         {"a+=b", "id:a pj:+ p:= id:b"},
         {"a + = b", "id:a p:+ p:= id:b"},
-        {"::std::vec::Vec::<T>", "pj:: p:: id:std pj:: p:: id:vec pj:: p:: id:Vec pj:: pj:: p:< id:T p:>"},
+        {"::std::vec::Vec::<T>",
+         "pj:: p:: id:std pj:: p:: id:vec pj:: p:: id:Vec pj:: pj:: p:< id:T p:>"},
         {"x>>=1", "id:x pj:> pj:> p:= lit:1"},
         {"a->b=>c", "id:a pj:- p:> id:b pj:= p:> id:c"},
         {"x?;", "id:x pj:? p:;"},
@@ -203,7 +215,9 @@ TEST(Lexer, Groups) {
 
 TEST(Lexer, ByteOrderMarkAndShebang) {
     expect_cases({
-        {"\xEF\xBB\xBF" "a", "id:a"},
+        {"\xEF\xBB\xBF"
+         "a",
+         "id:a"},
         {"#!/usr/bin/env run\nfn", "id:fn"},
         {"\xEF\xBB\xBF#!shebang\nfn", "id:fn"},
         {"#!", ""},
@@ -238,7 +252,9 @@ TEST(Lexer, ErrorsAreReportedAtTheirPlace) {
         {"a ` b", "unknown start of token: `", 1, 2},
         {"a \\", "unknown start of token: \\", 1, 2},
         {"\x01", "unknown start of token: \\u{1}", 1, 0},
-        {"a\xC2\xA0" "b", "unknown start of token: \\u{a0}", 1, 1},
+        {"a\xC2\xA0"
+         "b",
+         "unknown start of token: \\u{a0}", 1, 1},
         {"é\xE3\x80\x80", "unknown start of token: \\u{3000}", 1, 1},
         {"f(x))", "unexpected closing delimiter: `)`", 1, 4},
         {"}", "unexpected closing delimiter: `}`", 1, 0},
@@ -286,7 +302,9 @@ TEST(Lexer, ErrorsAreReportedAtTheirPlace) {
         {"'1", "lifetimes cannot start with a number", 1, 0},
         {"r#self", "`self` cannot be a raw identifier", 1, 0},
         {"r#_", "`_` cannot be a raw identifier", 1, 0},
-        {"ab\xFF" "cd", "stream did not contain valid UTF-8", 1, 2},
+        {"ab\xFF"
+         "cd",
+         "stream did not contain valid UTF-8", 1, 2},
         {"é\n\xC0\x80", "stream did not contain valid UTF-8", 2, 0},
         {"\xED\xA0\x80", "stream did not contain valid UTF-8", 1, 0},
         {"\xF4\x90\x80\x80", "stream did not contain valid UTF-8", 1, 0},
@@ -395,11 +413,14 @@ TEST(LexerSpans, DocCommentTokensCarryTheCommentSpan) {
     expect_span(s.trees[1].span(), start, end, "#");
     expect_span(s.trees[2].span(), start, end, "!");
     expect_span(s.trees[3].span(), start, end, "group");
-    for (const TokenTree& t : s.trees[3].group()->stream.trees) expect_span(t.span(), start, end, "inside");
+    for (const TokenTree& t : s.trees[3].group()->stream.trees)
+        expect_span(t.span(), start, end, "inside");
 }
 
 TEST(LexerSpans, ByteOrderMarkKeepsOffsetsButNotColumns) {
-    const TokenStream s = lex_ok("\xEF\xBB\xBF" "ab");
+    const TokenStream s = lex_ok(
+        "\xEF\xBB\xBF"
+        "ab");
     ASSERT_EQ(s.size(), 1u);
     expect_span(s.trees[0].span(), {3, 1, 0}, {5, 1, 2}, "ident after the mark");
 }
@@ -421,12 +442,14 @@ void dump(const TokenStream& stream, std::string& out, int depth) {
         out += std::string(static_cast<std::size_t>(depth) * 2, ' ');
         std::string one;
         if (const auto* g = t.group()) {
-            one = g->delimiter == Delimiter::Parenthesis ? "()" : g->delimiter == Delimiter::Bracket ? "[]" : "{}";
+            one = g->delimiter == Delimiter::Parenthesis ? "()"
+                  : g->delimiter == Delimiter::Bracket   ? "[]"
+                                                         : "{}";
         } else {
             describe(t, one);
         }
-        out += one + " @" + std::to_string(sp.start.line) + ":" + std::to_string(sp.start.column) + "-" +
-               std::to_string(sp.end.line) + ":" + std::to_string(sp.end.column) + "\n";
+        out += one + " @" + std::to_string(sp.start.line) + ":" + std::to_string(sp.start.column) +
+               "-" + std::to_string(sp.end.line) + ":" + std::to_string(sp.end.column) + "\n";
         if (const auto* g = t.group()) dump(g->stream, out, depth + 1);
     }
 }
@@ -453,9 +476,10 @@ TEST(LexerFixture, DeriveInputMatchesItsDump) {
 
 TEST(LexerRobustness, ArbitraryFragmentsLexOrFailCleanly) {
     const std::vector<std::string_view> fragments = {
-        "a", "r", "b", "c", "#", "'", "\"", "\\", "/", "*", "!", "(", ")", "[", "]", "{", "}", ".",
-        "0", "1", "e", "x", "_", " ", "\n", "\r", "é", "\xFF", "\xE2\x82", "u{", "+", "=", "-", ">",
-        "\t", "0x", "r#", "//", "/*", "*/", "///", "'a", "b'", "\xC2\xA0",
+        "a", "r",  "b",  "c",  "#",  "'",    "\"",       "\\",  "/",  "*",  "!",
+        "(", ")",  "[",  "]",  "{",  "}",    ".",        "0",   "1",  "e",  "x",
+        "_", " ",  "\n", "\r", "é",  "\xFF", "\xE2\x82", "u{",  "+",  "=",  "-",
+        ">", "\t", "0x", "r#", "//", "/*",   "*/",       "///", "'a", "b'", "\xC2\xA0",
     };
     std::uint64_t state = 0x9E3779B97F4A7C15u;
     const auto next = [&state] {
@@ -480,7 +504,8 @@ TEST(LexerRobustness, ArbitraryFragmentsLexOrFailCleanly) {
         const auto again = velk::lex(printed);
         const auto* reread = std::get_if<TokenStream>(&again);
         ASSERT_NE(reread, nullptr) << "source: " << source << "\nprinted: " << printed;
-        ASSERT_TRUE(velk::same_tokens(*tokens, *reread)) << "source: " << source << "\nprinted: " << printed;
+        ASSERT_TRUE(velk::same_tokens(*tokens, *reread))
+            << "source: " << source << "\nprinted: " << printed;
     }
     EXPECT_GT(lexed_count, 1000);
 }

@@ -13,8 +13,8 @@ namespace {
 
 using velk::Delimiter;
 using velk::Ident;
-using velk::Span;
 using velk::Spacing;
+using velk::Span;
 using velk::TokenStream;
 using velk::TokenTree;
 
@@ -32,8 +32,12 @@ void describe(const TokenTree& tree, std::string& out) {
         out += p->ch;
     } else {
         const auto& g = *tree.group();
-        const char* open = g.delimiter == Delimiter::Parenthesis ? "(" : g.delimiter == Delimiter::Bracket ? "[" : "{";
-        const char* close = g.delimiter == Delimiter::Parenthesis ? ")" : g.delimiter == Delimiter::Bracket ? "]" : "}";
+        const char* open = g.delimiter == Delimiter::Parenthesis ? "("
+                           : g.delimiter == Delimiter::Bracket   ? "["
+                                                                 : "{";
+        const char* close = g.delimiter == Delimiter::Parenthesis ? ")"
+                            : g.delimiter == Delimiter::Bracket   ? "]"
+                                                                  : "}";
         out += open;
         if (!g.stream.empty()) {
             out += ' ';
@@ -67,7 +71,8 @@ TokenStream input_tokens(std::string_view text, std::uint32_t column) {
         std::visit(
             [&](auto& node) {
                 node.span.start.column += column;
-                if constexpr (!std::is_same_v<std::decay_t<decltype(node)>, velk::Group>) node.origin = origin++;
+                if constexpr (!std::is_same_v<std::decay_t<decltype(node)>, velk::Group>)
+                    node.origin = origin++;
             },
             t.node);
     }
@@ -92,20 +97,25 @@ TEST(Quote, OperatorsAndLifetimesFollowTheConventions) {
         {"x => y == z != w", "id:x pj:= p:> id:y pj:= p:= id:z pj:! p:= id:w"},
         {"a <= b >= c && d || e", "id:a pj:< p:= id:b pj:> p:= id:c pj:& p:& id:d pj:| p:| id:e"},
         {"0..1 ..= ...", "lit:0 pj:. p:. lit:1 pj:. pj:. p:= pj:. pj:. p:."},
-        {"a<<=b>>=c<<d>>e", "id:a pj:< pj:< p:= id:b pj:> pj:> p:= id:c pj:< p:< id:d pj:> p:> id:e"},
-        {"+= -= *= /= %= ^= &= |=", "pj:+ p:= pj:- p:= pj:* p:= pj:/ p:= pj:% p:= pj:^ p:= pj:& p:= pj:| p:="},
+        {"a<<=b>>=c<<d>>e",
+         "id:a pj:< pj:< p:= id:b pj:> pj:> p:= id:c pj:< p:< id:d pj:> p:> id:e"},
+        {"+= -= *= /= %= ^= &= |=",
+         "pj:+ p:= pj:- p:= pj:* p:= pj:/ p:= pj:% p:= pj:^ p:= pj:& p:= pj:| p:="},
         // Greedy from the left within one run of touching characters.
         {"&&&x ->> =>> ....", "pj:& p:& p:& id:x pj:- p:> p:> pj:= p:> p:> pj:. pj:. p:. p:."},
         {"Vec<::std::X>", "id:Vec p:< pj:: p:: id:std pj:: p:: id:X p:>"},
         {"f::<T>()", "id:f pj:: p:: p:< id:T p:> ()"},
         // Characters that form no operator each stand alone, spaced or not.
-        {"x?; ;; #![a] #[b] $ @ ~", "id:x p:? p:; p:; p:; p:# p:! [ id:a ] p:# [ id:b ] p:$ p:@ p:~"},
+        {"x?; ;; #![a] #[b] $ @ ~",
+         "id:x p:? p:; p:; p:; p:# p:! [ id:a ] p:# [ id:b ] p:$ p:@ p:~"},
         {"a + = b", "id:a p:+ p:= id:b"},
-        {"&'a mut T: 'static, Foo<'a,'b>", "p:& pj:' id:a id:mut id:T p:: pj:' id:static p:, id:Foo p:< pj:' id:a p:, pj:' id:b p:>"},
+        {"&'a mut T: 'static, Foo<'a,'b>",
+         "p:& pj:' id:a id:mut id:T p:: pj:' id:static p:, id:Foo p:< pj:' id:a p:, pj:' id:b p:>"},
         {"'r#a r#type _", "pj:' id:r#a id:r#type id:_"},
         {"\"s\" 1u8 'c' r#\"raw\"#", "lit:\"s\" lit:1u8 lit:'c' lit:r#\"raw\"#"},
     };
-    for (const Case& c : cases) EXPECT_EQ(describe(velk::quote(c.tmpl)), c.tokens) << "template: " << c.tmpl;
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(velk::quote(c.tmpl)), c.tokens) << "template: " << c.tmpl;
 }
 
 void expect_call_site(const TokenStream& stream) {
@@ -133,11 +143,12 @@ TEST(Quote, InterpolatedValuesKeepTheirTokensAndSpans) {
     const TokenStream name = input_tokens("View", 10);
     const TokenStream ty = input_tokens("Vec<'b>", 20);
     const Ident field("payload", Span::text(3, {5, 2, 1}, {12, 2, 8}), 7);
-    const TokenStream out =
-        velk::quote("impl #name { fn get(&self) -> &#ty { &self.#field } }", {{"name", name}, {"ty", ty}, {"field", field}});
-    EXPECT_EQ(describe(out),
-              "id:impl id:View { id:fn id:get ( p:& id:self ) pj:- p:> p:& id:Vec p:< pj:' id:b p:> "
-              "{ p:& id:self p:. id:payload } }");
+    const TokenStream out = velk::quote("impl #name { fn get(&self) -> &#ty { &self.#field } }",
+                                        {{"name", name}, {"ty", ty}, {"field", field}});
+    EXPECT_EQ(
+        describe(out),
+        "id:impl id:View { id:fn id:get ( p:& id:self ) pj:- p:> p:& id:Vec p:< pj:' id:b p:> "
+        "{ p:& id:self p:. id:payload } }");
 
     const TokenTree& view = out.trees.at(1);
     EXPECT_EQ(view.span(), name.trees[0].span());
@@ -147,7 +158,8 @@ TEST(Quote, InterpolatedValuesKeepTheirTokensAndSpans) {
     for (std::size_t k = 0; k < ty.size(); ++k) {
         EXPECT_EQ(body.trees.at(6 + k).span(), ty.trees[k].span()) << k;
         // Spacing is the value's own: the apostrophe stays joint, `<` alone.
-        EXPECT_TRUE(velk::same_tokens(TokenStream{{body.trees.at(6 + k)}}, TokenStream{{ty.trees[k]}}));
+        EXPECT_TRUE(
+            velk::same_tokens(TokenStream{{body.trees.at(6 + k)}}, TokenStream{{ty.trees[k]}}));
     }
     const TokenStream& inner = body.trees.back().group()->stream;
     EXPECT_EQ(inner.trees.back().span(), field.span);
@@ -170,15 +182,18 @@ TEST(Quote, RepetitionsWithAndWithoutSeparators) {
         {"<#(#names),*>", "p:< id:A p:, id:B p:, id:C p:>"},
         // Ordinary tokens, two lists in step, and a value repeated along with them.
         {"#(#names: #tys + #bound,)*",
-         "id:A p:: id:u8 p:+ pj:' id:static p:, id:B p:: id:Vec p:< id:T p:> p:+ pj:' id:static p:, "
+         "id:A p:: id:u8 p:+ pj:' id:static p:, id:B p:: id:Vec p:< id:T p:> p:+ pj:' id:static "
+         "p:, "
          "id:C p:: p:& pj:' id:a id:str p:+ pj:' id:static p:,"},
         {"#( (#names::new(#tys)) );*",
-         "( id:A pj:: p:: id:new ( id:u8 ) ) p:; ( id:B pj:: p:: id:new ( id:Vec p:< id:T p:> ) ) p:; "
+         "( id:A pj:: p:: id:new ( id:u8 ) ) p:; ( id:B pj:: p:: id:new ( id:Vec p:< id:T p:> ) ) "
+         "p:; "
          "( id:C pj:: p:: id:new ( p:& pj:' id:a id:str ) )"},
         {"a #(#names)* b #(#names),* c", "id:a id:A id:B id:C id:b id:A p:, id:B p:, id:C id:c"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(describe(velk::quote(c.tmpl, {{"names", names}, {"tys", tys}, {"bound", bound}})), c.tokens)
+        EXPECT_EQ(describe(velk::quote(c.tmpl, {{"names", names}, {"tys", tys}, {"bound", bound}})),
+                  c.tokens)
             << "template: " << c.tmpl;
     }
     const TokenStream out = velk::quote("#(#names),*", {{"names", names}});
@@ -187,7 +202,8 @@ TEST(Quote, RepetitionsWithAndWithoutSeparators) {
 
 TEST(Quote, EmptyListsWriteNothing) {
     const std::vector<TokenStream> none;
-    EXPECT_EQ(describe(velk::quote("impl<'a, #(#ps),*> X<#(#ps),*> where #(#ps: 'static,)* {}", {{"ps", none}})),
+    EXPECT_EQ(describe(velk::quote("impl<'a, #(#ps),*> X<#(#ps),*> where #(#ps: 'static,)* {}",
+                                   {{"ps", none}})),
               "id:impl p:< pj:' id:a p:, p:> id:X p:< p:> id:where {}");
     EXPECT_EQ(describe(velk::quote("#(#ps)*", {{"ps", none}})), "");
 }
