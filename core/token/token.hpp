@@ -65,15 +65,18 @@ struct TokenTree;
 struct TokenStream {
     std::vector<TokenTree> trees;
 
-    [[nodiscard]] bool empty() const { return trees.empty(); }
-    [[nodiscard]] std::size_t size() const { return trees.size(); }
+    // Defined below TokenTree: clang instantiates the vector's constexpr
+    // members where they are named, and needs the element type complete.
+    [[nodiscard]] bool empty() const;
+    [[nodiscard]] std::size_t size() const;
     void push(TokenTree tree);
     void append(const TokenStream& other);
     void append(TokenStream&& other);
 };
 
-// A delimited group. Its span is the place of its opening delimiter (the
-// compiler's group span, for groups that came from the compiler).
+// A delimited group. Its span starts at the opening delimiter: for lexed text it
+// runs to just past the closing one; for the compiler's tokens it is the group's
+// own span.
 struct Group {
     Delimiter delimiter = Delimiter::Parenthesis;
     TokenStream stream;
@@ -94,6 +97,9 @@ struct TokenTree {
     [[nodiscard]] const Group* group() const { return std::get_if<Group>(&node); }
     [[nodiscard]] Span span() const;
 };
+
+inline bool TokenStream::empty() const { return trees.empty(); }
+inline std::size_t TokenStream::size() const { return trees.size(); }
 
 // Token text of a stream, one space between tokens except after a joint
 // punctuation character: for tests, messages and debugging.
