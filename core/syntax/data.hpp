@@ -54,6 +54,7 @@ struct FieldsUnnamed {
 struct Fields {
     std::variant<std::monostate, FieldsNamed, FieldsUnnamed> value;  // monostate: unit
 
+    // The fields in order; nullptr for a unit body.
     [[nodiscard]] std::vector<Field> const* list() const;
     [[nodiscard]] std::size_t size() const;
 };
@@ -61,6 +62,9 @@ struct Fields {
 // `#[attr] Name`, `Name(A)`, `Name { a: A }`, `Name = 3`
 struct Variant {
     std::vector<Attribute> attrs;
+    // Rust's parser takes `pub Name` in an enum and refuses it only after
+    // macro expansion, so a derive can be handed one.
+    Visibility vis;
     Ident ident;
     Fields fields;
     std::optional<Span> eq_token;
@@ -73,6 +77,8 @@ struct Variant {
 [[nodiscard]] Variant parse_variant(ParseStream& input);
 void print(const Visibility& vis, Printer& out);
 void print(const Field& field, Printer& out);
+void print(const FieldsNamed& fields, Printer& out);
+void print(const FieldsUnnamed& fields, Printer& out);
 void print(const Fields& fields, Printer& out);
 void print(const Variant& variant, Printer& out);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -94,6 +95,13 @@ struct QSelf {
     std::optional<Path> trait_path;  // present when `as` was written
     Span gt_token{};
 };
+
+// A name: any identifier but `_` and a keyword of every edition. `async`, `await`,
+// `dyn`, `try` and `gen` name things in code of the editions before they became
+// keywords, and a token stream does not say which edition wrote it.
+[[nodiscard]] bool is_name(std::string_view text);
+[[nodiscard]] bool peek_name(const ParseStream& input, std::size_t n = 0);
+[[nodiscard]] Ident parse_name(ParseStream& input);
 
 // How a path is being read: in type position a segment may take `<...>`
 // directly and `Fn(A) -> B` arguments; in expression position only `::<...>`.
