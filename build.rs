@@ -26,6 +26,15 @@ fn main() {
         .file(&unity)
         .compile("velk_core");
 
+    // The compiler loads the derive with dlopen, which reports a missing core
+    // symbol only as "can't find crate"; make the link itself say which.
+    if env::var("CARGO_CFG_TARGET_OS").as_deref() == Ok("linux") {
+        println!("cargo:rustc-link-arg=-Wl,-z,defs");
+    }
+
+    // Gates the integration tests that await the derive's expansion (README).
+    println!("cargo:rustc-check-cfg=cfg(velk_derive_ready)");
+
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed={}", list.display());
     watch_tree(&core);
