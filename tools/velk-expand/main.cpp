@@ -1,0 +1,3 @@
+#include "expand.hpp"
+
+int main(int argc, char** argv) { return velk_expand_main(argc, argv); }
