@@ -398,6 +398,7 @@ Fields fold_fields(Fold& f, Fields node) {
 
 Variant fold_variant(Fold& f, Variant node) {
     fold_child(f, &Fold::fold_attribute, node.attrs);
+    fold_child(f, &Fold::fold_visibility, node.vis);
     fold_child(f, &Fold::fold_fields, node.fields);
     fold_child(f, &Fold::fold_expr, node.discriminant);
     return node;

@@ -354,6 +354,7 @@ void visit_fields(Visit& v, const Fields& node) {
 
 void visit_variant(Visit& v, const Variant& node) {
     visit_child(v, &Visit::visit_attribute, node.attrs);
+    visit_child(v, &Visit::visit_visibility, node.vis);
     visit_child(v, &Visit::visit_fields, node.fields);
     visit_child(v, &Visit::visit_expr, node.discriminant);
 }
