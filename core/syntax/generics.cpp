@@ -252,11 +252,13 @@ WhereClause parse_where_clause(ParseStream& input) {
 }
 
 WherePredicate parse_where_predicate(ParseStream& input) {
+    std::vector<Attribute> attrs = parse_outer_attributes(input);
     std::optional<BoundLifetimes> lifetimes = parse_optional_bound_lifetimes(input);
     if (!lifetimes && input.peek_lifetime()) {
-        return WherePredicate{generics_detail::parse_predicate_lifetime(input)};
+        return WherePredicate{generics_detail::parse_predicate_lifetime(input), std::move(attrs)};
     }
-    return WherePredicate{generics_detail::parse_predicate_type(input, std::move(lifetimes))};
+    return WherePredicate{generics_detail::parse_predicate_type(input, std::move(lifetimes)),
+                          std::move(attrs)};
 }
 
 Result<WherePredicate> parse_where_predicate(const TokenStream& tokens) {
@@ -380,6 +382,7 @@ void print(const TypeParamBound& bound, Printer& out) {
 }
 
 void print(const WherePredicate& predicate, Printer& out) {
+    print(predicate.attrs, out);
     if (const auto* lt = std::get_if<PredicateLifetime>(&predicate.value)) {
         print(lt->lifetime, out);
         out.punct(':', lt->colon_token);

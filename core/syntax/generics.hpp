@@ -105,6 +105,8 @@ struct PredicateType {
 
 struct WherePredicate {
     std::variant<PredicateLifetime, PredicateType> value;
+    // `#[cfg(...)] T: Bound`: Rust takes outer attributes on a predicate.
+    std::vector<Attribute> attrs;
 };
 
 struct WhereClause {

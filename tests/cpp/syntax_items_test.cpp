@@ -186,6 +186,7 @@ TEST(DeclarationRoundTrip, WhereClauseInEveryPosition) {
              "struct A<'b, T> where for<'a> &'a T: X<'a>, 'b: 'c + 'd, T: Iterator<Item = u8>, { a: T }",
              "struct A<T> where <T as Tr>::X: Y, [T; 2]: Z, (T,): W, fn(T): V, T:;",
              "struct A<T> where T: Fn() -> u8 + Send, Vec<T>: 'static { a: T }",
+             "struct A<'a, T> where #[cfg(x)] T: Clone, #[cfg(y)] 'a: 'static { a: &'a T }",
          }) {
         EXPECT_EQ(derive_problem(text), "") << text;
     }
