@@ -328,6 +328,14 @@ TEST(RustLayout, LaysOutWhatTheDeriveEmits) {
          "    C { x: i32 }\n"
          "}\n"
          "struct T(u8);\n"},
+        {"a lifetime's name attaches to nothing after it",
+         "impl<'a, T> X for Y<'a> where T: 'a { fn f(x: &'a [u8], y: &'a (u8, u8)) {} }",
+         "impl<'a, T> X for Y<'a>\n"
+         "where\n"
+         "    T: 'a\n"
+         "{\n"
+         "    fn f(x: &'a [u8], y: &'a (u8, u8)) {}\n"
+         "}\n"},
         {"prefix and postfix operators",
          "fn f() -> Result<u8, E> { let y = -x && !z || a & b; if c { g()? } else { *p } }",
          "fn f() -> Result<u8, E> {\n"

@@ -99,7 +99,8 @@ private:
         const Atom* prev = back(0);
         if (after_path_separator()) return true;
         if (is_punct(prev, '!') && is_name_atom(back(1))) return true;
-        return is_name_atom(prev) && !body_pending;
+        const bool after_lifetime = is_punct(back(1), '\'') && back(1)->joint;
+        return is_name_atom(prev) && !after_lifetime && !body_pending;
     }
 
     [[nodiscard]] bool after_path_separator() const {
@@ -162,6 +163,7 @@ private:
 // What the writer learned about an atom it wrote, for the spacing of the next.
 struct Written {
     const Atom* atom = nullptr;
+    bool lifetime_name = false;  // the `a` of `'a`, which nothing attaches to
     bool path_separator_end = false;  // the second `:` of `::`
     bool generic_open = false;
     bool generic_close = false;
@@ -318,8 +320,9 @@ private:
     [[nodiscard]] Written classify(const Atom& a) {
         Written w;
         w.atom = &a;
-        if (a.kind != Atom::Kind::Punct) return w;
         const Atom* prev = prev_.atom;
+        if (a.kind == Atom::Kind::Ident) w.lifetime_name = is_punct(prev, '\'') && prev->joint;
+        if (a.kind != Atom::Kind::Punct) return w;
         // The second `&` of `&&` is prefix or infix as the first is.
         const bool continues_operator =
             prev != nullptr && prev->kind == Atom::Kind::Punct && prev->joint && prev->ch == a.ch;
@@ -340,7 +343,7 @@ private:
                 }
                 break;
             case '!':
-                w.macro_bang = is_name_atom(prev) && is_any_open(lookahead(1));
+                w.macro_bang = prev_is_name() && is_any_open(lookahead(1));
                 break;
             default: break;
         }
@@ -361,6 +364,10 @@ private:
         if (p->kind == Atom::Kind::Ident) return !is_name(p->text) && p->text != "true" && p->text != "false";
         if (p->kind == Atom::Kind::Close) return false;
         return !prev.generic_close;
+    }
+
+    [[nodiscard]] bool prev_is_name() const {
+        return is_name_atom(prev_.atom) && !prev_.lifetime_name;
     }
 
     [[nodiscard]] bool path_separator_starts(const Atom& a) const {
@@ -387,11 +394,11 @@ private:
         if (a.ch == ',' || a.ch == ';' || a.ch == '.') return false;
         if (a.ch == '?') return w.prefix_operator;
         if (path_separator_starts(a)) {
-            return !(is_name_atom(p) || prev_.generic_close || is_any_close(p));
+            return !(prev_is_name() || prev_.generic_close || is_any_close(p));
         }
         if (a.ch == ':' && !a.joint) return false;
         if (w.generic_open) {
-            return !(is_name_atom(p) || (is_ident(p) && (p->text == "impl" || p->text == "for")));
+            return !(prev_is_name() || (is_ident(p) && (p->text == "impl" || p->text == "for")));
         }
         if (w.generic_close || w.macro_bang) return false;
         return true;
@@ -400,7 +407,7 @@ private:
     [[nodiscard]] bool space_before_open(const Atom& a) const {
         const Atom* p = prev_.atom;
         if (a.ch == '{') return !a.tight;
-        const bool attaches = is_name_atom(p) || prev_.generic_close || prev_.macro_bang ||
+        const bool attaches = prev_is_name() || prev_.generic_close || prev_.macro_bang ||
                               (is_any_close(p) && p->ch != '}');
         if (a.ch == '(') return !(attaches || (is_ident(p) && (p->text == "fn" || p->text == "pub")));
         return !attaches;
