@@ -1,0 +1,363 @@
+// The derive runs inside the user's compiler: whatever the input, it must
+// answer with tokens or a status, within bounded stack, without leaking, and
+// the same way every time. Inputs here are the limits, the very long
+// declarations, and the cases the fuzz targets in fuzz/ have turned up.
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "../../fuzz/support/abi_array.hpp"
+#include "../../fuzz/support/derive_items.hpp"
+#include "../../fuzz/support/token_gen.hpp"
+#include "derive/lib.hpp"
+#include "lexer/lexer.hpp"
+
+namespace velk::robustness_test_detail {
+
+using fuzzing::AbiArray;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELK_ROBUSTNESS_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELK_ROBUSTNESS_ASAN 1
+#endif
+#endif
+
+// The compiler runs a derive on a thread with 8 MiB of stack, much of it its
+// own. The deepest input must fit in a quarter of that; AddressSanitizer's
+// frames are several times larger, so it gets all of it.
+#ifdef VELK_ROBUSTNESS_ASAN
+constexpr std::size_t kStackBudget = 8u << 20;
+#else
+constexpr std::size_t kStackBudget = 2u << 20;
+#endif
+
+// Runs `work` on a thread with only `stack` bytes of stack: a recursion the
+// limits fail to bound crashes the test instead of passing by luck.
+void run_with_stack(std::size_t stack, const std::function<void()>& work) {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
+    pthread_t thread;
+    auto call = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, call, const_cast<std::function<void()>*>(&work)), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
+}
+
+[[nodiscard]] std::string repeat(std::string_view unit, std::size_t n) {
+    std::string out;
+    out.reserve(unit.size() * n);
+    for (std::size_t k = 0; k < n; ++k) out += unit;
+    return out;
+}
+
+[[nodiscard]] TokenStream lex_ok(std::string_view text) {
+    Result<TokenStream> lexed = lex(text);
+    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+        ADD_FAILURE() << "lex error: " << error->messages.front().text;
+        return {};
+    }
+    return std::move(std::get<TokenStream>(lexed));
+}
+
+struct CompileError {
+    std::string literal;  // the message as a string literal, quotes included
+    Span span;            // where the path of the invocation points
+};
+
+// The invocations of an output made only of `::core::compile_error! { "..." }`;
+// nothing when anything else is in it.
+[[nodiscard]] std::optional<std::vector<CompileError>> compile_errors(const TokenStream& out) {
+    std::vector<CompileError> errors;
+    const auto& t = out.trees;
+    if (t.empty() || t.size() % 8 != 0) return std::nullopt;
+    for (std::size_t k = 0; k < t.size(); k += 8) {
+        const Ident* name = t[k + 5].ident();
+        const Group* body = t[k + 7].group();
+        if (name == nullptr || name->text != "compile_error" || body == nullptr ||
+            body->stream.size() != 1 || body->stream.trees[0].literal() == nullptr) {
+            return std::nullopt;
+        }
+        errors.push_back({body->stream.trees[0].literal()->text, t[k].span()});
+    }
+    return errors;
+}
+
+[[nodiscard]] bool is_impl(const TokenStream& out) {
+    return out.size() > 2 && out.trees[0].ident() && out.trees[0].ident()->text == "unsafe" &&
+           out.trees[1].ident() && out.trees[1].ident()->text == "impl";
+}
+
+// Counts the identifiers with this text anywhere in the stream.
+[[nodiscard]] std::size_t count_idents(const TokenStream& stream, std::string_view text) {
+    std::size_t n = 0;
+    for (const TokenTree& tree : stream.trees) {
+        if (const Ident* ident = tree.ident()) n += ident->text == text;
+        if (const Group* group = tree.group()) n += count_idents(group->stream, text);
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Nesting limits
+
+// `prefix`, then `unit` n times, then `middle`, then `closer` n times, then `suffix`.
+struct NestedCase {
+    const char* what;
+    std::string_view prefix;
+    std::string_view unit;
+    std::string_view middle;
+    std::string_view closer;
+    std::string_view suffix;
+
+    [[nodiscard]] std::string text(std::size_t n) const {
+        return std::string(prefix) + repeat(unit, n) + std::string(middle) + repeat(closer, n) +
+               std::string(suffix);
+    }
+};
+
+// Nesting that needs no delimiter group, so that only the parser can stop it.
+const NestedCase kUngroupedNesting[] = {
+    {"references", "struct S { f: ", "&", "u8", "", " }"},
+    {"raw pointers", "struct S { f: ", "*const ", "u8", "", " }"},
+    {"generic arguments", "struct S { f: ", "Vec<", "u8", ">", " }"},
+    {"generic arguments closed by >>", "struct S { f: ", "A<B<", "u8", ">>", " }"},
+    {"qualified self types", "struct S { f: ", "<", "T", " as Tr>::X", " }"},
+    {"fn pointer results", "struct S { f: ", "fn() -> ", "u8", "", " }"},
+    {"trait object results", "struct S { f: Box<", "dyn Fn() -> ", "u8", "", "> }"},
+    {"bounds of type parameters", "struct S<T: ", "Fn() -> ", "u8", "", "> { f: T }"},
+    {"default types", "struct S<T = ", "Option<", "u8", ">", "> { f: T }"},
+    {"where clauses", "struct S<T> where T: ", "Fn() -> ", "u8", "", " { f: T }"},
+    {"unary expressions", "struct S { f: [u8; ", "-", "1", "", "] }"},
+    {"negated expressions", "struct S { f: [u8; ", "!", "1", "", "] }"},
+    {"reference expressions", "struct S { f: [u8; ", "&", "1", "", "] }"},
+    {"closure bodies", "struct S { f: [u8; ", "|x| ", "1", "", "] }"},
+    {"right-associative assignment", "struct S { f: [u8; ", "a = ", "1", "", "] }"},
+    {"const generic arguments", "struct S { f: A<{ ", "-", "1", "", " }> }"},
+    {"discriminants", "enum E { A = ", "!", "1", "", " }"},
+    {"tuple variant fields", "enum E { A(", "&", "u8", "", ") }"},
+    {"union fields", "union U { f: ", "&", "u8", "", " }"},
+};
+
+// The error must name the limit and point into the nested run, not at the
+// call site: that is where the user has to look.
+void expect_depth_error(const TokenStream& out, std::size_t first, std::size_t last,
+                        const std::string& what) {
+    const auto errors = compile_errors(out);
+    ASSERT_TRUE(errors.has_value()) << what << ": not a compile error: " << to_string(out).substr(0, 200);
+    ASSERT_EQ(errors->size(), 1u) << what;
+    const CompileError& error = errors->front();
+    EXPECT_NE(error.literal.find("256"), std::string::npos) << what << ": " << error.literal;
+    ASSERT_EQ(error.span.origin, Span::Origin::Text) << what << ": " << error.literal;
+    EXPECT_GE(error.span.start.offset, first) << what << ": " << error.literal;
+    EXPECT_LE(error.span.start.offset, last) << what << ": " << error.literal;
+}
+
+TEST(NestingLimit, UngroupedNestingPastTheLimitIsASpannedErrorEvenOnASmallStack) {
+    for (const NestedCase& c : kUngroupedNesting) {
+        // Just past the limit, and so far past it that only a bound saves the stack.
+        for (const std::size_t n : {std::size_t{300}, std::size_t{100000}}) {
+            const std::string text = c.text(n);
+            const std::string what = std::string(c.what) + " x" + std::to_string(n);
+            const TokenStream input = lex_ok(text);
+            TokenStream out;
+            run_with_stack(kStackBudget, [&] { out = velkable_derive(input); });
+            const std::size_t first = c.prefix.size();
+            expect_depth_error(out, first, first + n * c.unit.size() + c.middle.size(), what);
+        }
+    }
+}
+
+TEST(NestingLimit, RealisticNestingIsAccepted) {
+    for (const NestedCase& c : kUngroupedNesting) {
+        const TokenStream input = lex_ok(c.text(40));
+        TokenStream out;
+        run_with_stack(kStackBudget, [&] { out = velkable_derive(input); });
+        EXPECT_TRUE(is_impl(out)) << c.what << ": " << to_string(out).substr(0, 300);
+    }
+}
+
+// Every delimiter nests the same way; the lexer stops at the group past the limit.
+TEST(NestingLimit, GroupsPastTheLimitAreRefusedAtTheFirstGroupTooDeep) {
+    for (const char* open : {"(", "[", "{"}) {
+        const std::string close = *open == '(' ? ")" : *open == '[' ? "]" : "}";
+        EXPECT_TRUE(std::holds_alternative<TokenStream>(
+            lex(repeat(open, kMaxGroupDepth) + repeat(close, kMaxGroupDepth))));
+        Result<TokenStream> lexed = lex(repeat(open, 300) + repeat(close, 300));
+        ASSERT_TRUE(std::holds_alternative<SpannedError>(lexed)) << open;
+        const ErrorMessage& message = std::get<SpannedError>(lexed).messages.front();
+        EXPECT_NE(message.text.find("256"), std::string::npos) << message.text;
+        EXPECT_EQ(message.start.start.offset, kMaxGroupDepth) << open;
+    }
+}
+
+// As deep as the lexer lets groups go, inside a declaration: the parser either
+// takes it or refuses it with a spanned error, within the stack budget.
+TEST(NestingLimit, GroupsAtTheLimitNeverOverrunTheParser) {
+    const std::string prefix = "struct S { f: [u8; ";
+    // `{` and `[` are the first two levels.
+    const std::size_t parens = kMaxGroupDepth - 2;
+    const TokenStream input =
+        lex_ok(prefix + repeat("(", parens) + "1" + repeat(")", parens) + "] }");
+    TokenStream out;
+    run_with_stack(kStackBudget, [&] { out = velkable_derive(input); });
+    if (!is_impl(out)) expect_depth_error(out, prefix.size(), prefix.size() + parens, "parentheses");
+}
+
+// ---------------------------------------------------------------------------
+// Long inputs: they must finish and be right; how their time grows with their
+// size is the benchmark's business.
+
+TEST(LongInputs, AMegabyteDeclarationIsExpandedWholeOnEveryPath) {
+    std::string fields;
+    std::size_t count = 0;
+    while (fields.size() < (1u << 20)) fields += "field_" + std::to_string(count++) + ": &'d [u8; 3],\n";
+    for (const char* head : {"struct Big<'d> {", "#[velk(prove_covariance_manually)] struct Big<'d> {"}) {
+        const TokenStream out = velkable_derive(lex_ok(std::string(head) + fields + "}"));
+        ASSERT_TRUE(is_impl(out)) << head;
+        if (std::string_view(head).starts_with("#")) {
+            // Each field is bound in the check arm and the owned arm, and rebuilt.
+            EXPECT_EQ(count_idents(out, "field_" + std::to_string(count - 1)), 3u);
+            EXPECT_EQ(count_idents(out, "transform_owned"), count + 1);
+        }
+    }
+}
+
+TEST(LongInputs, AnEnumOfAHundredThousandVariantsGetsEveryArm) {
+    constexpr std::size_t kVariants = 100000;
+    std::string body;
+    for (std::size_t k = 0; k < kVariants; ++k) body += "V" + std::to_string(k) + "(&'d u8),";
+    const TokenStream manual = velkable_derive(
+        lex_ok("#[velk(prove_covariance_manually)] enum E<'d> {" + body + "}"));
+    ASSERT_TRUE(is_impl(manual));
+    // A check arm's pattern, an owned arm's pattern and its constructor.
+    EXPECT_EQ(count_idents(manual, "V0"), 3u);
+    EXPECT_EQ(count_idents(manual, "V99999"), 3u);
+    EXPECT_EQ(count_idents(manual, "__binding_0"), 3 * kVariants);
+    EXPECT_TRUE(is_impl(velkable_derive(lex_ok("enum E<'d> {" + body + "}"))));
+}
+
+TEST(LongInputs, TenThousandGenericArgumentsAreAllCarried) {
+    constexpr std::size_t kArgs = 10000;
+    std::string params, args;
+    for (std::size_t k = 0; k < kArgs; ++k) {
+        params += "T" + std::to_string(k) + ",";
+        args += "T" + std::to_string(k) + ",";
+    }
+    // As parameters of the derived type: in the impl's generics, the self type,
+    // the `'static` bounds, and the field's type in its field bound.
+    const TokenStream out = velkable_derive(lex_ok(
+        "#[velk(prove_covariance_manually)] struct S<'d, " + params + "> { f: Tuple<'d, " + args + "> }"));
+    ASSERT_TRUE(is_impl(out));
+    // impl generics, self type, `'static` bound, Output; field bound (2), check
+    // arm (2), owned arm (1).
+    EXPECT_EQ(count_idents(out, "T9999"), 4u + 2 + 2 + 1);
+    // As arguments of a field type alone.
+    const TokenStream plain = velkable_derive(lex_ok("struct S { f: Tuple<" + repeat("u8,", kArgs) + "> }"));
+    EXPECT_TRUE(is_impl(plain));
+}
+
+// ---------------------------------------------------------------------------
+// The C ABI boundary
+
+[[nodiscard]] AbiArray array_of(std::string_view text) { return AbiArray(lex_ok(text)); }
+
+// Every way an expansion can end, many times over: a leak of one path shows
+// as hundreds of blocks under LeakSanitizer or valgrind.
+TEST(AbiBoundary, EveryOutcomeFreesWhatItHandsOutInALoop) {
+    struct Outcome {
+        const char* what;
+        AbiArray input;
+        int status;
+    };
+    std::vector<Outcome> outcomes;
+    outcomes.push_back({"lifetime-free", array_of("struct P<T> { t: T }"), VELK_OK});
+    outcomes.push_back({"single lifetime", array_of("enum V<'d> { A(&'d str), B }"), VELK_OK});
+    outcomes.push_back({"manual", array_of("#[velk(prove_covariance_manually)] struct H<'d, T> "
+                                           "{ w: W<'d, T>, n: u8 }"), VELK_OK});
+    outcomes.push_back({"parse error", array_of("struct { }"), VELK_OK});
+    outcomes.push_back({"two lifetimes", array_of("struct T<'x, 'y>(&'x u8, &'y u8);"), VELK_OK});
+    outcomes.push_back({"union panic", array_of("#[velk(prove_covariance_manually)] union U<'d> "
+                                                "{ a: &'d u8 }"), VELK_PANIC});
+    AbiArray cut = array_of("struct S { f: u8 }");
+    cut.tokens().resize(cut.size() - 1);  // the count stops short of the group's end
+    cut.tokens().shrink_to_fit();
+    outcomes.push_back({"count cuts a group", std::move(cut), VELK_INTERNAL_ERROR});
+    for (const Outcome& o : outcomes) {
+        for (int k = 0; k < 300; ++k) {
+            const fuzzing::OwnedOutput out = fuzzing::expand(o.input);
+            ASSERT_EQ(out->status, o.status) << o.what << ": " << fuzzing::message_of(*out);
+            ASSERT_FALSE(fuzzing::output_fault(out.get(), o.input).has_value()) << o.what;
+        }
+    }
+}
+
+// A fixed sample of the token trees the fuzz target generates, held to the
+// same rules: a well-formed output, no internal error, no panic but the union's.
+TEST(AbiBoundary, GeneratedTokenTreesNeverFaultTheCore) {
+    std::uint32_t state = 12345;
+    const auto next = [&] { return state = state * 1103515245u + 12345u; };
+    for (int sample = 0; sample < 3000; ++sample) {
+        std::vector<std::uint8_t> bytes(next() % 400);
+        for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(next() >> 16);
+        const AbiArray input(fuzzing::generate_tokens(bytes.data(), bytes.size()));
+        const fuzzing::OwnedOutput out = fuzzing::expand(input);
+        const auto fault = fuzzing::output_fault(out.get(), input);
+        ASSERT_FALSE(fault.has_value()) << "sample " << sample << ": " << *fault;
+        ASSERT_NE(out->status, VELK_INTERNAL_ERROR) << "sample " << sample << ": "
+                                                    << fuzzing::message_of(*out);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Determinism within one process (tests/determinism compares two processes)
+
+[[nodiscard]] std::vector<TokenStream> fixture_declarations() {
+    std::vector<TokenStream> all;
+    for (const char* name : {"strategies.rs", "syntax.rs"}) {
+        std::ifstream in(std::string(VELK_SOURCE_DIR) + "/tests/determinism/fixtures/" + name);
+        std::ostringstream text;
+        text << in.rdbuf();
+        for (TokenStream& d : fuzzing::derive_inputs(lex_ok(text.str()))) all.push_back(std::move(d));
+    }
+    return all;
+}
+
+[[nodiscard]] std::vector<std::string> expand_each(const std::vector<TokenStream>& decls, bool reverse) {
+    std::vector<std::string> out(decls.size());
+    for (std::size_t n = 0; n < decls.size(); ++n) {
+        const std::size_t k = reverse ? decls.size() - 1 - n : n;
+        const AbiArray input(decls[k]);
+        out[k] = fuzzing::serialize(*fuzzing::expand(input));
+    }
+    return out;
+}
+
+TEST(Determinism, RepeatedReorderedAndThreadedExpansionsAreByteIdentical) {
+    const std::vector<TokenStream> decls = fixture_declarations();
+    ASSERT_GE(decls.size(), 10u);
+    const std::vector<std::string> first = expand_each(decls, false);
+    EXPECT_EQ(expand_each(decls, true), first);
+    std::vector<std::string> threaded;
+    std::thread([&] { threaded = expand_each(decls, false); }).join();
+    EXPECT_EQ(threaded, first);
+}
+
+}  // namespace velk::robustness_test_detail
