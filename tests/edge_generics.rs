@@ -28,7 +28,7 @@ struct CallOne<'x, F> {
 #[velk(prove_covariance_manually)]
 struct CallManual<'x, F> {
     f: F,
-    names: Wrapper<'x, &'static str>,
+    names: Wrapper<'x, u8>,
 }
 
 #[derive(Velkable, Debug, Clone, PartialEq)]
@@ -65,10 +65,10 @@ fn a_type_parameter_named_f_works_under_every_form() {
     one.transform_mut(|c| c.f = 'y');
     assert_eq!(one.transform_owned(), CallOne { f: 'y', name: "one" });
 
-    let mut manual = CallManual { f: 3u32, names: Wrapper::Borrowed(&["a"]) };
+    let mut manual = CallManual { f: 3u32, names: Wrapper::Borrowed(&[1]) };
     manual.transform_mut(|c| c.f *= 2);
     let manual = manual.transform_owned();
-    assert_eq!((manual.f, manual.names.as_slice()), (6, &["a"][..]));
+    assert_eq!((manual.f, manual.names.as_slice()), (6, &[1][..]));
 }
 
 #[test]

@@ -24,7 +24,8 @@ struct Colon<T:> {
     value: T,
 }
 
-#[derive(Velkable, Debug, Clone, PartialEq)]
+// Only this derive: std's derives drop the attribute from their copies of `t`.
+#[derive(Velkable)]
 struct Lower<#[allow(non_camel_case_types)] t> {
     value: t,
 }
@@ -63,15 +64,19 @@ fn bounded_and_defaulted_parameters_work_with_every_operation() {
     assert_eq!(Colon { value: "v" }.transform_owned(), Colon { value: "v" });
     let mut lower = Lower { value: 1u8 };
     lower.transform_mut(|l| l.value = 2);
-    assert_eq!(lower, Lower { value: 2 });
+    assert_eq!(lower.transform_owned().value, 2);
 
     let sorted: Sorted<'static> = Sorted { items: Wrapper::Owned(vec![2, 1]), best: Some(&1) };
     let sorted = sorted.transform_owned();
     assert_eq!((sorted.items.as_slice(), sorted.best), (&[2, 1][..], Some(&1)));
 
-    let either: Either<u16, i16> = Either { right: -1 };
-    // SAFETY: `right` was written.
-    assert_eq!(unsafe { round_trip(either).right }, -1);
+    let right: Either<u16, i16> = Either { right: -1 };
+    let left: Either<u16, i16> = Either { left: 1 };
+    // SAFETY: each reads the field that was written.
+    unsafe {
+        assert_eq!(round_trip(right).right, -1);
+        assert_eq!(left.transform_owned().left, 1);
+    }
 }
 
 #[test]

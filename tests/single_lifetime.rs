@@ -116,6 +116,7 @@ fn a_union_keeps_its_active_field() {
         assert_eq!(slot.transform().text, "text");
         assert_eq!(slot.transform_owned().text, "text");
         assert_eq!(round_trip(slot).text, "text");
+        assert_eq!(Slot { int: 5 }.transform_owned().int, 5);
     }
 }
 
