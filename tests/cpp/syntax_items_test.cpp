@@ -348,6 +348,53 @@ TEST(TypeRoundTrip, InvisibleGroupsHoldATypeEach) {
     EXPECT_TRUE(velk::same_tokens(velk::to_tokens(std::get<velk::Type>(parsed)), tokens));
 }
 
+// What a macro_rules expansion hands a derive: fragments in invisible groups.
+TokenStream invisible(std::string_view text) {
+    TokenStream tokens;
+    tokens.push(velk::Group{Delimiter::None, lex_or_fail(text), {}});
+    return tokens;
+}
+
+TEST(MacroFragments, InvisibleGroupsAreReadAsTheirFragment) {
+    // `⟦pub⟧ struct A(#[⟦velk(x)⟧] ⟦pub(crate)⟧ Foo<⟦3⟧, ⟦u8⟧>);`
+    TokenStream field;
+    field.push(velk::Punct{'#', Spacing::Alone, {}});
+    field.push(velk::Group{Delimiter::Bracket, invisible("velk(x)"), {}});
+    field.append(invisible("pub(crate)"));
+    field.append(lex_or_fail("Foo<"));
+    field.append(invisible("3"));
+    field.append(lex_or_fail(","));
+    field.append(invisible("u8"));
+    field.append(lex_or_fail(">"));
+    TokenStream input = invisible("pub");
+    input.append(lex_or_fail("struct A"));
+    input.push(velk::Group{Delimiter::Parenthesis, field, {}});
+    input.append(lex_or_fail(";"));
+
+    const auto parsed = velk::parse_derive_input(input);
+    ASSERT_TRUE(std::holds_alternative<velk::DeriveInput>(parsed))
+        << describe(std::get<SpannedError>(parsed));
+    const auto& di = std::get<velk::DeriveInput>(parsed);
+    EXPECT_TRUE(std::holds_alternative<velk::VisPublic>(di.vis.value));
+    const velk::Field& f = std::get<velk::DataStruct>(di.data).fields.list()->at(0);
+    ASSERT_EQ(f.attrs.size(), 1u);
+    EXPECT_EQ(velk::to_string(velk::to_tokens(f.attrs[0].path)), "velk");
+    EXPECT_EQ(velk::to_string(std::get<velk::MetaList>(f.attrs[0].meta).group.stream), "x");
+    EXPECT_TRUE(std::holds_alternative<velk::VisRestricted>(f.vis.value));
+    const auto& seg = std::get<velk::TypePath>(f.ty.value).path.segments.items.at(0);
+    const auto& args = std::get<velk::AngleBracketedGenericArguments>(seg.arguments).args.items;
+    ASSERT_EQ(args.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<velk::Box<velk::Expr>>(args[0].value));
+    const auto& arg_type = std::get<velk::Box<velk::Type>>(args[1].value);
+    EXPECT_TRUE(std::holds_alternative<velk::TypeGroup>(arg_type->value));
+
+    TokenStream no_vis = invisible("");
+    no_vis.append(lex_or_fail("struct B;"));
+    const auto unit = velk::parse_derive_input(no_vis);
+    ASSERT_TRUE(std::holds_alternative<velk::DeriveInput>(unit));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(std::get<velk::DeriveInput>(unit).vis.value));
+}
+
 TEST(TypeParse, GenericArgumentsAreDisambiguatedByTheirShape) {
     const velk::Type ty = type_or_fail("Foo<N, 3, -1, {N}, Item = T, Item<'a> = U, K = 3, B: Clone, 'a>");
     const auto& segment = std::get<velk::TypePath>(ty.value).path.segments.items.at(0);
