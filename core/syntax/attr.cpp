@@ -45,7 +45,8 @@ void parse_meta(ParseStream& input, Attribute& attr) {
         input.expect_end();
         return;
     }
-    if (!input.peek_punct('=')) input.expected("one of: `::`, `=`, parentheses, square brackets, curly braces");
+    if (!input.peek_punct('='))
+        input.expected("one of: `::`, `=`, parentheses, square brackets, curly braces");
     MetaNameValue nv;
     nv.eq_token = input.advance().punct()->span;
     if (input.at_end()) input.expected("an expression");

@@ -37,7 +37,8 @@ namespace data_detail {
 [[nodiscard]] bool peek_invisible_visibility(const ParseStream& input) {
     if (!input.peek_group(Delimiter::None)) return false;
     const TokenStream& inner = input.peek()->group()->stream;
-    return inner.empty() || (inner.trees[0].ident() != nullptr && inner.trees[0].ident()->text == "pub");
+    return inner.empty() ||
+           (inner.trees[0].ident() != nullptr && inner.trees[0].ident()->text == "pub");
 }
 
 [[nodiscard]] Field parse_named_field(ParseStream& input) {

@@ -54,44 +54,42 @@ namespace derive_input_detail {
     return data;
 }
 
+// The data keyword at the cursor, refused unless it is one of the three.
+[[nodiscard]] std::string_view expect_data_keyword(const ParseStream& input) {
+    if (input.peek_ident("struct")) return "struct";
+    if (input.peek_ident("enum")) return "enum";
+    if (peek_union(input)) return "union";
+    input.expected("one of: `struct`, `enum`, `union`");
+}
+
+[[nodiscard]] std::variant<DataStruct, DataEnum, DataUnion> parse_data(ParseStream& input,
+                                                                       std::string_view keyword,
+                                                                       Span keyword_span,
+                                                                       Generics& generics) {
+    if (keyword == "struct") {
+        DataStruct data = parse_struct_body(input, generics);
+        data.struct_token = keyword_span;
+        return data;
+    }
+    if (keyword == "enum") {
+        DataEnum data = parse_enum_body(input, generics);
+        data.enum_token = keyword_span;
+        return data;
+    }
+    DataUnion data = parse_union_body(input, generics);
+    data.union_token = keyword_span;
+    return data;
+}
+
 [[nodiscard]] DeriveInput parse(ParseStream& input) {
     DeriveInput di;
     di.attrs = parse_outer_attributes(input);
     di.vis = parse_visibility(input);
-    Span keyword;
-    enum class Kind { Struct, Enum, Union } kind;
-    if (input.peek_ident("struct")) {
-        kind = Kind::Struct;
-    } else if (input.peek_ident("enum")) {
-        kind = Kind::Enum;
-    } else if (peek_union(input)) {
-        kind = Kind::Union;
-    } else {
-        input.expected("one of: `struct`, `enum`, `union`");
-    }
-    keyword = input.advance().ident()->span;
+    const std::string_view keyword = expect_data_keyword(input);
+    const Span keyword_span = input.advance().ident()->span;
     di.ident = parse_name(input);
     di.generics = parse_generics(input);
-    switch (kind) {
-        case Kind::Struct: {
-            DataStruct data = parse_struct_body(input, di.generics);
-            data.struct_token = keyword;
-            di.data = std::move(data);
-            break;
-        }
-        case Kind::Enum: {
-            DataEnum data = parse_enum_body(input, di.generics);
-            data.enum_token = keyword;
-            di.data = std::move(data);
-            break;
-        }
-        case Kind::Union: {
-            DataUnion data = parse_union_body(input, di.generics);
-            data.union_token = keyword;
-            di.data = std::move(data);
-            break;
-        }
-    }
+    di.data = parse_data(input, keyword, keyword_span, di.generics);
     input.expect_end();
     return di;
 }

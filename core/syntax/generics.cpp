@@ -52,8 +52,10 @@ namespace generics_detail {
 }
 
 [[nodiscard]] ConstParam parse_const_param(ParseStream& input, std::vector<Attribute> attrs) {
-    ConstParam param{std::move(attrs), input.expect_keyword("const"), parse_name(input), Span{},
-                     Box<Type>(Type{}), std::nullopt, std::nullopt};
+    ConstParam param{std::move(attrs),  input.expect_keyword("const"),
+                     parse_name(input), Span{},
+                     Box<Type>(Type{}), std::nullopt,
+                     std::nullopt};
     param.colon_token = input.expect_punct(':');
     param.ty = Box<Type>(parse_type(input));
     if (input.peek_punct('=')) {
@@ -398,7 +400,8 @@ void print(const WherePredicate& predicate, Printer& out) {
 
 void print(const WhereClause& clause, Printer& out) {
     out.keyword("where", clause.where_token);
-    out.punctuated(clause.predicates, ',', [](const WherePredicate& w, Printer& p) { print(w, p); });
+    out.punctuated(clause.predicates, ',',
+                   [](const WherePredicate& w, Printer& p) { print(w, p); });
 }
 
 void print(const Generics& generics, Printer& out) {

@@ -11,7 +11,8 @@ Macro parse_macro_rest(ParseStream& input, Path path) {
     mac.path = std::move(path);
     mac.bang_token = input.expect_punct('!');
     const bool delimited = input.peek_group(Delimiter::Parenthesis) ||
-                           input.peek_group(Delimiter::Bracket) || input.peek_group(Delimiter::Brace);
+                           input.peek_group(Delimiter::Bracket) ||
+                           input.peek_group(Delimiter::Brace);
     if (!delimited) input.expected("one of: parentheses, square brackets, curly braces");
     mac.body = *input.advance().group();
     return mac;

@@ -46,7 +46,8 @@ namespace path_detail {
 [[nodiscard]] bool starts_const_argument(const TokenTree& t, const TokenTree* next) {
     if (t.literal() != nullptr) return true;
     if (const Ident* i = t.ident()) return i->text == "true" || i->text == "false";
-    if (const Punct* p = t.punct()) return p->ch == '-' && next != nullptr && next->literal() != nullptr;
+    if (const Punct* p = t.punct())
+        return p->ch == '-' && next != nullptr && next->literal() != nullptr;
     const Group& g = *t.group();
     if (g.delimiter == Delimiter::Brace) return true;
     return g.delimiter == Delimiter::None && starts_const_argument(g.stream, 0);
@@ -95,8 +96,8 @@ struct AssocName {
         return GenericArgument{AssocConst{std::move(name.ident), std::move(name.generics), eq,
                                           Box<Expr>(parse_const_argument(input))}};
     }
-    return GenericArgument{
-        AssocType{std::move(name.ident), std::move(name.generics), eq, Box<Type>(parse_type(input))}};
+    return GenericArgument{AssocType{std::move(name.ident), std::move(name.generics), eq,
+                                     Box<Type>(parse_type(input))}};
 }
 
 [[nodiscard]] GenericArgument parse_constraint(ParseStream& input, Type ty) {

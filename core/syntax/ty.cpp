@@ -320,7 +320,9 @@ void print_variadic(const BareVariadic& v, Printer& out) {
     if (v.comma) out.punct(',', *v.comma);
 }
 
-void print_node(const TypeVerbatim& ty, Printer& out) { out.tokens(ty.tokens); }
+void print_node(const TypeVerbatim& ty, Printer& out) {
+    out.tokens(ty.tokens);
+}
 
 void print_node(const TypeArray& ty, Printer& out) {
     out.group(Delimiter::Bracket, ty.bracket_token, [&ty](Printer& p) {
@@ -330,7 +332,9 @@ void print_node(const TypeArray& ty, Printer& out) {
     });
 }
 
-void print_node(const TypeBareFn& ty, Printer& out) { print(ty, out); }
+void print_node(const TypeBareFn& ty, Printer& out) {
+    print(ty, out);
+}
 
 void print_node(const TypeGroup& ty, Printer& out) {
     out.group(Delimiter::None, ty.group_token, [&ty](Printer& p) { print(*ty.elem, p); });
@@ -341,17 +345,25 @@ void print_node(const TypeImplTrait& ty, Printer& out) {
     print_bounds(ty.bounds, out);
 }
 
-void print_node(const TypeInfer& ty, Printer& out) { out.keyword("_", ty.underscore_token); }
+void print_node(const TypeInfer& ty, Printer& out) {
+    out.keyword("_", ty.underscore_token);
+}
 
-void print_node(const TypeMacro& ty, Printer& out) { print(ty.mac, out); }
+void print_node(const TypeMacro& ty, Printer& out) {
+    print(ty.mac, out);
+}
 
-void print_node(const TypeNever& ty, Printer& out) { out.punct('!', ty.bang_token); }
+void print_node(const TypeNever& ty, Printer& out) {
+    out.punct('!', ty.bang_token);
+}
 
 void print_node(const TypeParen& ty, Printer& out) {
     out.group(Delimiter::Parenthesis, ty.paren_token, [&ty](Printer& p) { print(*ty.elem, p); });
 }
 
-void print_node(const TypePath& ty, Printer& out) { print(ty, out); }
+void print_node(const TypePath& ty, Printer& out) {
+    print(ty, out);
+}
 
 void print_node(const TypePtr& ty, Printer& out) {
     out.punct('*', ty.star_token);
@@ -384,9 +396,13 @@ void print_node(const TypeTuple& ty, Printer& out) {
 
 }  // namespace ty_detail
 
-Type parse_type(ParseStream& input) { return ty_detail::parse_type_impl(input, true); }
+Type parse_type(ParseStream& input) {
+    return ty_detail::parse_type_impl(input, true);
+}
 
-Type parse_type_no_plus(ParseStream& input) { return ty_detail::parse_type_impl(input, false); }
+Type parse_type_no_plus(ParseStream& input) {
+    return ty_detail::parse_type_impl(input, false);
+}
 
 Result<Type> parse_type(const TokenStream& tokens) {
     try {
@@ -404,7 +420,9 @@ void print(const Type& ty, Printer& out) {
     std::visit([&out](const auto& node) { ty_detail::print_node(node, out); }, ty.value);
 }
 
-void print(const TypePath& ty, Printer& out) { print_qpath(ty.qself, ty.path, out); }
+void print(const TypePath& ty, Printer& out) {
+    print_qpath(ty.qself, ty.path, out);
+}
 
 void print(const TypeBareFn& ty, Printer& out) {
     if (ty.lifetimes) print(*ty.lifetimes, out);

@@ -17,8 +17,8 @@
 namespace {
 
 using velk::Delimiter;
-using velk::Span;
 using velk::Spacing;
+using velk::Span;
 using velk::SpannedError;
 using velk::TokenStream;
 using velk::TokenTree;
@@ -64,7 +64,8 @@ template <class Parse>
 std::string round_trip_problem(std::string_view text, Parse parse, bool check_spans = true) {
     const TokenStream tokens = lex_or_fail(text);
     auto parsed = parse(tokens);
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return "refused: " + describe(*error);
+    if (const auto* error = std::get_if<SpannedError>(&parsed))
+        return "refused: " + describe(*error);
     const TokenStream printed = velk::to_tokens(std::get<0>(parsed));
     if (auto d = velk::roundtrip::first_difference(tokens, printed)) {
         return "at " + place(d->at) + ": " + d->message + " (printed `" + velk::to_string(printed) +
@@ -83,7 +84,8 @@ std::string type_problem(std::string_view text) {
 }
 
 std::string predicate_problem(std::string_view text) {
-    return round_trip_problem(text, [](const TokenStream& t) { return velk::parse_where_predicate(t); });
+    return round_trip_problem(text,
+                              [](const TokenStream& t) { return velk::parse_where_predicate(t); });
 }
 
 std::string derive_error(std::string_view text) {
@@ -183,7 +185,8 @@ TEST(DeclarationRoundTrip, WhereClauseInEveryPosition) {
              "struct A where;",
              "enum E<T> where T: X { A(T) }",
              "union U<T> where T: Copy { a: T }",
-             "struct A<'b, T> where for<'a> &'a T: X<'a>, 'b: 'c + 'd, T: Iterator<Item = u8>, { a: T }",
+             "struct A<'b, T> where for<'a> &'a T: X<'a>, 'b: 'c + 'd, T: Iterator<Item = u8>, { "
+             "a: T }",
              "struct A<T> where <T as Tr>::X: Y, [T; 2]: Z, (T,): W, fn(T): V, T:;",
              "struct A<T> where T: Fn() -> u8 + Send, Vec<T>: 'static { a: T }",
              "struct A<'a, T> where #[cfg(x)] T: Clone, #[cfg(y)] 'a: 'static { a: &'a T }",
@@ -228,8 +231,22 @@ TEST(DeclarationRoundTrip, WhereClauseIsKeptInGenerics) {
 
 TEST(TypeRoundTrip, ReferencesPointersAndSequences) {
     for (std::string_view text : {
-             "&'a mut T", "&&T", "&&&'a mut &T", "*const T", "*mut *const u8", "[u8; 4]", "[T]",
-             "[[u8; 2]; N]", "(T,)", "()", "(A, B)", "(A, B,)", "(T)", "&(dyn Trait + Send)", "_", "!",
+             "&'a mut T",
+             "&&T",
+             "&&&'a mut &T",
+             "*const T",
+             "*mut *const u8",
+             "[u8; 4]",
+             "[T]",
+             "[[u8; 2]; N]",
+             "(T,)",
+             "()",
+             "(A, B)",
+             "(A, B,)",
+             "(T)",
+             "&(dyn Trait + Send)",
+             "_",
+             "!",
              "fn() -> !",
          }) {
         EXPECT_EQ(type_problem(text), "") << text;
@@ -392,11 +409,13 @@ TEST(MacroFragments, InvisibleGroupsAreReadAsTheirFragment) {
     no_vis.append(lex_or_fail("struct B;"));
     const auto unit = velk::parse_derive_input(no_vis);
     ASSERT_TRUE(std::holds_alternative<velk::DeriveInput>(unit));
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(std::get<velk::DeriveInput>(unit).vis.value));
+    EXPECT_TRUE(
+        std::holds_alternative<std::monostate>(std::get<velk::DeriveInput>(unit).vis.value));
 }
 
 TEST(TypeParse, GenericArgumentsAreDisambiguatedByTheirShape) {
-    const velk::Type ty = type_or_fail("Foo<N, 3, -1, {N}, Item = T, Item<'a> = U, K = 3, B: Clone, 'a>");
+    const velk::Type ty =
+        type_or_fail("Foo<N, 3, -1, {N}, Item = T, Item<'a> = U, K = 3, B: Clone, 'a>");
     const auto& segment = std::get<velk::TypePath>(ty.value).path.segments.items.at(0);
     const auto& args = std::get<velk::AngleBracketedGenericArguments>(segment.arguments).args.items;
     ASSERT_EQ(args.size(), 9u);
@@ -422,8 +441,10 @@ TEST(TypeParse, ClosingAngleBracketsAreTakenOneAtATime) {
 TEST(TypeParse, PlusBindsToTheOutermostBoundList) {
     const velk::Type boxed = type_or_fail("Box<dyn Fn() -> u8 + Send>");
     const auto& seg = std::get<velk::TypePath>(boxed.value).path.segments.items.at(0);
-    const auto& arg = std::get<velk::AngleBracketedGenericArguments>(seg.arguments).args.items.at(0);
-    const auto& object = std::get<velk::TypeTraitObject>(std::get<velk::Box<velk::Type>>(arg.value)->value);
+    const auto& arg =
+        std::get<velk::AngleBracketedGenericArguments>(seg.arguments).args.items.at(0);
+    const auto& object =
+        std::get<velk::TypeTraitObject>(std::get<velk::Box<velk::Type>>(arg.value)->value);
     EXPECT_EQ(object.bounds.size(), 2u);
 
     const velk::Type bare = type_or_fail("Trait + Send + 'a");
@@ -474,16 +495,19 @@ TEST(Printing, UsesCanonicalSpacing) {
     // The lifetime's apostrophe is joint, `::` and `->` joint but their last
     // character, `>>` two alone characters.
     EXPECT_EQ(velk::to_string(printed),
-              "struct A < 'a , T > ( & 'a T , < T as X > :: Y , Vec < Vec < T > > ) where T : Fn () -> u8 ;");
+              "struct A < 'a , T > ( & 'a T , < T as X > :: Y , Vec < Vec < T > > ) where T : Fn "
+              "() -> u8 ;");
 }
 
 TEST(Printing, TypeParameterPrintsColonOnlyWithBounds) {
-    const velk::DeriveInput input = parse_or_fail("struct A<#[a] T: Clone = u8, U: = u8, V:>(T, U, V);");
+    const velk::DeriveInput input =
+        parse_or_fail("struct A<#[a] T: Clone = u8, U: = u8, V:>(T, U, V);");
     const auto& params = input.generics.params.items;
     ASSERT_EQ(params.size(), 3u);
     EXPECT_EQ(velk::to_string(velk::to_tokens(std::get<velk::TypeParam>(params[0].value))),
               "# [ a ] T : Clone = u8");
-    EXPECT_EQ(velk::to_string(velk::to_tokens(std::get<velk::TypeParam>(params[1].value))), "U = u8");
+    EXPECT_EQ(velk::to_string(velk::to_tokens(std::get<velk::TypeParam>(params[1].value))),
+              "U = u8");
     EXPECT_EQ(velk::to_string(velk::to_tokens(std::get<velk::TypeParam>(params[2].value))), "V");
 }
 
@@ -542,7 +566,8 @@ TEST(ParseErrors, TypeEntryTakesEveryToken) {
 // ---------------------------------------------------------------------------
 // Nesting is bounded: a spanned error, never a blown stack.
 
-std::string nested(std::string_view open, std::string_view core, std::string_view close, int depth) {
+std::string nested(std::string_view open, std::string_view core, std::string_view close,
+                   int depth) {
     std::string text;
     for (int k = 0; k < depth; ++k) text += open;
     text += core;
@@ -589,13 +614,15 @@ TEST(DepthLimit, DeepGroupsBuiltByHandAreRefused) {
 // finds them.
 
 TEST(HardDeclarations, EveryDeclarationInTheFixtureRoundTrips) {
-    const std::string path = std::string(VELK_SOURCE_DIR) + "/tests/fixtures/syntax/hard_declarations.rs";
+    const std::string path =
+        std::string(VELK_SOURCE_DIR) + "/tests/fixtures/syntax/hard_declarations.rs";
     std::ifstream file(path, std::ios::binary);
     ASSERT_TRUE(file) << path;
     std::stringstream text;
     text << file.rdbuf();
     const TokenStream tokens = lex_or_fail(text.str());
-    const std::vector<velk::roundtrip::FoundItem> items = velk::roundtrip::find_declarations(tokens);
+    const std::vector<velk::roundtrip::FoundItem> items =
+        velk::roundtrip::find_declarations(tokens);
     EXPECT_GE(items.size(), 30u);
     for (const velk::roundtrip::FoundItem& item : items) {
         const std::string line = place(item.tokens.trees.at(0).span());
@@ -618,9 +645,11 @@ TEST(HardDeclarations, FinderSkipsWhatIsNoDeclaration) {
         "macro_rules! m { ($n:ident) => { struct $n; } }\n"
         "mod inner { #[a] pub(crate) struct Inner<T>(T) where T: X; }\n"
         "fn f() { enum Local { A } }\n");
-    const std::vector<velk::roundtrip::FoundItem> items = velk::roundtrip::find_declarations(tokens);
+    const std::vector<velk::roundtrip::FoundItem> items =
+        velk::roundtrip::find_declarations(tokens);
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(velk::to_string(items[0].tokens), "# [ a ] pub ( crate ) struct Inner < T > ( T ) where T : X ;");
+    EXPECT_EQ(velk::to_string(items[0].tokens),
+              "# [ a ] pub ( crate ) struct Inner < T > ( T ) where T : X ;");
     EXPECT_EQ(velk::to_string(items[1].tokens), "enum Local { A }");
 }
 

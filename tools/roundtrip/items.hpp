@@ -72,8 +72,8 @@ using Trees = std::vector<TokenTree>;
                                                                 std::size_t keyword) {
     std::size_t angle_depth = 0;
     for (std::size_t k = keyword + 2; k < trees.size(); ++k) {
-        const bool arrow = k > 0 && is_punct(trees, k - 1, '-') &&
-                           trees[k - 1].punct()->spacing == Spacing::Joint;
+        const bool arrow =
+            k > 0 && is_punct(trees, k - 1, '-') && trees[k - 1].punct()->spacing == Spacing::Joint;
         if (is_punct(trees, k, '<')) {
             ++angle_depth;
         } else if (is_punct(trees, k, '>') && !arrow && angle_depth > 0) {
@@ -97,7 +97,8 @@ using Trees = std::vector<TokenTree>;
 inline void find(const TokenStream& stream, bool in_macro, std::vector<FoundItem>& out) {
     const Trees& trees = stream.trees;
     for (std::size_t k = 0; k < trees.size(); ++k) {
-        if (const Group* g = trees[k].group()) find(g->stream, in_macro || is_macro_body(trees, k), out);
+        if (const Group* g = trees[k].group())
+            find(g->stream, in_macro || is_macro_body(trees, k), out);
         if (!starts_declaration(trees, k)) continue;
         const std::optional<std::size_t> end = declaration_end(trees, k);
         if (!end) continue;

@@ -34,7 +34,8 @@ struct Options {
     std::vector<std::filesystem::path> roots;
 };
 
-[[nodiscard]] std::vector<std::filesystem::path> rust_files(const std::vector<std::filesystem::path>& roots) {
+[[nodiscard]] std::vector<std::filesystem::path> rust_files(
+    const std::vector<std::filesystem::path>& roots) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files;
     for (const fs::path& root : roots) {
@@ -43,10 +44,13 @@ struct Options {
             continue;
         }
         std::error_code ec;
-        for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+        for (fs::recursive_directory_iterator
+                 it(root, fs::directory_options::skip_permission_denied, ec),
+             end;
              it != end; it.increment(ec)) {
             if (ec) break;
-            if (it->is_regular_file(ec) && it->path().extension() == ".rs") files.push_back(it->path());
+            if (it->is_regular_file(ec) && it->path().extension() == ".rs")
+                files.push_back(it->path());
         }
     }
     std::sort(files.begin(), files.end());
@@ -73,11 +77,13 @@ struct Options {
         return "refused at " + place(m.start) + ": " + m.text;
     }
     const TokenStream printed = to_tokens(std::get<DeriveInput>(parsed));
-    if (auto d = first_difference(tokens, printed)) return "differs at " + place(d->at) + ": " + d->message;
+    if (auto d = first_difference(tokens, printed))
+        return "differs at " + place(d->at) + ": " + d->message;
     return "";
 }
 
-void check_file(const std::filesystem::path& path, std::uint32_t id, const Options& options, Tally& tally) {
+void check_file(const std::filesystem::path& path, std::uint32_t id, const Options& options,
+                Tally& tally) {
     ++tally.files;
     const std::string source = read_file(path);
     const Result<TokenStream> lexed = lex(source, id);
@@ -96,7 +102,8 @@ void check_file(const std::filesystem::path& path, std::uint32_t id, const Optio
         if (item.in_macro_body) {
             // Macro bodies are any tokens the macro accepts, not necessarily Rust.
             ++tally.macro_body_failures;
-            if (options.verbose) std::cout << path.string() << ":" << line << ": (in a macro body) " << what << "\n";
+            if (options.verbose)
+                std::cout << path.string() << ":" << line << ": (in a macro body) " << what << "\n";
             continue;
         }
         ++tally.failures;
@@ -129,9 +136,10 @@ int main(int argc, char** argv) {
     }
     Tally tally;
     std::uint32_t id = 0;
-    for (const std::filesystem::path& file : rust_files(options.roots)) check_file(file, id++, options, tally);
-    std::cout << "files " << tally.files << ", items " << tally.items << ", failures " << tally.failures
-              << ", lex-refused " << tally.lex_refused << "\n";
+    for (const std::filesystem::path& file : rust_files(options.roots))
+        check_file(file, id++, options, tally);
+    std::cout << "files " << tally.files << ", items " << tally.items << ", failures "
+              << tally.failures << ", lex-refused " << tally.lex_refused << "\n";
     if (tally.macro_body_failures > 0) {
         std::cout << "not counted: " << tally.macro_body_failures
                   << " declarations in macro bodies that did not read as Rust (-v lists them)\n";
