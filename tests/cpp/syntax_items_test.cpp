@@ -635,6 +635,8 @@ TEST(HardDeclarations, EveryDeclarationInTheFixtureRoundTrips) {
         if (auto d = velk::roundtrip::first_difference(item.tokens, printed)) {
             ADD_FAILURE() << "declaration at " << line << " differs at " << place(d->at) << ": "
                           << d->message;
+        } else {
+            EXPECT_EQ(span_problem(item.tokens, printed), "") << "declaration at " << line;
         }
     }
 }
