@@ -222,6 +222,39 @@ unsafe impl<'a, T: Velkable<'a>, const N: usize> Velkable<'a> for [T; N] {
     }
 }
 
+macro_rules! impl_tuple {
+    ($(($($name:ident),+)),* $(,)?) => {$(
+        unsafe impl<'a, $($name: Velkable<'a>),+> Velkable<'a> for ($($name,)+) {
+            type Output = ($($name::Output,)+);
+            #[inline]
+            fn transform(&'a self) -> &'a Self::Output {
+                // SAFETY: as for the containers above.
+                unsafe { reinterpret_ref(self) }
+            }
+            #[inline]
+            #[allow(non_snake_case)]
+            fn transform_owned(self) -> Self::Output {
+                let ($($name,)+) = self;
+                ($($name.transform_owned(),)+)
+            }
+            #[inline]
+            unsafe fn make(this: Self::Output) -> Self {
+                reinterpret(this)
+            }
+            #[inline]
+            fn transform_mut<F>(&'a mut self, f: F)
+            where
+                F: 'static + for<'b> FnOnce(&'b mut Self::Output),
+            {
+                // SAFETY: as for the containers above.
+                f(unsafe { reinterpret_mut::<Self, Self::Output>(self) })
+            }
+        }
+    )*};
+}
+
+impl_tuple!((A), (A, B), (A, B, C), (A, B, C, D));
+
 // Function pointers that borrow only for the duration of a call hold no
 // lifetime of their own: they are their own `Output`.
 macro_rules! impl_fn_pointer {
@@ -371,12 +404,12 @@ mod tests {
         assert_eq!(short, words);
         assert_eq!(*view(&words), words);
 
-        let nested: Option<Box<[Cow<'static, str>; 2]>> =
-            Some(Box::new([Cow::Borrowed("x"), Cow::Owned("y".to_string())]));
+        let nested: Option<Box<[(Cow<'static, str>, u8); 2]>> =
+            Some(Box::new([(Cow::Borrowed("x"), 1), (Cow::Owned("y".to_string()), 2)]));
         let converted = nested.clone().transform_owned();
         assert_eq!(converted, nested);
         // SAFETY: every borrowed part is 'static.
-        let back: Option<Box<[Cow<'static, str>; 2]>> = unsafe { Velkable::make(converted) };
+        let back: Option<Box<[(Cow<'static, str>, u8); 2]>> = unsafe { Velkable::make(converted) };
         assert_eq!(back, nested);
     }
 
