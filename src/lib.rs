@@ -140,12 +140,8 @@ impl FlatInput {
             leaves: Vec::new(),
         };
         let mut open = vec![input.into_iter()];
-        loop {
-            let next = match open.last_mut() {
-                Some(trees) => trees.next(),
-                None => break,
-            };
-            match next {
+        while let Some(trees) = open.last_mut() {
+            match trees.next() {
                 Some(TokenTree::Group(group)) => {
                     flat.push_group(&group);
                     open.push(group.stream().into_iter());
