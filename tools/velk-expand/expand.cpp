@@ -35,9 +35,10 @@ inline constexpr const char* kHelp =
     "  --no-rustfmt   the built-in layout even when rustfmt is on PATH\n"
     "  --help         this text\n"
     "\n"
-    "Exit status: 0 when every derive site expanded (a compile error is an\n"
-    "expansion too), 1 when a file could not be read or lexed, 2 for bad\n"
-    "arguments, 3 for an internal error.\n";
+    "Exit status: 0 when every derive site expanded (a compile error, or the\n"
+    "derive's panic, prints as the site's result), 1 when a file could not be\n"
+    "read or lexed (the other files are still expanded), 2 for bad arguments,\n"
+    "3 for an internal error.\n";
 
 enum class Emit { Rust, Tokens };
 
