@@ -1,5 +1,7 @@
 #include "token/token.hpp"
 
+#include <iterator>
+
 namespace velk {
 
 void TokenStream::push(TokenTree tree) { trees.push_back(std::move(tree)); }
@@ -13,8 +15,10 @@ void TokenStream::append(TokenStream&& other) {
         trees = std::move(other.trees);
         return;
     }
-    trees.reserve(trees.size() + other.trees.size());
-    for (TokenTree& t : other.trees) trees.push_back(std::move(t));
+    // Not reserve(size + n): an exact reserve on every append would copy the
+    // whole stream each time, and emitters append per field and per variant.
+    trees.insert(trees.end(), std::make_move_iterator(other.trees.begin()),
+                 std::make_move_iterator(other.trees.end()));
 }
 
 Span TokenTree::span() const {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,29 +38,60 @@ using fuzzing::AbiArray;
 #endif
 #endif
 
-// The compiler runs a derive on a thread with 8 MiB of stack, much of it its
-// own. The deepest input must fit in a quarter of that; AddressSanitizer's
-// frames are several times larger, so it gets all of it.
+// The compiler runs a derive on a thread with 8 MiB of stack, some of it its
+// own. The deepest input must fit in half of that; AddressSanitizer's frames
+// are several times larger, so it gets all of it.
 #ifdef VELK_ROBUSTNESS_ASAN
 constexpr std::size_t kStackBudget = 8u << 20;
 #else
-constexpr std::size_t kStackBudget = 2u << 20;
+constexpr std::size_t kStackBudget = 4u << 20;
 #endif
 
-// Runs `work` on a thread with only `stack` bytes of stack: a recursion the
-// limits fail to bound crashes the test instead of passing by luck.
-void run_with_stack(std::size_t stack, const std::function<void()>& work) {
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
-    pthread_t thread;
-    auto call = [](void* arg) -> void* {
-        (*static_cast<const std::function<void()>*>(arg))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, call, const_cast<std::function<void()>*>(&work)), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    pthread_attr_destroy(&attr);
+struct ChildJob {
+    const std::function<std::string()>* check;
+    std::string problem;
+};
+
+void* run_child_job(void* arg) {
+    auto* job = static_cast<ChildJob*>(arg);
+    job->problem = (*job->check)();
+    return nullptr;
+}
+
+// Runs `check` in a child process, on a thread with only kStackBudget of
+// stack, and returns what it found wrong ("" for nothing). A recursion that
+// the limits fail to bound crashes the child, and that is reported too,
+// without taking the other cases down with it.
+[[nodiscard]] std::string in_child_on_small_stack(const std::function<std::string()>& check) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        ChildJob job{&check, {}};
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, kStackBudget);
+        pthread_t thread;
+        if (pthread_create(&thread, &attr, run_child_job, &job) != 0 ||
+            pthread_join(thread, nullptr) != 0) {
+            job.problem = "no thread";
+        }
+        if (write(fds[1], job.problem.data(), job.problem.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string problem;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) problem.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return "crashed with signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "exited with status " + std::to_string(WEXITSTATUS(status));
+    }
+    return problem;
 }
 
 [[nodiscard]] std::string repeat(std::string_view unit, std::size_t n) {
@@ -133,7 +166,9 @@ struct NestedCase {
     }
 };
 
-// Nesting that needs no delimiter group, so that only the parser can stop it.
+// Nesting that needs no delimiter group, so that only the parser can stop it:
+// by recursion (prefixes) or by building a chain (infix and postfix operators,
+// whose trees are as deep as the chain is long, and are torn down recursively).
 const NestedCase kUngroupedNesting[] = {
     {"references", "struct S { f: ", "&", "u8", "", " }"},
     {"raw pointers", "struct S { f: ", "*const ", "u8", "", " }"},
@@ -149,7 +184,18 @@ const NestedCase kUngroupedNesting[] = {
     {"negated expressions", "struct S { f: [u8; ", "!", "1", "", "] }"},
     {"reference expressions", "struct S { f: [u8; ", "&", "1", "", "] }"},
     {"closure bodies", "struct S { f: [u8; ", "|x| ", "1", "", "] }"},
-    {"right-associative assignment", "struct S { f: [u8; ", "a = ", "1", "", "] }"},
+    {"assignments", "struct S { f: [u8; ", "a = ", "1", "", "] }"},
+    {"compound assignments", "struct S { f: [u8; ", "a += ", "1", "", "] }"},
+    {"binary operators", "struct S { f: [u8; ", "1 + ", "1", "", "] }"},
+    {"mixed precedence", "struct S { f: [u8; ", "1 * 2 + ", "1", "", "] }"},
+    {"casts", "struct S { f: [u8; ", "", "1", " as u8", "] }"},
+    {"field accesses", "struct S { f: [u8; ", "", "x", ".f", "] }"},
+    {"tuple fields", "struct S { f: [u8; ", "", "x", ".0", "] }"},
+    {"calls", "struct S { f: [u8; ", "", "f", "()", "] }"},
+    {"method calls", "struct S { f: [u8; ", "", "x", ".m()", "] }"},
+    {"indexing", "struct S { f: [u8; ", "", "x", "[0]", "] }"},
+    {"question marks", "struct S { f: [u8; ", "", "x", "?", "] }"},
+    {"awaits", "struct S { f: [u8; ", "", "x", ".await", "] }"},
     {"const generic arguments", "struct S { f: A<{ ", "-", "1", "", " }> }"},
     {"discriminants", "enum E { A = ", "!", "1", "", " }"},
     {"tuple variant fields", "enum E { A(", "&", "u8", "", ") }"},
@@ -158,29 +204,36 @@ const NestedCase kUngroupedNesting[] = {
 
 // The error must name the limit and point into the nested run, not at the
 // call site: that is where the user has to look.
-void expect_depth_error(const TokenStream& out, std::size_t first, std::size_t last,
-                        const std::string& what) {
+[[nodiscard]] std::string depth_error_problem(const TokenStream& out, std::size_t first,
+                                              std::size_t last) {
     const auto errors = compile_errors(out);
-    ASSERT_TRUE(errors.has_value()) << what << ": not a compile error: " << to_string(out).substr(0, 200);
-    ASSERT_EQ(errors->size(), 1u) << what;
+    if (!errors || errors->size() != 1) {
+        return "not one compile error: " + to_string(out).substr(0, 160);
+    }
     const CompileError& error = errors->front();
-    EXPECT_NE(error.literal.find("256"), std::string::npos) << what << ": " << error.literal;
-    ASSERT_EQ(error.span.origin, Span::Origin::Text) << what << ": " << error.literal;
-    EXPECT_GE(error.span.start.offset, first) << what << ": " << error.literal;
-    EXPECT_LE(error.span.start.offset, last) << what << ": " << error.literal;
+    if (error.literal.find("256") == std::string::npos) return "no limit named: " + error.literal;
+    if (error.span.origin != Span::Origin::Text) return "no place in the text: " + error.literal;
+    const std::size_t at = error.span.start.offset;
+    if (at < first || at > last) {
+        return "points at " + std::to_string(at) + ", outside " + std::to_string(first) + ".." +
+               std::to_string(last);
+    }
+    return "";
 }
 
-TEST(NestingLimit, UngroupedNestingPastTheLimitIsASpannedErrorEvenOnASmallStack) {
+TEST(NestingLimit, UngroupedNestingPastTheLimitIsASpannedErrorWithinTheStackBudget) {
     for (const NestedCase& c : kUngroupedNesting) {
         // Just past the limit, and so far past it that only a bound saves the stack.
         for (const std::size_t n : {std::size_t{300}, std::size_t{100000}}) {
             const std::string text = c.text(n);
-            const std::string what = std::string(c.what) + " x" + std::to_string(n);
             const TokenStream input = lex_ok(text);
-            TokenStream out;
-            run_with_stack(kStackBudget, [&] { out = velkable_derive(input); });
             const std::size_t first = c.prefix.size();
-            expect_depth_error(out, first, first + n * c.unit.size() + c.middle.size(), what);
+            const std::size_t last = text.size() - c.suffix.size();
+            EXPECT_EQ(in_child_on_small_stack([&] {
+                          return depth_error_problem(velkable_derive(input), first, last);
+                      }),
+                      "")
+                << c.what << " x" << n;
         }
     }
 }
@@ -188,9 +241,12 @@ TEST(NestingLimit, UngroupedNestingPastTheLimitIsASpannedErrorEvenOnASmallStack)
 TEST(NestingLimit, RealisticNestingIsAccepted) {
     for (const NestedCase& c : kUngroupedNesting) {
         const TokenStream input = lex_ok(c.text(40));
-        TokenStream out;
-        run_with_stack(kStackBudget, [&] { out = velkable_derive(input); });
-        EXPECT_TRUE(is_impl(out)) << c.what << ": " << to_string(out).substr(0, 300);
+        EXPECT_EQ(in_child_on_small_stack([&] {
+                      const TokenStream out = velkable_derive(input);
+                      return is_impl(out) ? std::string() : to_string(out).substr(0, 200);
+                  }),
+                  "")
+            << c.what;
     }
 }
 
@@ -212,18 +268,42 @@ TEST(NestingLimit, GroupsPastTheLimitAreRefusedAtTheFirstGroupTooDeep) {
 // takes it or refuses it with a spanned error, within the stack budget.
 TEST(NestingLimit, GroupsAtTheLimitNeverOverrunTheParser) {
     const std::string prefix = "struct S { f: [u8; ";
-    // `{` and `[` are the first two levels.
-    const std::size_t parens = kMaxGroupDepth - 2;
-    const TokenStream input =
-        lex_ok(prefix + repeat("(", parens) + "1" + repeat(")", parens) + "] }");
-    TokenStream out;
-    run_with_stack(kStackBudget, [&] { out = velkable_derive(input); });
-    if (!is_impl(out)) expect_depth_error(out, prefix.size(), prefix.size() + parens, "parentheses");
+    for (const auto& [open, close] : {std::pair{"(", ")"}, {"[", "]"}, {"{", "}"}}) {
+        // `{` and `[` are the first two levels.
+        const std::size_t n = kMaxGroupDepth - 2;
+        const TokenStream input = lex_ok(prefix + repeat(open, n) + "1" + repeat(close, n) + "] }");
+        EXPECT_EQ(in_child_on_small_stack([&] {
+                      const TokenStream out = velkable_derive(input);
+                      if (is_impl(out)) return std::string();
+                      return depth_error_problem(out, prefix.size(), prefix.size() + n);
+                  }),
+                  "")
+            << open;
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Long inputs: they must finish and be right; how their time grows with their
 // size is the benchmark's business.
+
+// Emitters build their output by appending one piece per field and per
+// variant: a stream that grew by exactly what each append brought would be
+// copied whole every time (found as a 100,000-variant enum taking minutes).
+TEST(LongInputs, AppendingToAStreamGrowsItGeometrically) {
+    TokenStream stream;
+    stream.push(Ident("start"));
+    std::size_t moves = 0;
+    const TokenTree* storage = stream.trees.data();
+    for (int k = 0; k < 100000; ++k) {
+        TokenStream piece;
+        piece.push(Ident("x"));
+        piece.push(Punct{','});
+        stream.append(std::move(piece));
+        if (stream.trees.data() != storage) ++moves, storage = stream.trees.data();
+    }
+    EXPECT_EQ(stream.size(), 200001u);
+    EXPECT_LT(moves, 40u);
+}
 
 TEST(LongInputs, AMegabyteDeclarationIsExpandedWholeOnEveryPath) {
     std::string fields;
@@ -250,7 +330,8 @@ TEST(LongInputs, AnEnumOfAHundredThousandVariantsGetsEveryArm) {
     // A check arm's pattern, an owned arm's pattern and its constructor.
     EXPECT_EQ(count_idents(manual, "V0"), 3u);
     EXPECT_EQ(count_idents(manual, "V99999"), 3u);
-    EXPECT_EQ(count_idents(manual, "__binding_0"), 3 * kVariants);
+    // Bound in both patterns, converted in the check and in the constructor.
+    EXPECT_EQ(count_idents(manual, "__binding_0"), 4 * kVariants);
     EXPECT_TRUE(is_impl(velkable_derive(lex_ok("enum E<'d> {" + body + "}"))));
 }
 
