@@ -166,37 +166,45 @@ struct NestedCase {
     }
 };
 
+// Field types go through the manual strategy, the one path that folds, visits
+// and prints them whole.
+constexpr std::string_view kField = "#[velk(prove_covariance_manually)] struct S<'d> { f: &'d ";
+constexpr std::string_view kLength = "#[velk(prove_covariance_manually)] struct S<'d> { f: &'d [u8; ";
+constexpr std::string_view kConstArgument =
+    "#[velk(prove_covariance_manually)] struct S<'d> { f: &'d A<{ ";
+
 // Nesting that needs no delimiter group, so that only the parser can stop it:
 // by recursion (prefixes) or by building a chain (infix and postfix operators,
-// whose trees are as deep as the chain is long, and are torn down recursively).
+// whose trees are as deep as the chain is long, and are printed, folded,
+// visited and torn down recursively).
 const NestedCase kUngroupedNesting[] = {
-    {"references", "struct S { f: ", "&", "u8", "", " }"},
-    {"raw pointers", "struct S { f: ", "*const ", "u8", "", " }"},
-    {"generic arguments", "struct S { f: ", "Vec<", "u8", ">", " }"},
-    {"generic arguments closed by >>", "struct S { f: ", "A<B<", "u8", ">>", " }"},
-    {"qualified self types", "struct S { f: ", "<", "T", " as Tr>::X", " }"},
-    {"fn pointer results", "struct S { f: ", "fn() -> ", "u8", "", " }"},
-    {"trait object results", "struct S { f: Box<", "dyn Fn() -> ", "u8", "", "> }"},
+    {"references", kField, "&", "u8", "", " }"},
+    {"raw pointers", kField, "*const ", "u8", "", " }"},
+    {"generic arguments", kField, "Vec<", "u8", ">", " }"},
+    {"generic arguments closed by >>", kField, "A<B<", "u8", ">>", " }"},
+    {"qualified self types", kField, "<", "T", " as Tr>::X", " }"},
+    {"fn pointer results", kField, "fn() -> ", "u8", "", " }"},
+    {"trait object results", kField, "dyn Fn() -> ", "u8", "", " }"},
     {"bounds of type parameters", "struct S<T: ", "Fn() -> ", "u8", "", "> { f: T }"},
     {"default types", "struct S<T = ", "Option<", "u8", ">", "> { f: T }"},
     {"where clauses", "struct S<T> where T: ", "Fn() -> ", "u8", "", " { f: T }"},
-    {"unary expressions", "struct S { f: [u8; ", "-", "1", "", "] }"},
-    {"negated expressions", "struct S { f: [u8; ", "!", "1", "", "] }"},
-    {"reference expressions", "struct S { f: [u8; ", "&", "1", "", "] }"},
-    {"closure bodies", "struct S { f: [u8; ", "|x| ", "1", "", "] }"},
-    {"assignments", "struct S { f: [u8; ", "a = ", "1", "", "] }"},
-    {"compound assignments", "struct S { f: [u8; ", "a += ", "1", "", "] }"},
-    {"binary operators", "struct S { f: [u8; ", "1 + ", "1", "", "] }"},
-    {"mixed precedence", "struct S { f: [u8; ", "1 * 2 + ", "1", "", "] }"},
-    {"casts", "struct S { f: [u8; ", "", "1", " as u8", "] }"},
-    {"field accesses", "struct S { f: [u8; ", "", "x", ".f", "] }"},
-    {"tuple fields", "struct S { f: [u8; ", "", "x", ".0", "] }"},
-    {"calls", "struct S { f: [u8; ", "", "f", "()", "] }"},
-    {"method calls", "struct S { f: [u8; ", "", "x", ".m()", "] }"},
-    {"indexing", "struct S { f: [u8; ", "", "x", "[0]", "] }"},
-    {"question marks", "struct S { f: [u8; ", "", "x", "?", "] }"},
-    {"awaits", "struct S { f: [u8; ", "", "x", ".await", "] }"},
-    {"const generic arguments", "struct S { f: A<{ ", "-", "1", "", " }> }"},
+    {"unary expressions", kLength, "-", "1", "", "] }"},
+    {"negated expressions", kLength, "!", "1", "", "] }"},
+    {"reference expressions", kLength, "&", "1", "", "] }"},
+    {"closure bodies", kLength, "|x| ", "1", "", "] }"},
+    {"assignments", kLength, "a = ", "1", "", "] }"},
+    {"compound assignments", kLength, "a += ", "1", "", "] }"},
+    {"binary operators", kLength, "1 + ", "1", "", "] }"},
+    {"mixed precedence", kLength, "1 * 2 + ", "1", "", "] }"},
+    {"casts", kLength, "", "1", " as u8", "] }"},
+    {"field accesses", kLength, "", "x", ".f", "] }"},
+    {"tuple fields", kLength, "", "x", ".0", "] }"},
+    {"calls", kLength, "", "f", "()", "] }"},
+    {"method calls", kLength, "", "x", ".m()", "] }"},
+    {"indexing", kLength, "", "x", "[0]", "] }"},
+    {"question marks", kLength, "", "x", "?", "] }"},
+    {"awaits", kLength, "", "x", ".await", "] }"},
+    {"const generic arguments", kConstArgument, "-", "1", "", " }> }"},
     {"discriminants", "enum E { A = ", "!", "1", "", " }"},
     {"tuple variant fields", "enum E { A(", "&", "u8", "", ") }"},
     {"union fields", "union U { f: ", "&", "u8", "", " }"},
