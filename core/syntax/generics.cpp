@@ -46,7 +46,7 @@ namespace generics_detail {
     }
     if (input.peek_punct('=')) {
         param.eq_token = input.advance().punct()->span;
-        param.default_type = Box<Type>(parse_type(input));
+        param.default_type = parse_boxed_type(input);
     }
     return param;
 }
@@ -57,7 +57,7 @@ namespace generics_detail {
                      Box<Type>(Type{}), std::nullopt,
                      std::nullopt};
     param.colon_token = input.expect_punct(':');
-    param.ty = Box<Type>(parse_type(input));
+    param.ty = parse_boxed_type(input);
     if (input.peek_punct('=')) {
         param.eq_token = input.advance().punct()->span;
         param.default_value = Box<Expr>(parse_const_argument(input));
@@ -210,7 +210,7 @@ void print_bounds(const Punctuated<TypeParamBound>& bounds, Printer& out) {
 
 [[nodiscard]] PredicateType parse_predicate_type(ParseStream& input,
                                                  std::optional<BoundLifetimes> lifetimes) {
-    PredicateType predicate{std::move(lifetimes), Box<Type>(parse_type(input)), Span{}, {}};
+    PredicateType predicate{std::move(lifetimes), parse_boxed_type(input), Span{}, {}};
     if (!peek_single_colon(input)) input.expected("`:`");
     predicate.colon_token = input.advance().punct()->span;
     predicate.bounds = parse_bounds(input);

@@ -89,18 +89,20 @@ struct AssocName {
     return name;
 }
 
-[[nodiscard]] GenericArgument parse_assoc_binding(ParseStream& input, Type ty) {
+// Out of line, like the other rare branches below: the frames of the common
+// path are what every level of nesting costs on the stack.
+[[gnu::noinline]] [[nodiscard]] GenericArgument parse_assoc_binding(ParseStream& input, Type& ty) {
     AssocName name = take_assoc_name(ty);
     const Span eq = input.expect_punct('=');
     if (peek_const_argument(input)) {
         return GenericArgument{AssocConst{std::move(name.ident), std::move(name.generics), eq,
                                           Box<Expr>(parse_const_argument(input))}};
     }
-    return GenericArgument{AssocType{std::move(name.ident), std::move(name.generics), eq,
-                                     Box<Type>(parse_type(input))}};
+    return GenericArgument{
+        AssocType{std::move(name.ident), std::move(name.generics), eq, parse_boxed_type(input)}};
 }
 
-[[nodiscard]] GenericArgument parse_constraint(ParseStream& input, Type ty) {
+[[gnu::noinline]] [[nodiscard]] GenericArgument parse_constraint(ParseStream& input, Type& ty) {
     AssocName name = take_assoc_name(ty);
     Constraint c;
     c.ident = std::move(name.ident);
@@ -110,29 +112,35 @@ struct AssocName {
     return GenericArgument{std::move(c)};
 }
 
+[[gnu::noinline]] [[nodiscard]] GenericArgument parse_const_generic_argument(ParseStream& input) {
+    return GenericArgument{Box<Expr>(parse_const_argument(input))};
+}
+
 [[nodiscard]] GenericArgument parse_generic_argument(ParseStream& input) {
     // `'a + Trait` is a bare trait object of older code, not a lifetime argument.
     if (input.peek_lifetime() && !input.peek_punct('+', 2)) {
         return GenericArgument{parse_lifetime(input)};
     }
-    if (peek_const_argument(input)) return GenericArgument{Box<Expr>(parse_const_argument(input))};
-    Type ty = parse_type(input);
-    if (is_assoc_item_name(ty)) {
-        if (input.peek_punct('=') && !input.peek_op("==")) {
-            return parse_assoc_binding(input, std::move(ty));
-        }
-        if (input.peek_punct(':') && !input.peek_op("::")) {
-            return parse_constraint(input, std::move(ty));
-        }
+    if (peek_const_argument(input)) return parse_const_generic_argument(input);
+    Box<Type> ty = parse_boxed_type(input);
+    if (is_assoc_item_name(*ty)) {
+        if (input.peek_punct('=') && !input.peek_op("==")) return parse_assoc_binding(input, *ty);
+        if (input.peek_punct(':') && !input.peek_op("::")) return parse_constraint(input, *ty);
     }
-    return GenericArgument{Box<Type>(std::move(ty))};
+    return GenericArgument{std::move(ty)};
+}
+
+// Moves a parsed type into a list outside the frame that parsed it, so that
+// the frame holds a pointer instead of a whole node while nested types recurse.
+[[gnu::noinline]] void push_type(Punctuated<Type>& list, Box<Type> ty) {
+    list.push(std::move(*ty));
 }
 
 [[nodiscard]] ParenthesizedGenericArguments parse_parenthesized(ParseStream& input) {
     ParenthesizedGenericArguments args;
     ParseStream inner = input.enter_group(Delimiter::Parenthesis, args.paren_token);
     while (!inner.at_end()) {
-        args.inputs.push(parse_type(inner));
+        push_type(args.inputs, parse_boxed_type(inner));
         if (inner.at_end()) break;
         args.inputs.puncts.push_back(inner.expect_punct(','));
     }
@@ -180,6 +188,20 @@ void parse_segments(ParseStream& input, PathStyle style, Path& path) {
     }
 }
 
+[[gnu::noinline]] void parse_qualified_path(ParseStream& input, PathStyle style,
+                                            std::optional<QSelf>& qself, Path& path) {
+    QSelf q{input.expect_punct('<'), parse_boxed_type(input), Span{}, std::nullopt, Span{}};
+    if (input.peek_ident("as")) {
+        q.as_token = input.advance().ident()->span;
+        q.trait_path = parse_path(input, PathStyle::Type);
+    }
+    q.gt_token = input.expect_punct('>');
+    qself = std::move(q);
+    path = Path{};
+    path.leading_colon = input.expect_op2("::");
+    parse_segments(input, style, path);
+}
+
 void print_segment(const PathSegment& segment, Printer& out) {
     out.ident(segment.ident);
     if (const auto* angle = std::get_if<AngleBracketedGenericArguments>(&segment.arguments)) {
@@ -222,20 +244,11 @@ Path parse_path(ParseStream& input, PathStyle style) {
 }
 
 void parse_qpath(ParseStream& input, PathStyle style, std::optional<QSelf>& qself, Path& path) {
-    if (!input.peek_punct('<')) {
-        path = parse_path(input, style);
+    if (input.peek_punct('<')) {
+        path_detail::parse_qualified_path(input, style, qself, path);
         return;
     }
-    QSelf q{input.expect_punct('<'), Box<Type>(parse_type(input)), Span{}, std::nullopt, Span{}};
-    if (input.peek_ident("as")) {
-        q.as_token = input.advance().ident()->span;
-        q.trait_path = parse_path(input, PathStyle::Type);
-    }
-    q.gt_token = input.expect_punct('>');
-    qself = std::move(q);
-    path = Path{};
-    path.leading_colon = input.expect_op2("::");
-    path_detail::parse_segments(input, style, path);
+    path = parse_path(input, style);
 }
 
 AngleBracketedGenericArguments parse_angle_bracketed(ParseStream& input) {
@@ -257,7 +270,7 @@ ReturnType parse_return_type(ParseStream& input) {
     ReturnType ret;
     if (!input.peek_op("->")) return ret;
     ret.arrow = input.expect_op2("->");
-    ret.ty = Box<Type>(parse_type_no_plus(input));
+    ret.ty = parse_boxed_type_no_plus(input);
     return ret;
 }
 

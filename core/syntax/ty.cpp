@@ -123,13 +123,14 @@ void refuse_plus(ParseStream& input, bool allow_plus) {
 }
 
 [[nodiscard]] BareFnArg parse_bare_fn_arg(ParseStream& input, std::vector<Attribute> attrs) {
-    BareFnArg arg{std::move(attrs), std::nullopt, Span{}, Box<Type>(Type{})};
+    std::optional<Ident> name;
+    Span colon_token;
     if (peek_fn_param_name(input)) {
-        arg.name = *input.advance().ident();
-        arg.colon_token = input.advance().punct()->span;
+        name = *input.advance().ident();
+        colon_token = input.advance().punct()->span;
     }
-    arg.ty = Box<Type>(parse_type(input));
-    return arg;
+    Box<Type> ty = parse_boxed_type(input);
+    return BareFnArg{std::move(attrs), std::move(name), colon_token, std::move(ty)};
 }
 
 void parse_bare_fn_params(ParseStream& input, TypeBareFn& fn) {
@@ -146,7 +147,10 @@ void parse_bare_fn_params(ParseStream& input, TypeBareFn& fn) {
 }
 
 [[nodiscard]] Type parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes> lifetimes) {
-    TypeBareFn fn;
+    // Built in place: a function pointer is the largest node, and this frame
+    // is on the stack for every type nested in its parameters.
+    Type result{TypeBareFn{}};
+    TypeBareFn& fn = std::get<TypeBareFn>(result.value);
     fn.lifetimes = std::move(lifetimes);
     if (input.peek_ident("unsafe")) fn.unsafe_token = input.advance().ident()->span;
     if (input.peek_ident("extern")) fn.abi = parse_abi(input);
@@ -154,7 +158,7 @@ void parse_bare_fn_params(ParseStream& input, TypeBareFn& fn) {
     ParseStream params = input.enter_group(Delimiter::Parenthesis, fn.paren_token);
     parse_bare_fn_params(params, fn);
     fn.output = parse_return_type(input);
-    return Type{std::move(fn)};
+    return result;
 }
 
 // `for<'a> fn(&'a u8)` or a bound of a bare trait object, `for<'a> Fn(&'a u8)`.
@@ -168,36 +172,40 @@ void parse_bare_fn_params(ParseStream& input, TypeBareFn& fn) {
 }
 
 [[nodiscard]] Type parse_reference(ParseStream& input) {
-    TypeReference ref{input.advance().punct()->span, std::nullopt, std::nullopt, Box<Type>(Type{})};
-    if (input.peek_lifetime()) ref.lifetime = parse_lifetime(input);
-    if (input.peek_ident("mut")) ref.mut_token = input.advance().ident()->span;
-    ref.elem = Box<Type>(parse_type_impl(input, false));
-    return Type{std::move(ref)};
+    const Span and_token = input.advance().punct()->span;
+    std::optional<Lifetime> lifetime;
+    if (input.peek_lifetime()) lifetime = parse_lifetime(input);
+    std::optional<Span> mut_token;
+    if (input.peek_ident("mut")) mut_token = input.advance().ident()->span;
+    Box<Type> elem = parse_boxed_type_no_plus(input);
+    return Type{TypeReference{and_token, std::move(lifetime), mut_token, std::move(elem)}};
 }
 
 [[nodiscard]] Type parse_pointer(ParseStream& input) {
-    TypePtr ptr{input.advance().punct()->span, std::nullopt, std::nullopt, Box<Type>(Type{})};
+    const Span star_token = input.advance().punct()->span;
+    std::optional<Span> const_token;
+    std::optional<Span> mut_token;
     if (input.peek_ident("const")) {
-        ptr.const_token = input.advance().ident()->span;
+        const_token = input.advance().ident()->span;
     } else if (input.peek_ident("mut")) {
-        ptr.mut_token = input.advance().ident()->span;
+        mut_token = input.advance().ident()->span;
     } else {
         input.error("expected `mut` or `const` keyword in raw pointer type");
     }
-    ptr.elem = Box<Type>(parse_type_impl(input, false));
-    return Type{std::move(ptr)};
+    Box<Type> elem = parse_boxed_type_no_plus(input);
+    return Type{TypePtr{star_token, const_token, mut_token, std::move(elem)}};
 }
 
 [[nodiscard]] Type parse_array_or_slice(ParseStream& input) {
     Span bracket;
     ParseStream inner = input.enter_group(Delimiter::Bracket, bracket);
-    Type elem = parse_type(inner);
-    if (inner.at_end()) return Type{TypeSlice{bracket, Box<Type>(std::move(elem))}};
+    Box<Type> elem = parse_boxed_type(inner);
+    if (inner.at_end()) return Type{TypeSlice{bracket, std::move(elem)}};
     if (!inner.peek_punct(';')) inner.expected("`;` or `]`");
     const Span semi = inner.advance().punct()->span;
     Box<Expr> len(parse_expr(inner));
     inner.expect_end();
-    return Type{TypeArray{bracket, Box<Type>(std::move(elem)), semi, std::move(len)}};
+    return Type{TypeArray{bracket, std::move(elem), semi, std::move(len)}};
 }
 
 // `(Trait) + Send`: a parenthesized first bound of a bare trait object.
@@ -219,21 +227,10 @@ void parse_bare_fn_params(ParseStream& input, TypeBareFn& fn) {
     return TypeParamBound{std::move(*bound)};
 }
 
-[[nodiscard]] Type parse_paren_or_tuple(ParseStream& input, bool allow_plus) {
-    Span paren;
-    ParseStream inner = input.enter_group(Delimiter::Parenthesis, paren);
-    if (inner.at_end()) return Type{TypeTuple{paren, {}}};
-    Type first = parse_type(inner);
-    if (inner.at_end()) {
-        if (allow_plus && input.peek_punct('+')) {
-            if (std::optional<TypeParamBound> bound = paren_as_bound(first, paren)) {
-                return parse_trait_object_rest(input, std::nullopt, std::move(*bound), true);
-            }
-        }
-        return Type{TypeParen{paren, Box<Type>(std::move(first))}};
-    }
+[[gnu::noinline]] [[nodiscard]] Type parse_tuple_rest(ParseStream& inner, Span paren,
+                                                      Box<Type> first) {
     TypeTuple tuple{paren, {}};
-    tuple.elems.push(std::move(first));
+    tuple.elems.push(std::move(*first));
     while (!inner.at_end()) {
         if (!inner.peek_punct(',')) inner.expected("`,`");
         tuple.elems.puncts.push_back(inner.advance().punct()->span);
@@ -243,12 +240,31 @@ void parse_bare_fn_params(ParseStream& input, TypeBareFn& fn) {
     return Type{std::move(tuple)};
 }
 
+[[gnu::noinline]] [[nodiscard]] Type parse_paren_then_plus(ParseStream& input, Span paren,
+                                                           Box<Type> elem) {
+    if (std::optional<TypeParamBound> bound = paren_as_bound(*elem, paren)) {
+        return parse_trait_object_rest(input, std::nullopt, std::move(*bound), true);
+    }
+    return Type{TypeParen{paren, std::move(elem)}};
+}
+
+[[nodiscard]] Type parse_paren_or_tuple(ParseStream& input, bool allow_plus) {
+    Span paren;
+    ParseStream inner = input.enter_group(Delimiter::Parenthesis, paren);
+    if (inner.at_end()) return Type{TypeTuple{paren, {}}};
+    Box<Type> first = parse_boxed_type(inner);
+    if (!inner.at_end()) return parse_tuple_rest(inner, paren, std::move(first));
+    if (allow_plus && input.peek_punct('+'))
+        return parse_paren_then_plus(input, paren, std::move(first));
+    return Type{TypeParen{paren, std::move(first)}};
+}
+
 [[nodiscard]] Type parse_invisible_group(ParseStream& input) {
     Span span;
     ParseStream inner = input.enter_group(Delimiter::None, span);
-    Type elem = parse_type(inner);
+    Box<Type> elem = parse_boxed_type(inner);
     inner.expect_end();
-    return Type{TypeGroup{span, Box<Type>(std::move(elem))}};
+    return Type{TypeGroup{span, std::move(elem)}};
 }
 
 [[nodiscard]] bool peek_macro_bang(const ParseStream& input) {
@@ -257,15 +273,20 @@ void parse_bare_fn_params(ParseStream& input, TypeBareFn& fn) {
            input.peek_group(Delimiter::Brace, 1);
 }
 
+// A macro invocation or the first bound of a bare trait object, out of line
+// so that the common plain path keeps a small frame.
+[[gnu::noinline]] [[nodiscard]] Type finish_unqualified_path_type(ParseStream& input, Path path) {
+    if (peek_macro_bang(input)) return Type{TypeMacro{parse_macro_rest(input, std::move(path))}};
+    TraitBound bound;
+    bound.path = std::move(path);
+    return parse_trait_object_rest(input, std::nullopt, TypeParamBound{std::move(bound)}, true);
+}
+
 [[nodiscard]] Type parse_path_type(ParseStream& input, bool allow_plus) {
     TypePath tp;
     parse_qpath(input, PathStyle::Type, tp.qself, tp.path);
-    if (tp.qself) return Type{std::move(tp)};
-    if (peek_macro_bang(input)) return Type{TypeMacro{parse_macro_rest(input, std::move(tp.path))}};
-    if (allow_plus && input.peek_punct('+')) {
-        TraitBound bound;
-        bound.path = std::move(tp.path);
-        return parse_trait_object_rest(input, std::nullopt, TypeParamBound{std::move(bound)}, true);
+    if (!tp.qself && (peek_macro_bang(input) || (allow_plus && input.peek_punct('+')))) {
+        return finish_unqualified_path_type(input, std::move(tp.path));
     }
     return Type{std::move(tp)};
 }
@@ -402,6 +423,14 @@ Type parse_type(ParseStream& input) {
 
 Type parse_type_no_plus(ParseStream& input) {
     return ty_detail::parse_type_impl(input, false);
+}
+
+Box<Type> parse_boxed_type(ParseStream& input) {
+    return Box<Type>(ty_detail::parse_type_impl(input, true));
+}
+
+Box<Type> parse_boxed_type_no_plus(ParseStream& input) {
+    return Box<Type>(ty_detail::parse_type_impl(input, false));
 }
 
 Result<Type> parse_type(const TokenStream& tokens) {

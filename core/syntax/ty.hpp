@@ -148,6 +148,10 @@ struct Type {
 // A type where a following `+` belongs to the context (`&dyn A + B` is an error
 // in Rust; the bounds of `impl` in `-> impl A` and similar).
 [[nodiscard]] Type parse_type_no_plus(ParseStream& input);
+// The same, straight into a box. Nested types recurse through these, so each
+// level keeps one node on the stack, not a node and its copy on the way in.
+[[nodiscard]] Box<Type> parse_boxed_type(ParseStream& input);
+[[nodiscard]] Box<Type> parse_boxed_type_no_plus(ParseStream& input);
 // One type from tokens; fails unless every token is taken.
 [[nodiscard]] Result<Type> parse_type(const TokenStream& tokens);
 void print(const Type& ty, Printer& out);
