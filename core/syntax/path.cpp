@@ -157,6 +157,12 @@ struct AssocName {
         return args;
     }
     if (input.peek_group(Delimiter::Parenthesis)) return parse_parenthesized(input);
+    if (input.peek_op("::") && input.peek_group(Delimiter::Parenthesis, 2)) {
+        const Span2 colon2 = input.expect_op2("::");
+        ParenthesizedGenericArguments args = parse_parenthesized(input);
+        args.colon2_token = colon2;
+        return args;
+    }
     return std::monostate{};
 }
 
@@ -327,6 +333,7 @@ void print(const AngleBracketedGenericArguments& args, Printer& out) {
 }
 
 void print(const ParenthesizedGenericArguments& args, Printer& out) {
+    if (args.colon2_token) out.op("::", *args.colon2_token);
     out.group(Delimiter::Parenthesis, args.paren_token, [&args](Printer& p) {
         p.punctuated(args.inputs, ',', [](const Type& t, Printer& q) { print(t, q); });
     });

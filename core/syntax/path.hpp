@@ -64,6 +64,7 @@ struct ReturnType {
 
 // `(A, B) -> C` of `Fn(A, B) -> C`.
 struct ParenthesizedGenericArguments {
+    std::optional<Span2> colon2_token;  // `Fn::(A)`, which Rust takes too
     Span paren_token{};
     Punctuated<Type> inputs;
     ReturnType output;

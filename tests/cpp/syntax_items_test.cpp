@@ -284,6 +284,7 @@ TEST(TypeRoundTrip, EveryKindOfGenericArgument) {
              "Trait<Item: Clone + 'a, Other<'x>: Send>",
              "Fn(A) -> B",
              "FnMut()",
+             "Fn::(u8) -> u8",
              "Fn(A, B,) -> Box<dyn Fn() -> u8>",
              "Vec<Vec<T>>",
              "Vec<Vec<Vec<T>>>",
