@@ -10,7 +10,6 @@
 
 #include "../../tools/roundtrip/items.hpp"
 #include "../../tools/roundtrip/token_diff.hpp"
-#include "expr_stub.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/cpp/expr_stub.hpp"
 #include "items.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
