@@ -1,1 +1,37 @@
-// placeholder
+#include "derive/emit.hpp"
+#include "quote/quote.hpp"
+
+namespace velk {
+
+TokenStream emit_lifetime_free(const ImplInputs& inputs) {
+    return quote(R"(
+        unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<#(#type_param_names),*>
+        where #(#static_bounds,)* Self: Sized {
+            type Output = Self;
+            #[inline]
+            fn transform(&self) -> &Self::Output {
+                self
+            }
+            #[inline]
+            fn transform_owned(self) -> Self::Output {
+                self
+            }
+            #[inline]
+            unsafe fn make(this: Self::Output) -> Self {
+                this
+            }
+            #[inline]
+            fn transform_mut<#F>(&'a mut self, f: #F)
+            where #F: 'static + for<'b> FnOnce(&'b mut Self::Output) {
+                f(self)
+            }
+        }
+    )",
+                 {{"type_params", printed_type_params(inputs)},
+                  {"name", inputs.name},
+                  {"type_param_names", printed_type_param_names(inputs)},
+                  {"static_bounds", printed_predicates(inputs.static_bounds)},
+                  {"F", inputs.closure_param}});
+}
+
+}  // namespace velk

@@ -1,1 +1,131 @@
-// placeholder
+#include <optional>
+#include <string>
+
+#include "derive/emit.hpp"
+#include "derive/lib.hpp"
+#include "derive/visitor.hpp"
+#include "quote/quote.hpp"
+#include "syntax/syntax.hpp"
+
+namespace velk {
+
+namespace emit_manual_detail {
+
+using visitor::TypeParamSet;
+
+// A field's declared type, read once for both rules.
+struct FieldForms {
+    TokenStream ty_static;  // every lifetime `'static`
+    TokenStream ty_a;       // every lifetime `'a`
+    bool names_type_param = false;
+    bool holds_nonstatic_lifetime = false;
+
+    // A field that involves neither is moved as it is.
+    [[nodiscard]] bool converted() const { return names_type_param || holds_nonstatic_lifetime; }
+};
+
+[[nodiscard]] FieldForms field_forms(const Type& ty, const TypeParamSet& params) {
+    const auto [names_type_param, holds_nonstatic_lifetime] =
+        visitor::check_type_for_parameters(ty, params);
+    return FieldForms{to_tokens(replace_lifetime(ty, static_lt())),
+                      to_tokens(replace_lifetime(ty, custom_lt("'a"))), names_type_param,
+                      holds_nonstatic_lifetime};
+}
+
+// Const parameters are values, never types a field could name.
+[[nodiscard]] TypeParamSet type_param_set(const ImplInputs& inputs) {
+    TypeParamSet set;
+    for (const GenericParam& param : inputs.type_params) {
+        if (const auto* type_param = std::get_if<TypeParam>(&param.value)) {
+            set.insert(type_param->ident);
+        }
+    }
+    return set;
+}
+
+[[nodiscard]] bool begins_with_binder(const TokenStream& ty) {
+    if (ty.size() < 2) return false;
+    const Ident* first = ty.trees[0].ident();
+    const Punct* second = ty.trees[1].punct();
+    return first != nullptr && first->text == "for" && second != nullptr && second->ch == '<';
+}
+
+// Read back as a predicate, a leading `for<...>` would become the predicate's
+// own binder instead of part of the bounded type: keep it inside parentheses.
+[[nodiscard]] TokenStream bounded_type(const TokenStream& ty_static) {
+    if (!begins_with_binder(ty_static)) return ty_static;
+    return quote("(#ty)", {{"ty", ty_static}});
+}
+
+// `{ty_static}: velk::Velkable<'a, Output = {ty_a or ty_static}>` for a field
+// that names a type parameter.
+[[nodiscard]] std::optional<WherePredicate> field_bound(const FieldForms& forms) {
+    if (!forms.names_type_param) return std::nullopt;
+    const TokenStream& output = forms.holds_nonstatic_lifetime ? forms.ty_a : forms.ty_static;
+    return parse_composed_predicate(
+        quote("#ty: velk::Velkable<'a, Output = #output>",
+              {{"ty", bounded_type(forms.ty_static)}, {"output", output}}));
+}
+
+[[nodiscard]] TokenStream owned_value(const FieldForms& forms, std::size_t index) {
+    const Ident binding("__binding_" + std::to_string(index), Span::call_site());
+    if (!forms.converted()) return quote("#binding", {{"binding", binding}});
+    return quote("<#ty_static as velk::Velkable<'a>>::transform_owned(#binding)",
+                 {{"ty_static", forms.ty_static}, {"binding", binding}});
+}
+
+[[nodiscard]] TokenStream check(const FieldForms& forms, const Ident& binding) {
+    if (!forms.converted()) return {};
+    return quote("let _: &#ty_a = &<#ty_static as velk::Velkable<'a>>::transform(#binding);",
+                 {{"ty_a", forms.ty_a}, {"ty_static", forms.ty_static}, {"binding", binding}});
+}
+
+}  // namespace emit_manual_detail
+
+TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
+    using namespace emit_manual_detail;
+    const TypeParamSet params = type_param_set(inputs);
+    structure.bind_with(BindStyle::Move);
+
+    std::vector<WherePredicate> field_bounds;
+    const TokenStream owned_arms = structure.each_variant([&](const VariantInfo& variant) {
+        return variant.construct([&](const Field& field, std::size_t index) {
+            const FieldForms forms = field_forms(field.ty, params);
+            if (std::optional<WherePredicate> bound = field_bound(forms)) {
+                field_bounds.push_back(std::move(*bound));
+            }
+            return owned_value(forms, index);
+        });
+    });
+    const TokenStream check_arms = structure.each([&](const BindingInfo& binding) {
+        return check(field_forms(binding.field.ty, params), binding.binding);
+    });
+
+    return quote(R"(
+        #head
+        where #(#static_bounds,)* #(#field_bounds,)* {
+            #output_type
+            #[inline]
+            fn transform(&'a self) -> &'a Self::Output {
+                if false {
+                    match self { #check_arms }
+                }
+                unsafe { ::core::mem::transmute(self) }
+            }
+            #[inline]
+            fn transform_owned(self) -> Self::Output {
+                match self { #owned_arms }
+            }
+            #make_and_transform_mut
+        }
+    )",
+                 {{"head", single_lifetime::impl_head(inputs)},
+                  {"static_bounds", printed_predicates(inputs.static_bounds)},
+                  {"field_bounds", printed_predicates(field_bounds)},
+                  {"output_type", single_lifetime::output_type(inputs)},
+                  {"check_arms", check_arms},
+                  {"owned_arms", owned_arms},
+                  {"make_and_transform_mut", single_lifetime::make_and_transform_mut(inputs)}});
+}
+
+}  // namespace velk

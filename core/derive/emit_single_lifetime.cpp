@@ -1,1 +1,68 @@
-// placeholder
+#include "derive/emit.hpp"
+#include "quote/quote.hpp"
+
+namespace velk {
+
+namespace single_lifetime {
+
+TokenStream impl_head(const ImplInputs& inputs) {
+    return quote(
+        "unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<'static, "
+        "#(#type_param_names),*>",
+        {{"type_params", printed_type_params(inputs)},
+         {"name", inputs.name},
+         {"type_param_names", printed_type_param_names(inputs)}});
+}
+
+TokenStream output_type(const ImplInputs& inputs) {
+    return quote("type Output = #name<'a, #(#type_param_names),*>;",
+                 {{"name", inputs.name}, {"type_param_names", printed_type_param_names(inputs)}});
+}
+
+TokenStream make_and_transform_mut(const ImplInputs& inputs) {
+    return quote(R"(
+        #[inline]
+        unsafe fn make(this: Self::Output) -> Self {
+            use core::{mem, ptr};
+            debug_assert!(mem::size_of::<Self::Output>() == mem::size_of::<Self>());
+            let ptr: *const Self = (&this as *const Self::Output).cast();
+            #[allow(forgetting_copy_types, clippy::forget_copy, clippy::forget_non_drop)]
+            mem::forget(this);
+            ptr::read(ptr)
+        }
+        #[inline]
+        fn transform_mut<#F>(&'a mut self, f: #F)
+        where #F: 'static + for<'b> FnOnce(&'b mut Self::Output) {
+            unsafe {
+                f(core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
+            }
+        }
+    )",
+                 {{"F", inputs.closure_param}});
+}
+
+}  // namespace single_lifetime
+
+TokenStream emit_single_lifetime(const ImplInputs& inputs) {
+    return quote(R"(
+        #head
+        where #(#static_bounds,)* {
+            #output_type
+            #[inline]
+            fn transform(&'a self) -> &'a Self::Output {
+                self
+            }
+            #[inline]
+            fn transform_owned(self) -> Self::Output {
+                self
+            }
+            #make_and_transform_mut
+        }
+    )",
+                 {{"head", single_lifetime::impl_head(inputs)},
+                  {"static_bounds", printed_predicates(inputs.static_bounds)},
+                  {"output_type", single_lifetime::output_type(inputs)},
+                  {"make_and_transform_mut", single_lifetime::make_and_transform_mut(inputs)}});
+}
+
+}  // namespace velk

@@ -1,0 +1,91 @@
+// The structure description: a struct's or enum's variants and fields, one
+// binding per field, and the patterns, constructors and match arms written
+// from them. The manual-covariance implementation takes values apart and
+// rebuilds them with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "syntax/syntax.hpp"
+#include "token/error.hpp"
+#include "token/token.hpp"
+
+namespace velk {
+
+// How a pattern binds a field: by move (`__binding_0`), or by reference
+// (`ref __binding_0`, `ref mut __binding_0`).
+enum class BindStyle : std::uint8_t { Move, Ref, RefMut };
+
+struct BindingInfo {
+    Field field;        // a copy of the declared field
+    std::size_t index;  // the field's position in its variant, from 0
+    // `__binding_{index}`: resolves at the call site, reports at the field.
+    Ident binding;
+    BindStyle style = BindStyle::Move;
+
+    // The binding as a pattern writes it, with `ref` / `ref mut` for its style.
+    [[nodiscard]] TokenStream pattern() const;
+};
+
+enum class FieldsKind : std::uint8_t { Named, Unnamed, Unit };
+
+struct VariantInfo {
+    TokenStream path;  // `Name` for a struct, `Name::Variant` for an enum variant
+    FieldsKind kind = FieldsKind::Unit;
+    std::vector<BindingInfo> bindings;
+
+    // `path { field: binding, ... }`, `path(binding, ...)` or `path`.
+    [[nodiscard]] TokenStream pat() const;
+
+    // The same shape with a value per field: `value_of(field, index)` gives it.
+    template <class ValueOf>
+    [[nodiscard]] TokenStream construct(ValueOf&& value_of) const {
+        std::vector<TokenStream> values;
+        values.reserve(bindings.size());
+        for (const BindingInfo& b : bindings) values.push_back(value_of(b.field, b.index));
+        return construct_from(values);
+    }
+
+    [[nodiscard]] TokenStream construct_from(const std::vector<TokenStream>& values) const;
+};
+
+class Structure {
+  public:
+    // Fails for a union: its fields cannot be matched on safely.
+    [[nodiscard]] static Result<Structure> try_new(const DeriveInput& input);
+
+    void bind_with(BindStyle style);
+
+    [[nodiscard]] const std::vector<VariantInfo>& variants() const { return variants_; }
+
+    // One arm `pattern => { body_of(variant) }` per variant, in declaration order.
+    template <class BodyOf>
+    [[nodiscard]] TokenStream each_variant(BodyOf&& body_of) const {
+        TokenStream arms;
+        for (const VariantInfo& v : variants_) arms.append(match_arm(v.pat(), body_of(v)));
+        return arms;
+    }
+
+    // One arm per variant whose body holds a brace group `{ each_of(binding) }`
+    // for every binding, in field order.
+    template <class EachOf>
+    [[nodiscard]] TokenStream each(EachOf&& each_of) const {
+        TokenStream arms;
+        for (const VariantInfo& v : variants_) {
+            TokenStream body;
+            for (const BindingInfo& b : v.bindings) body.append(braced(each_of(b)));
+            arms.append(match_arm(v.pat(), std::move(body)));
+        }
+        return arms;
+    }
+
+    [[nodiscard]] static TokenStream match_arm(TokenStream pattern, TokenStream body);
+    [[nodiscard]] static TokenStream braced(TokenStream body);
+
+  private:
+    std::vector<VariantInfo> variants_;
+};
+
+}  // namespace velk

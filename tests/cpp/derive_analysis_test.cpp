@@ -1,0 +1,432 @@
+// The derive's analysis of a declaration and its two type utilities, on
+// declarations and types lexed from text (so input spans are line:column).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "derive/emit.hpp"
+#include "derive/lib.hpp"
+#include "derive/visitor.hpp"
+#include "lexer/lexer.hpp"
+#include "syntax/syntax.hpp"
+#include "token/dump.hpp"
+#include "token/error.hpp"
+
+namespace {
+
+using namespace velk;
+
+TokenStream lexed(std::string_view text) {
+    Result<TokenStream> tokens = lex(text);
+    if (const auto* error = std::get_if<SpannedError>(&tokens)) {
+        ADD_FAILURE() << "cannot lex `" << text << "`: " << error->messages.front().text;
+        return {};
+    }
+    return std::get<TokenStream>(std::move(tokens));
+}
+
+DeriveInput declaration(std::string_view text) {
+    Result<DeriveInput> input = parse_derive_input(lexed(text));
+    if (const auto* error = std::get_if<SpannedError>(&input)) {
+        ADD_FAILURE() << "cannot parse `" << text << "`: " << error->messages.front().text;
+        return {};
+    }
+    return std::get<DeriveInput>(std::move(input));
+}
+
+Type type(std::string_view text) {
+    Result<Type> ty = parse_type(lexed(text));
+    if (const auto* error = std::get_if<SpannedError>(&ty)) {
+        ADD_FAILURE() << "cannot parse type `" << text << "`: " << error->messages.front().text;
+        return {};
+    }
+    return std::get<Type>(std::move(ty));
+}
+
+std::string joined(const std::vector<TokenStream>& items) {
+    std::string out;
+    for (const TokenStream& item : items) out += (out.empty() ? "" : " | ") + to_string(item);
+    return out;
+}
+
+// Every span carried by a lifetime (apostrophe and name) anywhere in `stream`.
+void collect_lifetime_spans(const TokenStream& stream, std::vector<Span>& spans) {
+    const auto& trees = stream.trees;
+    for (std::size_t k = 0; k < trees.size(); ++k) {
+        if (const Group* g = trees[k].group()) collect_lifetime_spans(g->stream, spans);
+        const Punct* p = trees[k].punct();
+        if (p != nullptr && p->ch == '\'' && k + 1 < trees.size() && trees[k + 1].ident()) {
+            spans.push_back(p->span);
+            spans.push_back(trees[k + 1].span());
+        }
+    }
+}
+
+// Every span of `stream`, groups included, in order.
+void collect_spans(const TokenStream& stream, std::vector<Span>& spans) {
+    for (const TokenTree& tree : stream.trees) {
+        spans.push_back(tree.span());
+        if (const Group* g = tree.group()) collect_spans(g->stream, spans);
+    }
+}
+
+// The same tokens with every span turned into a compiler handle, as the
+// bridge hands them over: such spans never join.
+void to_compiler_spans(TokenStream& stream, std::uint32_t& next) {
+    for (TokenTree& tree : stream.trees) {
+        std::visit(
+            [&](auto& node) {
+                node.span = Span::compiler(next++);
+                if constexpr (std::is_same_v<std::decay_t<decltype(node)>, Group>) {
+                    to_compiler_spans(node.stream, next);
+                }
+            },
+            tree.node);
+    }
+}
+
+// --- {type_params}, {type_param_names}, {static_bounds}, lifetime count ------
+
+struct PreparationCase {
+    std::string_view declaration;
+    std::string_view type_params;
+    std::string_view type_param_names;
+    std::string_view static_bounds;
+    std::size_t lifetimes;
+};
+
+TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
+    const PreparationCase cases[] = {
+        {"struct Plain;", "", "", "", 0},
+        {"struct Pair<T, U> { a: T, b: U }", "T | U", "T | U", "T : 'static | U : 'static", 0},
+        // The default goes; the bounds stay token for token.
+        {"struct One<'x, T: Clone = u8> { a: &'x T }", "T : Clone", "T", "T : 'static", 1},
+        {"struct S<T: Clone + Send = u8>(T);", "T : Clone + Send", "T", "T : 'static", 0},
+        // A colon without bounds prints as nothing.
+        {"struct S<T:>(T);", "T", "T", "T : 'static", 0},
+        {"struct S<#[cfg(x)] T>(T);", "# [ cfg ( x ) ] T", "T", "T : 'static", 0},
+        // A bound naming the type's own lifetime is copied with that name.
+        {"struct V<'x, T: 'x>(&'x T);", "T : 'x", "T", "T : 'static", 1},
+        // Const parameters are carried where they stand, without a default,
+        // with no 'static predicate.
+        {"struct Arr<T, const N: usize>([T; N]);", "T | const N : usize", "T | N", "T : 'static",
+         0},
+        {"struct Buf<'x, const N: usize, T>(&'x [T; N]);", "const N : usize | T", "N | T",
+         "T : 'static", 1},
+        {"struct D<#[a] const N: usize = 3>;", "# [ a ] const N : usize", "N", "", 0},
+        // The declaration's where clause is not carried.
+        {"struct Bounded<T> where T: Clone { a: T }", "T", "T", "T : 'static", 0},
+        {"struct Two<'x, 'y>(&'x u8, &'y u8);", "", "", "", 2},
+        {"enum E<'x, 'y, 'z, T> { A(T) }", "T", "T", "T : 'static", 3},
+        {"union U<'x> { a: &'x u8 }", "", "", "", 1},
+    };
+    for (const PreparationCase& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        const DeriveInput input = declaration(c.declaration);
+        const ImplInputs inputs = prepare_impl_inputs(input);
+        EXPECT_EQ(joined(printed_type_params(inputs)), c.type_params);
+        EXPECT_EQ(joined(printed_type_param_names(inputs)), c.type_param_names);
+        EXPECT_EQ(joined(printed_predicates(inputs.static_bounds)), c.static_bounds);
+        EXPECT_EQ(count_lifetime_params(input.generics), c.lifetimes);
+    }
+}
+
+TEST(DeriveAnalysis, StaticBoundKeepsTheParameterSpanAndPutsTheRestOnTheCallSite) {
+    const ImplInputs inputs = prepare_impl_inputs(declaration("struct View<'data, T>(&'data T);"));
+    ASSERT_EQ(inputs.static_bounds.size(), 1u);
+    EXPECT_EQ(dump_tokens(to_tokens(inputs.static_bounds[0])),
+              "ident T 1:19\n"
+              "punct : alone call\n"
+              "punct ' joint call\n"
+              "ident static call\n");
+    // {name} and {type_param_names} keep their declaration spans.
+    EXPECT_EQ(dump_span(inputs.name.span), "1:7");
+    EXPECT_EQ(dump_span(inputs.type_param_names[0].span), "1:19");
+}
+
+TEST(DeriveAnalysis, TransformMutClosureParameterAvoidsTheDeclarationsNames) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"struct S<T>(T);", "F"},
+        {"struct S<'F>(&'F u8);", "F"},  // a lifetime is not a type name
+        {"struct S<G>(G);", "F"},
+        {"struct S<F>(F);", "F_"},
+        {"struct S<const F: usize>;", "F_"},
+        {"struct S<F, F_>(F, F_);", "F__"},
+        {"struct S<F_, F, F__>(F, F_, F__);", "F___"},
+        {"struct S<F__, F>(F, F__);", "F_"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const Ident param = prepare_impl_inputs(declaration(text)).closure_param;
+        EXPECT_EQ(param.text, expected);
+        EXPECT_TRUE(param.span.is_call_site());
+    }
+}
+
+// --- the marker test ------------------------------------------------------
+
+TEST(DeriveAnalysis, MarkerIsExactlyOneIdentifierInAnyDelimiterUnderAnyPath) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"#[velk(prove_covariance_manually)]", true},
+        {"#[velk[prove_covariance_manually]]", true},
+        {"#[velk{prove_covariance_manually}]", true},
+        {"#[other::path(prove_covariance_manually)]", true},
+        {"#[velk(prove_covariance_manually, other)]", false},
+        {"#[velk(prove_covariance_manually,)]", false},
+        {"#[velk(other)]", false},
+        {"#[velk()]", false},
+        {"#[velk]", false},
+        {"#[velk = prove_covariance_manually]", false},
+        {"#[velk(r#prove_covariance_manually)]", false},
+        {"#[velk(\"prove_covariance_manually\")]", false},
+        {"#[velk(prove_covariance_manually = 1)]", false},
+        {"#[velk((prove_covariance_manually))]", false},
+    };
+    for (const auto& [attr, passes] : cases) {
+        SCOPED_TRACE(attr);
+        const DeriveInput input = declaration(std::string(attr) + " struct S<'x>(&'x u8);");
+        ASSERT_EQ(input.attrs.size(), 1u);
+        EXPECT_EQ(is_manual_covariance_marker(input.attrs[0]), passes);
+    }
+}
+
+// Which emitter answered, told apart by text only that one of them writes.
+std::string strategy_of(std::string_view declaration_text) {
+    const std::string text = to_string(velkable_derive(lexed(declaration_text)));
+    if (text.find("Self : Sized") != std::string::npos) return "lifetime-free";
+    if (text.find("if false") != std::string::npos) return "manual";
+    if (text.find("compile_error") != std::string::npos) return "error";
+    return "single-lifetime";
+}
+
+TEST(DeriveAnalysis, SelectsTheEmitterFromLifetimeCountAndMarker) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"struct Plain;", "lifetime-free"},
+        {"#[velk(prove_covariance_manually)] struct P<T>(T);", "lifetime-free"},
+        {"#[velk(prove_covariance_manually)] union U { a: u8 }", "lifetime-free"},
+        {"struct V<'x>(&'x u8);", "single-lifetime"},
+        {"#[velk(other)] struct V<'x>(&'x u8);", "single-lifetime"},
+        {"#[velk(prove_covariance_manually)] struct V<'x>(&'x u8);", "manual"},
+        {"#[doc = \"x\"] #[velk(other)] #[velk(prove_covariance_manually)] enum V<'x> { A(&'x u8) "
+         "}",
+         "manual"},
+        // A union without the marker is written like a struct.
+        {"union U<'x> { a: &'x u8 }", "single-lifetime"},
+        {"#[velk(prove_covariance_manually)] struct Two<'x, 'y>(&'x u8, &'y u8);", "error"},
+    };
+    for (const auto& [text, strategy] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(strategy_of(text), strategy);
+    }
+}
+
+TEST(DeriveAnalysis, UnionWithMarkerPanicsWithTheStructureHelpersError) {
+    const TokenStream input =
+        lexed("#[velk(prove_covariance_manually)] union Bits<'x> { a: &'x u8, b: usize }");
+    try {
+        (void)velkable_derive(input);
+        ADD_FAILURE() << "expected a DerivePanic";
+    } catch (const DerivePanic& panic) {
+        EXPECT_STREQ(panic.what(),
+                     "failed to create the structure description: "
+                     "Error(\"unexpected unsupported untagged union\")");
+    }
+}
+
+// --- the multiple-lifetimes error --------------------------------------------
+
+TEST(DeriveAnalysis, MultipleLifetimesIsOneCompileErrorAtTheParameterList) {
+    const TokenStream out = velkable_derive(lexed("struct Two<'x, 'y> { a: &'x u8, b: &'y u8 }"));
+    EXPECT_EQ(to_string(out),
+              ":: core :: compile_error ! { \"derive(Velkable) cannot have multiple lifetime "
+              "parameters\" }");
+    ASSERT_EQ(out.size(), 8u);
+    // Lexed spans join: from the `<` (column 10) to the end of the `>`.
+    std::vector<Span> spans;
+    collect_spans(out, spans);
+    ASSERT_EQ(spans.size(), 9u);
+    for (const Span& span : spans) {
+        EXPECT_TRUE(span.is_input());
+        EXPECT_EQ(span.start.column, 10u);
+        EXPECT_EQ(span.end.column, 18u);
+    }
+}
+
+TEST(DeriveAnalysis, MultipleLifetimesErrorKeepsTheLessThanWhenSpansCannotJoin) {
+    TokenStream input = lexed("pub struct Three<'x, T, 'y, 'z>(T, &'x u8);");
+    std::uint32_t next = 0;
+    to_compiler_spans(input, next);
+    // Tokens: pub struct Three <
+    const Span less_than = input.trees[3].span();
+    ASSERT_EQ(less_than, Span::compiler(3));
+    const TokenStream out = velkable_derive(input);
+    ASSERT_EQ(out.size(), 8u);
+    std::vector<Span> spans;
+    collect_spans(out, spans);
+    for (const Span& span : spans) EXPECT_EQ(span, less_than);
+}
+
+// --- replace_lifetime ---------------------------------------------------------
+
+struct ReplaceCase {
+    std::string_view ty;
+    std::string_view replacement;
+    std::string_view expected;
+};
+
+TEST(ReplaceLifetime, ReplacesEveryLifetimeOutsideTheTypesOwnBinders) {
+    const ReplaceCase cases[] = {
+        {"&'x T", "'static", "& 'static T"},
+        {"&'x mut T", "'a", "& 'a mut T"},
+        {"Cow<'x, str>", "'static", "Cow < 'static , str >"},
+        {"Option<&'_ T>", "'static", "Option < & 'static T >"},
+        {"&'static str", "'a", "& 'a str"},
+        {"&'a str", "'a", "& 'a str"},
+        {"&T", "'static", "& T"},
+        {"Vec<T>", "'static", "Vec < T >"},
+        {"u8", "'static", "u8"},
+        {"Box<dyn Fn(&'x u8) -> &'y u8 + 'z>", "'static",
+         "Box < dyn Fn ( & 'static u8 ) -> & 'static u8 + 'static >"},
+        {"<T as Trait<'x>>::Assoc<'y>", "'a", "< T as Trait < 'a > > :: Assoc < 'a >"},
+        {"Box<dyn Iterator<Item = &'x T> + 'x>", "'a",
+         "Box < dyn Iterator < Item = & 'a T > + 'a >"},
+        {"impl Trait<Assoc: Clone + 'x>", "'a", "impl Trait < Assoc : Clone + 'a >"},
+        {"(&'x u8, [&'y T; 2], *const &'z u8)", "'a",
+         "( & 'a u8 , [ & 'a T ; 2 ] , * const & 'a u8 )"},
+        // Labels inside an array length are lifetimes too.
+        {"[&'x u8; { 'l: loop { break 'l 1 } }]", "'a",
+         "[ & 'a u8 ; { 'a : loop { break 'a 1 } } ]"},
+        // A binder's lifetimes belong to the field type, inside its scope only.
+        {"for<'y> fn(&'y u8)", "'static", "for < 'y > fn ( & 'y u8 )"},
+        {"for<'y> fn(&'y u8, &'x u8) -> &'y u8", "'a",
+         "for < 'y > fn ( & 'y u8 , & 'a u8 ) -> & 'y u8"},
+        {"Box<dyn for<'y> Fn(&'y u8) + 'x>", "'static",
+         "Box < dyn for < 'y > Fn ( & 'y u8 ) + 'static >"},
+        {"Box<dyn for<'y> Fn(&'y u8) + 'y>", "'a", "Box < dyn for < 'y > Fn ( & 'y u8 ) + 'a >"},
+        {"(for<'y> fn(&'y u8), &'y u8)", "'a", "( for < 'y > fn ( & 'y u8 ) , & 'a u8 )"},
+        {"for<'y> fn(for<'z> fn(&'z u8, &'y u8), &'z u8)", "'a",
+         "for < 'y > fn ( for < 'z > fn ( & 'z u8 , & 'y u8 ) , & 'a u8 )"},
+        // Macro bodies are tokens, never types.
+        {"some_macro!(&'x T)", "'static", "some_macro ! ( & 'x T )"},
+    };
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.ty);
+        const Type ty = type(c.ty);
+        EXPECT_EQ(to_string(to_tokens(replace_lifetime(ty, custom_lt(c.replacement)))), c.expected);
+    }
+}
+
+TEST(ReplaceLifetime, NewLifetimesAreOnTheCallSiteAndEverythingElseKeepsItsSpan) {
+    const Type ty = type("Wrapper<'x, &'_ T, dyn Fn(&'static u8) + 'y>");
+    const std::string before = dump_tokens(to_tokens(ty));
+    EXPECT_EQ(dump_tokens(to_tokens(replace_lifetime(ty, static_lt()))),
+              "ident Wrapper 1:0\n"
+              "punct < alone 1:7\n"
+              "punct ' joint call\n"
+              "ident static call\n"
+              "punct , alone 1:10\n"
+              "punct & alone 1:12\n"
+              "punct ' joint call\n"
+              "ident static call\n"
+              "ident T 1:16\n"
+              "punct , alone 1:17\n"
+              "ident dyn 1:19\n"
+              "ident Fn 1:23\n"
+              "group () 1:25\n"
+              "  punct & alone 1:26\n"
+              "  punct ' joint call\n"
+              "  ident static call\n"
+              "  ident u8 1:35\n"
+              "end\n"
+              "punct + alone 1:39\n"
+              "punct ' joint call\n"
+              "ident static call\n"
+              "punct > alone 1:43\n");
+    EXPECT_EQ(dump_tokens(to_tokens(ty)), before);
+}
+
+TEST(ReplaceLifetime, EveryLifetimeOfTheResultIsOnTheCallSite) {
+    const Type ty = type("Box<dyn Fn(&'x u8) -> Cow<'y, [&'static T; { 'l: loop {} }]> + 'z>");
+    std::vector<Span> spans;
+    collect_lifetime_spans(to_tokens(replace_lifetime(ty, custom_lt("'a"))), spans);
+    EXPECT_EQ(spans.size(), 10u);
+    for (const Span& span : spans) EXPECT_TRUE(span.is_call_site());
+}
+
+TEST(ReplaceLifetime, MadeLifetimesHaveTheirTextOnTheCallSite) {
+    const Lifetime s = static_lt();
+    const Lifetime a = custom_lt("'a");
+    EXPECT_EQ(s.text(), "'static");
+    EXPECT_EQ(a.text(), "'a");
+    for (const Lifetime& lt : {s, a}) {
+        EXPECT_TRUE(lt.apostrophe.is_call_site());
+        EXPECT_TRUE(lt.ident.span.is_call_site());
+    }
+}
+
+// --- check_type_for_parameters ----------------------------------------------
+
+struct DetectCase {
+    std::string_view ty;
+    bool names_type_param;
+    bool holds_nonstatic_lifetime;
+};
+
+TEST(CheckTypeForParameters, ReportsTypeParameterUseAndNonStaticLifetimes) {
+    const DetectCase cases[] = {
+        {"T", true, false},
+        {"Vec<T>", true, false},
+        {"&T", true, false},
+        {"&'static T", true, false},
+        {"Option<fn() -> T>", true, false},
+        {"&'x T", true, true},
+        {"Box<dyn Iterator<Item = &'x T>>", true, true},
+        {"u8", false, false},
+        {"&'static str", false, false},
+        {"[u8; N]", false, false},
+        {"Cow<'_, str>", false, true},
+        // Only a lone identifier names a type parameter.
+        {"T::Item", false, false},
+        {"::T", false, false},
+        {"self::T", false, false},
+        {"T<>", false, false},
+        {"<T as Iterator>::Item", true, false},
+        {"<u8 as Tr<T>>::Item", true, false},
+        // A trait's name is a path, never a type parameter; its arguments are types.
+        {"Box<dyn T>", false, false},
+        {"Box<dyn Fn(T) -> u8>", true, false},
+        {"impl Tr<Assoc = T>", true, false},
+        {"[u8; size_of::<T>()]", true, false},
+        {"[u8; { 'l: loop { break 'l 1 } }]", false, true},
+        {"some_macro!(&'x T)", false, false},
+        // Lifetimes a binder declares are the field type's own.
+        {"Box<dyn for<'y> Fn(&'y u8)>", false, false},
+        {"for<'y> fn(&'y T)", true, false},
+        {"for<'y> fn(&'y u8) -> &'x u8", false, true},
+        {"(for<'y> fn(&'y u8), &'y u8)", false, true},
+        {"Box<dyn for<'y> Fn(&'y u8) + 'y>", false, true},
+    };
+    visitor::TypeParamSet params;
+    params.insert(Ident("T"));
+    for (const DetectCase& c : cases) {
+        SCOPED_TRACE(c.ty);
+        const auto [names, holds] = visitor::check_type_for_parameters(type(c.ty), params);
+        EXPECT_EQ(names, c.names_type_param);
+        EXPECT_EQ(holds, c.holds_nonstatic_lifetime);
+    }
+}
+
+TEST(CheckTypeForParameters, EmptySetNeverReportsATypeParameter) {
+    const visitor::TypeParamSet none;
+    for (const std::string_view text : {"T", "Vec<T>", "&'x T"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(visitor::check_type_for_parameters(type(text), none).first);
+    }
+}
+
+}  // namespace
