@@ -6,6 +6,7 @@
 // core makes past what it was given.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,6 +39,14 @@ public:
             texts_.push_back(std::move(block));
         }
         tokens_.push_back(token);
+    }
+
+    // Every span handle the input gave, sorted: the only ones an output may use.
+    [[nodiscard]] std::vector<std::uint32_t> span_handles() const {
+        std::vector<std::uint32_t> out;
+        for (const VelkToken& t : tokens_) out.push_back(t.span);
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
     // The ident, punct and literal entries in order: what an output's `origin` counts.
@@ -154,9 +163,11 @@ namespace abi_array_detail {
 }
 
 [[nodiscard]] inline std::optional<std::string> token_fault(
-    const VelkToken& t, std::size_t input_size, const std::vector<const VelkToken*>& leaves) {
+    const VelkToken& t, const std::vector<std::uint32_t>& handles,
+    const std::vector<const VelkToken*>& leaves) {
     if (t.span_kind > VELK_SPAN_LOCATED_AT) return "an unknown span kind";
-    if (t.span_kind != VELK_SPAN_CALL_SITE && t.span >= input_size) {
+    if (t.span_kind != VELK_SPAN_CALL_SITE &&
+        !std::binary_search(handles.begin(), handles.end(), t.span)) {
         return "a span handle the input never gave";
     }
     switch (t.kind) {
@@ -180,10 +191,11 @@ namespace abi_array_detail {
                                                              const AbiArray& input) {
     if (out.token_count != 0 && out.tokens == nullptr) return "tokens missing";
     const std::vector<const VelkToken*> leaves = input.leaves();
+    const std::vector<std::uint32_t> handles = input.span_handles();
     std::size_t depth = 0;
     for (std::size_t k = 0; k < out.token_count; ++k) {
         const VelkToken& t = out.tokens[k];
-        if (auto fault = token_fault(t, input.size(), leaves)) {
+        if (auto fault = token_fault(t, handles, leaves)) {
             return "output token " + std::to_string(k) + ": " + *fault;
         }
         if (t.kind == VELK_GROUP) ++depth;

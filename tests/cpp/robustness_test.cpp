@@ -22,6 +22,7 @@
 
 #include "../../fuzz/support/abi_array.hpp"
 #include "../../fuzz/support/derive_items.hpp"
+#include "../../fuzz/support/harness.hpp"
 #include "../../fuzz/support/token_gen.hpp"
 #include "derive/lib.hpp"
 #include "lexer/lexer.hpp"
@@ -398,21 +399,43 @@ TEST(AbiBoundary, EveryOutcomeFreesWhatItHandsOutInALoop) {
     }
 }
 
-// A fixed sample of the token trees the fuzz target generates, held to the
-// same rules: a well-formed output, no internal error, no panic but the union's.
-TEST(AbiBoundary, GeneratedTokenTreesNeverFaultTheCore) {
+[[nodiscard]] std::vector<TokenStream> fixture_declarations();
+
+// A fixed sample of what the token-tree fuzz target feeds the core: the
+// fixture declarations in the generator's encoding, each mutated a few bytes
+// at a time, held to the same rules: a well-formed output, no internal error,
+// no panic but the union's.
+TEST(AbiBoundary, MutatedDeclarationsNeverFaultTheCore) {
     std::uint32_t state = 12345;
-    const auto next = [&] { return state = state * 1103515245u + 12345u; };
-    for (int sample = 0; sample < 3000; ++sample) {
-        std::vector<std::uint8_t> bytes(next() % 400);
-        for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(next() >> 16);
-        const AbiArray input(fuzzing::generate_tokens(bytes.data(), bytes.size()));
-        const fuzzing::OwnedOutput out = fuzzing::expand(input);
-        const auto fault = fuzzing::output_fault(out.get(), input);
-        ASSERT_FALSE(fault.has_value()) << "sample " << sample << ": " << *fault;
-        ASSERT_NE(out->status, VELK_INTERNAL_ERROR) << "sample " << sample << ": "
-                                                    << fuzzing::message_of(*out);
+    const auto next = [&] { return (state = state * 1103515245u + 12345u) >> 8; };
+    int expanded = 0;
+    for (const TokenStream& declaration : fixture_declarations()) {
+        const std::string encoded = fuzzing::encode_tokens(declaration);
+        for (int mutant = 0; mutant < 150; ++mutant) {
+            std::string bytes = encoded;
+            for (std::uint32_t edits = 1 + next() % 4; edits-- > 0 && !bytes.empty();) {
+                const std::size_t at = next() % bytes.size();
+                if (next() % 3 == 0) {
+                    bytes.insert(at, 1, static_cast<char>(next()));
+                } else {
+                    bytes[at] = static_cast<char>(next());
+                }
+            }
+            const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+            const AbiArray input(fuzzing::generate_tokens(data, bytes.size()));
+            const fuzzing::OwnedOutput out = fuzzing::expand(input);
+            const auto fault = fuzzing::output_fault(out.get(), input);
+            const std::string shown = to_string(fuzzing::generate_tokens(data, bytes.size()));
+            ASSERT_FALSE(fault.has_value()) << *fault << "\n" << shown;
+            ASSERT_NE(out->status, VELK_INTERNAL_ERROR) << fuzzing::message_of(*out) << "\n" << shown;
+            if (out->status == VELK_PANIC) {
+                ASSERT_NE(fuzzing::message_of(*out).find(fuzzing::kUnionPanic), std::string_view::npos)
+                    << fuzzing::message_of(*out) << "\n" << shown;
+            }
+            ++expanded;
+        }
     }
+    EXPECT_GT(expanded, 1000);
 }
 
 // ---------------------------------------------------------------------------
