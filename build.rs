@@ -32,9 +32,6 @@ fn main() {
         println!("cargo:rustc-link-arg=-Wl,-z,defs");
     }
 
-    // Gates the integration tests that await the derive's expansion (README).
-    println!("cargo:rustc-check-cfg=cfg(velk_derive_ready)");
-
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed={}", list.display());
     watch_tree(&core);

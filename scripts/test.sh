@@ -3,8 +3,6 @@
 # Rust workspace's tests (bridge, trait crate, integration and UI tests), then
 # the example as a user would run it.
 #   scripts/test.sh [BUILD_DIR]     (default: build-test)
-# VELK_DERIVE_READY=1 also compiles the Rust tests that await the derive's
-# expansion (see README.md).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-test}
@@ -14,8 +12,5 @@ ninja -C "$build"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)")
 
 cd "$root"
-if [[ ${VELK_DERIVE_READY:-} == 1 ]]; then
-    export RUSTFLAGS="${RUSTFLAGS:-} --cfg velk_derive_ready"
-fi
 cargo test --workspace --locked
 cargo run --quiet --locked -p velk-example >/dev/null

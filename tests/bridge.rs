@@ -1,10 +1,6 @@
 //! Tokens the implementation copies from the declaration come back as the
 //! compiler's own: raw identifiers and literal forms exactly as written.
 
-// Awaits the derive's expansion: compiled only with `--cfg velk_derive_ready`
-// (see README.md) until it lands; then this gate goes.
-#![cfg(velk_derive_ready)]
-
 use velk::Velkable;
 
 // Field names are written into the patterns and constructors, and field types

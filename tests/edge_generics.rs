@@ -3,10 +3,6 @@
 //! `transform_mut`, const parameters, and a higher-ranked function pointer
 //! field under the field-by-field implementation.
 
-// Awaits the derive's expansion: compiled only with `--cfg velk_derive_ready`
-// (see README.md) until it lands; then this gate goes.
-#![cfg(velk_derive_ready)]
-
 #[macro_use]
 mod common;
 

@@ -1,10 +1,6 @@
 //! Type parameters with bounds, defaults and attributes, under each way of
 //! implementing the trait.
 
-// Awaits the derive's expansion: compiled only with `--cfg velk_derive_ready`
-// (see README.md) until it lands; then this gate goes.
-#![cfg(velk_derive_ready)]
-
 #[macro_use]
 mod common;
 

@@ -1,10 +1,6 @@
 //! Types without lifetime parameters are their own `Output`: every operation
 //! hands its argument back.
 
-// Awaits the derive's expansion: compiled only with `--cfg velk_derive_ready`
-// (see README.md) until it lands; then this gate goes.
-#![cfg(velk_derive_ready)]
-
 #[macro_use]
 mod common;
 

@@ -3,10 +3,6 @@
 //! implementation, which is what proves covariance for fields (like a
 //! `Wrapper`) whose variance the compiler cannot see.
 
-// Awaits the derive's expansion: compiled only with `--cfg velk_derive_ready`
-// (see README.md) until it lands; then this gate goes.
-#![cfg(velk_derive_ready)]
-
 #[macro_use]
 mod common;
 

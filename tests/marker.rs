@@ -6,10 +6,6 @@
 //! the two apart: only the default implementation, which demands nothing of
 //! its fields, compiles and runs for it.
 
-// Awaits the derive's expansion: compiled only with `--cfg velk_derive_ready`
-// (see README.md) until it lands; then this gate goes.
-#![cfg(velk_derive_ready)]
-
 use velk::{Velkable, Wrapper};
 
 #[derive(Debug, Clone, PartialEq)]

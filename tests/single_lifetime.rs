@@ -1,10 +1,6 @@
 //! Types with one lifetime parameter: `Output` is the type at `'a`, and the
 //! compiler's variance check proves the shortening.
 
-// Awaits the derive's expansion: compiled only with `--cfg velk_derive_ready`
-// (see README.md) until it lands; then this gate goes.
-#![cfg(velk_derive_ready)]
-
 #[macro_use]
 mod common;
 

@@ -3,7 +3,6 @@
 //! each case in tests/ui/.
 
 #[test]
-#[cfg_attr(not(velk_derive_ready), ignore = "awaits the derive's expansion")]
 fn ui() {
     let cases = trybuild::TestCases::new();
     cases.compile_fail("tests/ui/*.rs");
