@@ -45,6 +45,122 @@ inline constexpr std::array<std::string_view, 24> kOperators = {
            (group != nullptr && group->delimiter == Delimiter::Parenthesis);
 }
 
+// Templates are ASCII token text: words, punctuation, lifetimes and brackets.
+// Reading those directly skips the lexer's positions, Unicode and literal
+// rules, which cost more than the expansion itself. Anything else (a literal,
+// a comment, a raw or prefixed name, unbalanced brackets) gives nothing here
+// and goes through the lexer, which also reports what is wrong.
+class PlainTemplateReader {
+  public:
+    explicit PlainTemplateReader(std::string_view tmpl) : text_(tmpl) {}
+
+    [[nodiscard]] std::optional<TokenStream> read() {
+        while (at_ < text_.size()) {
+            if (!read_one()) return std::nullopt;
+        }
+        if (!open_.empty()) return std::nullopt;
+        return std::move(root_);
+    }
+
+  private:
+    [[nodiscard]] static bool is_word_start(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    }
+    [[nodiscard]] static bool is_word_char(char c) {
+        return is_word_start(c) || (c >= '0' && c <= '9');
+    }
+    [[nodiscard]] static bool is_punct_char(char c) {
+        return std::string_view("=<>!~+-*/%^&|@.,;:#$?").find(c) != std::string_view::npos;
+    }
+    [[nodiscard]] char peek(std::size_t ahead) const {
+        return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0';
+    }
+    [[nodiscard]] TokenStream& current() { return open_.empty() ? root_ : open_.back().stream; }
+
+    [[nodiscard]] bool read_one() {
+        const char c = text_[at_];
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            ++at_;
+            return true;
+        }
+        if (is_word_start(c)) return read_word();
+        if (c == '\'') return read_lifetime();
+        if (c == '/' && (peek(1) == '/' || peek(1) == '*')) return false;
+        if (is_punct_char(c)) {
+            ++at_;
+            const Spacing spacing = is_punct_char(peek(0)) ? Spacing::Joint : Spacing::Alone;
+            current().push(Punct{c, spacing, Span::call_site()});
+            return true;
+        }
+        if (c == '(' || c == '[' || c == '{') return open_group(c);
+        if (c == ')' || c == ']' || c == '}') return close_group(c);
+        return false;
+    }
+
+    [[nodiscard]] std::string_view word_at(std::size_t start) {
+        at_ = start;
+        while (at_ < text_.size() && is_word_char(text_[at_])) ++at_;
+        return text_.substr(start, at_ - start);
+    }
+
+    // `r#name`, `b"..."`, `name'x'` and the like are the lexer's to judge.
+    [[nodiscard]] bool read_word() {
+        const std::string_view word = word_at(at_);
+        const char next = peek(0);
+        if (next == '#' || next == '"' || next == '\'') return false;
+        current().push(Ident(std::string(word), Span::call_site()));
+        return true;
+    }
+
+    // `'a`, as the lexer gives it: an apostrophe joined to the name.
+    [[nodiscard]] bool read_lifetime() {
+        if (!is_word_start(peek(1))) return false;
+        const std::string_view name = word_at(at_ + 1);
+        const char next = peek(0);
+        if (next == '\'' || next == '#') return false;
+        current().push(Punct{'\'', Spacing::Joint, Span::call_site()});
+        current().push(Ident(std::string(name), Span::call_site()));
+        return true;
+    }
+
+    [[nodiscard]] static Delimiter delimiter_of(char c) {
+        if (c == '(' || c == ')') return Delimiter::Parenthesis;
+        if (c == '[' || c == ']') return Delimiter::Bracket;
+        return Delimiter::Brace;
+    }
+
+    [[nodiscard]] bool open_group(char c) {
+        if (open_.size() >= kMaxGroupDepth) return false;
+        ++at_;
+        open_.push_back(Group{delimiter_of(c), {}, Span::call_site()});
+        return true;
+    }
+
+    [[nodiscard]] bool close_group(char c) {
+        if (open_.empty() || open_.back().delimiter != delimiter_of(c)) return false;
+        ++at_;
+        Group done = std::move(open_.back());
+        open_.pop_back();
+        current().push(std::move(done));
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+    TokenStream root_;
+    std::vector<Group> open_;
+};
+
+[[nodiscard]] TokenStream read_template(std::string_view tmpl) {
+    if (std::optional<TokenStream> plain = PlainTemplateReader(tmpl).read())
+        return std::move(*plain);
+    Result<TokenStream> lexed = lex(tmpl);
+    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+        template_error("template does not lex: " + error->messages.front().text);
+    }
+    return std::get<TokenStream>(std::move(lexed));
+}
+
 // A repetition `#( ... ) SEP *` starting at its `#`.
 struct Repetition {
     const TokenStream* body = nullptr;
@@ -213,12 +329,9 @@ namespace velk {
 QuoteValue::QuoteValue(const Ident& ident) : value(TokenStream{{TokenTree(ident)}}) {}
 
 TokenStream quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
-    Result<TokenStream> lexed = lex(tmpl);
-    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
-        quote_detail::template_error("template does not lex: " + error->messages.front().text);
-    }
+    const TokenStream parsed = quote_detail::read_template(tmpl);
     TokenStream out;
-    quote_detail::Expander(args).expand(std::get<TokenStream>(lexed), out, std::nullopt);
+    quote_detail::Expander(args).expand(parsed, out, std::nullopt);
     return out;
 }
 
