@@ -31,7 +31,7 @@ commands=$logs/commands
 while IFS= read -r exe; do
     printf '%s\t%s\n' "$(basename "$exe")" "$exe" >>"$commands"
 done < <(find "$build" -maxdepth 3 -path "$build/CMakeFiles" -prune -o -type f -name '*_test' -perm -u+x -print | LC_ALL=C sort)
-fixtures=("$root/tests/determinism/fixtures" "$root/example/src" "$root/tests/ui")
+fixtures=("$root/tests/determinism/fixtures" "$root/example/src" "$root/tests/ui" "$root/tests/fixtures")
 mapfile -t fixture_files < <(find "${fixtures[@]}" -name '*.rs' 2>/dev/null | LC_ALL=C sort)
 printf '%s\t%s\n' velk_expand "$build/tests/determinism/velk_expand ${fixture_files[*]}" >>"$commands"
 

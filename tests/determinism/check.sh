@@ -28,7 +28,7 @@ env VELK_DETERMINISM_PADDING="$(head -c 3000 /dev/zero | tr '\0' x)" \
 
 declarations=$(grep -c '^== ' "$work/plain" || true)
 if ((declarations == 0)); then
-    echo "determinism: the fixtures hold no declaration deriving Velkable" >&2
+    echo "determinism: the fixtures hold no declaration" >&2
     exit 1
 fi
 if ! cmp -s "$work/plain" "$work/scrambled"; then

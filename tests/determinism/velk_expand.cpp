@@ -1,13 +1,14 @@
-// Expands every declaration deriving Velkable in the given Rust files through
-// the C ABI, the way the bridge does, and prints each output field by field.
+// Expands every struct, enum and union declared at the top of the given Rust
+// files (derive attributes taken off) through the C ABI, the way the bridge
+// does, and prints each output field by field.
 //
 //   velk_expand [--scramble] FILE...
 //
 // --scramble expands the declarations in reverse order, from a heap laid out
 // differently, and prints them in the usual order: any dependence of the
 // output on addresses, on earlier calls or on the order of calls shows as a
-// difference from a plain run. Exits 1 if an expansion reports an internal
-// error, 2 on a usage or file error.
+// difference from a plain run. Files that do not lex are skipped. Exits 1 if
+// an expansion reports an internal error, 2 on a usage or file error.
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -45,11 +46,14 @@ struct Declaration {
     }
     Result<TokenStream> lexed = lex(text);
     if (const auto* error = std::get_if<SpannedError>(&lexed)) {
-        std::fprintf(stderr, "velk_expand: %s: %s\n", path, error->messages.front().text.c_str());
-        return false;
+        // The compiler would refuse such a file before any derive ran.
+        std::fprintf(stderr, "velk_expand: skipping %s: %s\n", path,
+                     error->messages.front().text.c_str());
+        return true;
     }
     int k = 0;
-    for (TokenStream& tokens : fuzzing::derive_inputs(std::get<TokenStream>(lexed))) {
+    const TokenStream& file = std::get<TokenStream>(lexed);
+    for (TokenStream& tokens : fuzzing::derive_inputs(file, fuzzing::Pick::EveryDeclaration)) {
         out.push_back({std::string(path) + " #" + std::to_string(k++), std::move(tokens)});
     }
     return true;
