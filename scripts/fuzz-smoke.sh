@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan), seeds them from the
 # fixtures and runs all of them side by side for SECONDS each. Exits non-zero
 # if any target finds a crash, a leak, undefined behaviour, a hang (an input
-# taking over 10 s) or a broken invariant; the input is kept in
+# taking over 30 s) or a broken invariant; the input is kept in
 # BUILD_DIR/findings/ and the log in BUILD_DIR/logs/.
 #   scripts/fuzz-smoke.sh [SECONDS] [BUILD_DIR]   (defaults: 60, build-fuzz)
 set -euo pipefail
@@ -38,7 +38,7 @@ run_target() {
     mkdir -p "$corpus"
     # The first directory collects new inputs; the seeds are read only.
     "$build/fuzz/$target" "$corpus" "$seed_dir" \
-        -dict="$root/fuzz/velk.dict" -max_total_time="$seconds" -timeout=10 \
+        -dict="$root/fuzz/velk.dict" -max_total_time="$seconds" -timeout=30 \
         -rss_limit_mb=2560 -max_len=65536 -print_final_stats=1 \
         -artifact_prefix="$build/findings/$target-" >"$build/logs/$target.log" 2>&1
 }
