@@ -1,0 +1,19 @@
+// The floor's C ABI entry: the core's reading of the bridge's token array (its
+// checks and its copy into TokenStream), then an empty result through the same
+// output path as the real derive.
+
+#include "ffi/ffi.hpp"
+#include "ffi/velk_ffi.h"
+#include "token/token.hpp"
+
+namespace velk::floor_entry_detail {
+
+[[nodiscard]] TokenStream discard(const TokenStream&) {
+    return {};
+}
+
+}  // namespace velk::floor_entry_detail
+
+extern "C" VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count) noexcept {
+    return velk::ffi::expand_with(&velk::floor_entry_detail::discard, tokens, count);
+}

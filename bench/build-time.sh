@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Clean-build cost of velk_derive against the floor: a proc-macro crate with no
+# dependencies and one derive that returns an empty stream.
+#
+#   bench/build-time.sh [--runs N] [--rev REV] [-- CARGO_BUILD_ARGS...]
+#
+# Each run builds both crates from an empty target directory with cargo's
+# default profile, the floor and velk_derive alternating so that both see the
+# same machine. Prints the median wall and CPU (user + sys) seconds of each and
+# velk_derive's ratio to the floor; the goal is at most 8x on both.
+#
+# --rev REV builds a clean export of that commit instead of the work tree (the
+# work tree may hold other people's unfinished edits). Arguments after `--` go
+# to both `cargo build` commands, e.g. `-- --release`.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+runs=5
+rev=
+cargo_args=()
+while (($#)); do
+    case $1 in
+        --runs) runs=$2; shift 2 ;;
+        --rev) rev=$2; shift 2 ;;
+        --) shift; cargo_args=("$@"); break ;;
+        *) echo "usage: $0 [--runs N] [--rev REV] [-- CARGO_BUILD_ARGS...]" >&2; exit 2 ;;
+    esac
+done
+
+bench_find_cargo
+bench_require c++:g++ git:git
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velk-build-time.XXXXXX")
+trap 'rm -rf "$work" "$bench_log"' EXIT
+
+source_dir=$bench_root
+if [[ -n $rev ]]; then
+    source_dir=$work/source
+    mkdir -p "$source_dir"
+    git -C "$bench_root" archive "$rev" | tar -x -C "$source_dir"
+fi
+floor_dir=$bench_root/bench/floor-derive
+
+# A compiler cache or a wrapper would time the cache, not the build.
+unset RUSTC_WRAPPER CARGO_BUILD_RUSTC_WRAPPER SCCACHE_DIR CCACHE_DIR || true
+export CCACHE_DISABLE=1
+
+# Downloads are not build time: fetch once, then build offline.
+(cd "$source_dir" && cargo fetch --locked -q)
+
+build_clean() {
+    local manifest=$1 package=$2 target=$work/target
+    rm -rf "$target"
+    bench_time cargo build --manifest-path "$manifest" -p "$package" --locked --offline \
+        --target-dir "$target" "${cargo_args[@]}"
+}
+
+floor_runs=() derive_runs=()
+for ((run = 1; run <= runs; run++)); do
+    floor_runs+=("$(build_clean "$floor_dir/Cargo.toml" velk_floor_derive)")
+    derive_runs+=("$(build_clean "$source_dir/Cargo.toml" velk_derive)")
+    echo "run $run/$runs: floor ${floor_runs[-1]}  velk_derive ${derive_runs[-1]}  (wall cpu, s)" >&2
+done
+
+column_median() {
+    local column=$1
+    shift
+    printf '%s\n' "$@" | awk -v c="$column" '{ print $c }' | bench_median
+}
+floor_wall=$(column_median 1 "${floor_runs[@]}")
+floor_cpu=$(column_median 2 "${floor_runs[@]}")
+derive_wall=$(column_median 1 "${derive_runs[@]}")
+derive_cpu=$(column_median 2 "${derive_runs[@]}")
+
+bench_machine
+echo "clean builds, median of $runs, cargo build ${cargo_args[*]:-(default profile)}${rev:+, rev $rev}"
+printf '%-12s %9s %9s\n' "" "wall (s)" "cpu (s)"
+printf '%-12s %9s %9s\n' floor "$floor_wall" "$floor_cpu"
+printf '%-12s %9s %9s\n' velk_derive "$derive_wall" "$derive_cpu"
+printf '%-12s %8sx %8sx   (goal: at most 8x)\n' ratio \
+    "$(bench_ratio "$derive_wall" "$floor_wall")" "$(bench_ratio "$derive_cpu" "$floor_cpu")"

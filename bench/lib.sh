@@ -1,0 +1,73 @@
+# Helpers shared by the benchmark scripts; sourced, not run.
+#
+# Figures are medians of repeated runs. A run's CPU time is user + sys of the
+# command and of every process it waited for (cargo, rustc, the C++ compiler).
+
+bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Installs Debian packages for the commands named, when they are missing and
+# we are root; otherwise says what is missing and stops.
+#   bench_require COMMAND:PACKAGE ...
+bench_require() {
+    local missing=() spec
+    for spec in "$@"; do
+        command -v "${spec%%:*}" >/dev/null || missing+=("${spec#*:}")
+    done
+    ((${#missing[@]})) || return 0
+    if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
+        DEBIAN_FRONTEND=noninteractive apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+    else
+        echo "missing: ${missing[*]} (install them, or run as root)" >&2
+        exit 1
+    fi
+}
+
+# Like bench_require, for a package known by a file it installs.
+#   bench_require_file PATH:PACKAGE ...
+bench_require_file() {
+    local spec
+    for spec in "$@"; do
+        [[ -e ${spec%%:*} ]] || bench_require "velk-bench-absent-command:${spec#*:}"
+    done
+}
+
+# A toolchain installed by rustup may just be missing from PATH.
+bench_find_cargo() {
+    [[ -x $HOME/.cargo/bin/cargo ]] && export PATH="$HOME/.cargo/bin:$PATH"
+    command -v cargo >/dev/null || {
+        echo "cargo not found: install a Rust toolchain" >&2
+        exit 1
+    }
+}
+
+# Runs a command with its output discarded and prints "WALL CPU" in seconds.
+# The command's failure stops the script: a failed build is no figure.
+bench_time() {
+    local TIMEFORMAT='%3R %3U %3S' times
+    if ! times=$({ time "$@" >/dev/null 2>"$bench_log"; } 2>&1); then
+        echo "failed: $* (log: $bench_log)" >&2
+        cat "$bench_log" >&2
+        exit 1
+    fi
+    awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$times"
+}
+bench_log=$(mktemp)
+trap 'rm -f "$bench_log"' EXIT
+
+# The median of the numbers on stdin, one per line.
+bench_median() {
+    sort -g | awk '{ v[NR] = $1 } END {
+        if (NR == 0) exit 1
+        if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2
+    }'
+}
+
+# "A / B" with two decimals.
+bench_ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f\n", a / b; else print "inf" }'
+}
+
+bench_machine() {
+    echo "machine: $(nproc) cores, $(uname -m), $(rustc --version 2>/dev/null), $(${CXX:-c++} --version 2>/dev/null | head -n1)"
+}
