@@ -3,11 +3,17 @@
 //! core/sources.txt lists the core's translation units for CMake and for this
 //! script alike. They are compiled here as one unity translation unit: a clean
 //! build then parses the shared headers once instead of once per source.
+//!
+//! Before that, a few lines of the C++20 the core is written in are compiled
+//! with the same compiler and flags: a missing or too old compiler then fails
+//! the build with one message saying which compiler was tried and what is
+//! needed, instead of hundreds of errors from deep inside the core's headers.
 
 use std::env;
 use std::fmt::Write as _;
 use std::fs;
 use std::path::{Path, PathBuf};
+use std::process::{self, Command};
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
@@ -17,14 +23,10 @@ fn main() {
     let sources = read_source_list(&root, &list);
     let unity = write_unity_source(&sources);
 
-    cc::Build::new()
-        .cpp(true)
-        .std("c++20")
-        .warnings(true)
-        .extra_warnings(true)
-        .include(&core)
-        .file(&unity)
-        .compile("velk_core");
+    let mut build = cc::Build::new();
+    build.cpp(true).std("c++20").warnings(true).extra_warnings(true).include(&core);
+    require_cxx20_compiler(&build);
+    build.file(&unity).compile("velk_core");
 
     // The compiler loads the derive with dlopen, which reports a missing core
     // symbol only as "can't find crate"; make the link itself say which.
@@ -88,4 +90,153 @@ fn watch_tree(dir: &Path) {
             }
         }
     }
+}
+
+/// The C++20 the core relies on: concepts, `if constexpr` on a requires
+/// expression, aggregates built from parentheses (by `emplace_back`, the way
+/// the core builds its syntax nodes), designated initializers, generic lambdas,
+/// and the standard library's vocabulary types. Clang before 16 accepts
+/// `-std=c++20` but not the parentheses, so the probe holds them too.
+const CXX20_PROBE: &str = r#"// Written by velk_derive's build.rs to check the C++ compiler.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error "the compiler does not support C++20"
+#endif
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velk_probe {
+template <typename Node>
+concept Named = requires(const Node& node) { node.name; };
+
+struct Item {
+    std::string_view name;
+    int depth = 0;
+};
+
+template <typename Node>
+[[nodiscard]] std::optional<std::string_view> name_of(const Node& node) {
+    if constexpr (Named<Node>) {
+        return node.name;
+    } else {
+        return std::nullopt;
+    }
+}
+
+[[nodiscard]] int count_named() {
+    std::vector<std::variant<Item, int>> nodes{Item{.name = "probe", .depth = 1}, 2};
+    const Item direct("built from parentheses", 2);
+    std::vector<Item> items;
+    items.emplace_back(direct.name, direct.depth);
+    int named = static_cast<int>(items.size());
+    for (const auto& node : nodes) {
+        named += std::visit([](const auto& n) { return name_of(n) ? 1 : 0; }, node);
+    }
+    return named;
+}
+}  // namespace velk_probe
+"#;
+
+/// What the README says a user needs, repeated where the build fails.
+const CXX20_NEEDED: &str = "a C++20 compiler with its standard library: GCC 11 or newer, \
+Clang 16 or newer, Apple clang 16 (Xcode 16) or newer, or MSVC from Visual Studio 2022";
+
+/// Compiles `CXX20_PROBE` with the compiler and flags of `build`, and ends the
+/// build script with one message when that fails.
+fn require_cxx20_compiler(build: &cc::Build) {
+    // The real build reports cc's settings to cargo; the probe stays quiet, so
+    // that the one message below is all a failed build shows.
+    let mut probe = build.clone();
+    probe.cargo_metadata(false).cargo_warnings(false);
+    let compiler = match probe.try_get_compiler() {
+        Ok(compiler) => compiler,
+        Err(e) => fail_without_cxx20(&format!("cc found no C++ compiler: {}", e), None),
+    };
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
+    let source = out_dir.join("cxx20_probe.cpp");
+    fs::write(&source, CXX20_PROBE).unwrap_or_else(|e| panic!("cannot write {}: {}", source.display(), e));
+
+    let mut command = compiler.to_command();
+    if compiler.is_like_msvc() {
+        command.arg("-c").arg(&source).arg(format!("-Fo{}", out_dir.join("cxx20_probe.obj").display()));
+    } else {
+        command.arg("-c").arg(&source).arg("-o").arg(out_dir.join("cxx20_probe.o"));
+    }
+    let tried = TriedCompiler::describe(&compiler);
+    match command.output() {
+        Ok(output) if output.status.success() => {}
+        Ok(output) => {
+            let diagnostics = [output.stderr, output.stdout].concat();
+            fail_without_cxx20(&first_error(&String::from_utf8_lossy(&diagnostics)), Some(&tried));
+        }
+        Err(e) if e.kind() == std::io::ErrorKind::NotFound => {
+            fail_without_cxx20("no such program", Some(&tried))
+        }
+        Err(e) => fail_without_cxx20(&format!("cannot be run: {}", e), Some(&tried)),
+    }
+}
+
+/// The compiler the probe ran, and where the choice came from.
+struct TriedCompiler {
+    path: String,
+    chosen_by: String,
+    version: Option<String>,
+}
+
+impl TriedCompiler {
+    fn describe(compiler: &cc::Tool) -> TriedCompiler {
+        TriedCompiler {
+            path: compiler.path().display().to_string(),
+            chosen_by: compiler_choice(),
+            version: if compiler.is_like_msvc() { None } else { first_version_line(compiler.path()) },
+        }
+    }
+}
+
+/// cc reads these variables, most specific first, before it falls back to the
+/// platform's default compiler.
+fn compiler_choice() -> String {
+    let target = env::var("TARGET").unwrap_or_default();
+    let host = env::var("HOST").unwrap_or_default();
+    let kind = if target == host { "HOST_CXX" } else { "TARGET_CXX" };
+    let candidates =
+        [format!("CXX_{}", target), format!("CXX_{}", target.replace('-', "_")), kind.to_string(), "CXX".to_string()];
+    candidates
+        .iter()
+        .find(|name| env::var_os(name).is_some())
+        .map(|name| format!("from {}", name))
+        .unwrap_or_else(|| format!("the default for {}; set CXX to choose another", target))
+}
+
+fn first_version_line(compiler: &Path) -> Option<String> {
+    let output = Command::new(compiler).arg("--version").output().ok()?;
+    let text = String::from_utf8_lossy(&output.stdout).into_owned();
+    text.lines().map(str::trim).find(|line| !line.is_empty()).map(str::to_string)
+}
+
+/// The line a reader needs from the compiler's output: the first that reports
+/// an error, or else the first that says anything.
+fn first_error(diagnostics: &str) -> String {
+    let lines: Vec<&str> = diagnostics.lines().map(str::trim).filter(|line| !line.is_empty()).collect();
+    let line = lines.iter().find(|line| line.contains("error")).or_else(|| lines.first());
+    match line {
+        Some(line) => format!("rejected C++20: {}", line),
+        None => "rejected C++20 without saying why".to_string(),
+    }
+}
+
+fn fail_without_cxx20(result: &str, tried: Option<&TriedCompiler>) -> ! {
+    let mut message = String::from("velk_derive cannot build its core: it needs a C++20 compiler.\n\n");
+    if let Some(tried) = tried {
+        writeln!(message, "  tried:   {} ({})", tried.path, tried.chosen_by).expect("writing to a String cannot fail");
+        if let Some(version) = &tried.version {
+            writeln!(message, "  version: {}", version).expect("writing to a String cannot fail");
+        }
+    }
+    writeln!(message, "  result:  {}", result).expect("writing to a String cannot fail");
+    writeln!(message, "  needed:  {}.", CXX20_NEEDED).expect("writing to a String cannot fail");
+    message.push_str("\nThe crate's README says how to install one on Linux, macOS and Windows.");
+    eprintln!("{}", message);
+    process::exit(1);
 }
