@@ -104,37 +104,70 @@ inline constexpr std::array<std::string_view, 10> kCompoundAssignments = {
     return label;
 }
 
-[[nodiscard]] Box<Expr> boxed(Expr e) { return Box<Expr>(std::move(e)); }
-
 // ---------------------------------------------------------------------------
 // Layers: assignment (right-associative) over ranges (not associative) over
 // the binary operators (a precedence-climbing loop with explicit stacks, so a
 // long chain costs no stack) over prefix operators over postfix forms.
+//
+// Nesting is bounded by the depth guard, and the 256 levels it allows must
+// fit the stack of an unoptimised or sanitised build although an expression
+// node is large. So the functions that recurse hold only boxes and small
+// parts, and the `build_*` functions, kept out of line, assemble the nodes:
+// their temporaries take stack only while a node is built, not across the
+// recursion.
 // ---------------------------------------------------------------------------
+
+using BoxedExpr = Box<Expr>;
+
+[[gnu::noinline]] BoxedExpr build_empty() { return BoxedExpr(Expr{}); }
+
+[[gnu::noinline]] BoxedExpr build_lit(Lit lit) { return BoxedExpr(Expr{ExprLit{{}, std::move(lit)}}); }
+
+[[gnu::noinline]] BoxedExpr build_unary(UnOp op, BoxedExpr operand) {
+    return BoxedExpr(Expr{ExprUnary{{}, op, std::move(operand)}});
+}
+
+[[gnu::noinline]] BoxedExpr build_binary(BoxedExpr left, const BinOp& op, BoxedExpr right) {
+    return BoxedExpr(Expr{ExprBinary{{}, std::move(left), op, std::move(right)}});
+}
+
+[[gnu::noinline]] BoxedExpr build_assign(BoxedExpr left, Span eq, BoxedExpr right) {
+    return BoxedExpr(Expr{ExprAssign{{}, std::move(left), eq, std::move(right)}});
+}
+
+[[gnu::noinline]] BoxedExpr build_range(std::optional<BoxedExpr> start, const RangeLimits& limits,
+                                        std::optional<BoxedExpr> end) {
+    return BoxedExpr(Expr{ExprRange{{}, std::move(start), limits, std::move(end)}});
+}
+
+[[gnu::noinline]] Box<Type> parse_type_boxed(ParseStream& input) { return Box<Type>(parse_type(input)); }
+
+[[gnu::noinline]] Box<Type> parse_type_no_plus_boxed(ParseStream& input) {
+    return Box<Type>(parse_type_no_plus(input));
+}
 
 // The first operand of a layer: either still to be parsed, with attributes
 // the caller already took, or parsed already (a statement's block-like head).
 struct FirstOperand {
     std::vector<Attribute> attrs;
-    std::optional<Expr> ready;
+    std::optional<BoxedExpr> ready;
 };
 
-[[nodiscard]] Expr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribute> attrs);
-[[nodiscard]] Expr parse_atom(ParseStream& input, bool allow_struct);
-[[nodiscard]] Expr parse_postfix(ParseStream& input, Expr base);
-[[nodiscard]] Expr parse_full(ParseStream& input, bool allow_struct);
-[[nodiscard]] Expr parse_binary(ParseStream& input, bool allow_struct, Prec min, FirstOperand first);
+[[nodiscard]] BoxedExpr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribute> attrs);
+[[nodiscard]] BoxedExpr parse_atom(ParseStream& input, bool allow_struct);
+[[nodiscard]] BoxedExpr parse_postfix(ParseStream& input, BoxedExpr base);
+[[nodiscard]] BoxedExpr parse_full(ParseStream& input, bool allow_struct);
+[[nodiscard]] BoxedExpr parse_binary(ParseStream& input, bool allow_struct, Prec min, FirstOperand first);
 
-[[nodiscard]] Expr take_first_operand(ParseStream& input, bool allow_struct, FirstOperand first) {
+[[nodiscard]] BoxedExpr take_first_operand(ParseStream& input, bool allow_struct, FirstOperand first) {
     if (first.ready) return std::move(*first.ready);
     return parse_unary(input, allow_struct, std::move(first.attrs));
 }
 
-void apply_cast(ParseStream& input, std::vector<Expr>& operands) {
+[[gnu::noinline]] void apply_cast(ParseStream& input, BoxedExpr& operand) {
     const Span as_token = input.expect_keyword("as");
-    Type ty = parse_type_no_plus(input);
-    ExprCast cast{{}, boxed(std::move(operands.back())), as_token, Box<Type>(std::move(ty))};
-    operands.back() = Expr{std::move(cast)};
+    Box<Type> ty = parse_type_no_plus_boxed(input);
+    operand = BoxedExpr(Expr{ExprCast{{}, std::move(operand), as_token, std::move(ty)}});
 }
 
 struct PendingOperator {
@@ -142,27 +175,36 @@ struct PendingOperator {
     Prec prec;
 };
 
-void reduce_top(std::vector<Expr>& operands, std::vector<PendingOperator>& ops) {
-    Expr right = std::move(operands.back());
+void reduce_top(std::vector<BoxedExpr>& operands, std::vector<PendingOperator>& ops) {
+    BoxedExpr right = std::move(operands.back());
     operands.pop_back();
-    ExprBinary binary{{}, boxed(std::move(operands.back())), ops.back().op, boxed(std::move(right))};
-    operands.back() = Expr{std::move(binary)};
+    operands.back() = build_binary(std::move(operands.back()), ops.back().op, std::move(right));
     ops.pop_back();
 }
 
-Expr parse_binary(ParseStream& input, bool allow_struct, Prec min, FirstOperand first) {
-    std::vector<Expr> operands;
+// A chain of operators or postfix forms (`1 + 1 + ...`, `x.a.b...`) is read
+// by a loop, but its tree is as deep as the chain is long, and everything that
+// walks the tree recurses through it: each link counts as a level of nesting.
+using ChainDepth = std::vector<std::unique_ptr<DepthGuard>>;
+
+void count_link(ParseStream& input, ChainDepth& chain) { chain.push_back(std::make_unique<DepthGuard>(input)); }
+
+BoxedExpr parse_binary(ParseStream& input, bool allow_struct, Prec min, FirstOperand first) {
+    std::vector<BoxedExpr> operands;
     std::vector<PendingOperator> ops;
+    ChainDepth chain;
     operands.push_back(take_first_operand(input, allow_struct, std::move(first)));
     for (;;) {
         // `as` binds tighter than every binary operator: it takes the operand
         // just parsed.
         if (input.peek_ident("as")) {
-            apply_cast(input, operands);
+            count_link(input, chain);
+            apply_cast(input, operands.back());
             continue;
         }
         const std::optional<BinaryOperator> next = peek_binary_operator(input);
         if (!next || next->prec < min) break;
+        count_link(input, chain);
         while (!ops.empty() && ops.back().prec >= next->prec) {
             if (next->prec == Prec::Compare && ops.back().prec == Prec::Compare) {
                 input.error("comparison operators cannot be chained");
@@ -176,36 +218,33 @@ Expr parse_binary(ParseStream& input, bool allow_struct, Prec min, FirstOperand 
     return std::move(operands.back());
 }
 
-[[nodiscard]] std::optional<Box<Expr>> parse_range_end(ParseStream& input, bool allow_struct,
+[[nodiscard]] std::optional<BoxedExpr> parse_range_end(ParseStream& input, bool allow_struct,
                                                        const RangeLimits& limits) {
     const bool end_required = limits.kind != RangeLimits::Kind::HalfOpen;
     if (!end_required && (!can_begin_expr(input, allow_struct) || peek_range_limits(input))) {
         return std::nullopt;
     }
-    return boxed(parse_binary(input, allow_struct, Prec::Or, {}));
+    return parse_binary(input, allow_struct, Prec::Or, {});
 }
 
 // `..`, `..end`, `..=end`
-[[nodiscard]] Expr parse_prefix_range(ParseStream& input, bool allow_struct) {
-    ExprRange range;
-    range.limits = parse_range_limits(input);
-    range.end = parse_range_end(input, allow_struct, range.limits);
-    return Expr{std::move(range)};
+[[nodiscard]] BoxedExpr parse_prefix_range(ParseStream& input, bool allow_struct) {
+    const RangeLimits limits = parse_range_limits(input);
+    std::optional<BoxedExpr> end = parse_range_end(input, allow_struct, limits);
+    return build_range(std::nullopt, limits, std::move(end));
 }
 
-[[nodiscard]] Expr parse_range(ParseStream& input, bool allow_struct, FirstOperand first) {
+[[nodiscard]] BoxedExpr parse_range(ParseStream& input, bool allow_struct, FirstOperand first) {
     if (!first.ready && peek_range_limits(input)) {
-        Expr range = parse_prefix_range(input, allow_struct);
-        prepend_attrs(range, std::move(first.attrs));
+        BoxedExpr range = parse_prefix_range(input, allow_struct);
+        prepend_attrs(*range, std::move(first.attrs));
         return range;
     }
-    Expr start = parse_binary(input, allow_struct, Prec::Or, std::move(first));
+    BoxedExpr start = parse_binary(input, allow_struct, Prec::Or, std::move(first));
     if (!peek_range_limits(input)) return start;
-    ExprRange range;
-    range.start = boxed(std::move(start));
-    range.limits = parse_range_limits(input);
-    range.end = parse_range_end(input, allow_struct, range.limits);
-    return Expr{std::move(range)};
+    const RangeLimits limits = parse_range_limits(input);
+    std::optional<BoxedExpr> end = parse_range_end(input, allow_struct, limits);
+    return build_range(std::move(start), limits, std::move(end));
 }
 
 // `=` or a compound assignment, waiting for its right-hand side.
@@ -214,39 +253,32 @@ struct PendingAssignment {
     BinOp op;
 };
 
-[[nodiscard]] std::optional<PendingAssignment> take_assignment(ParseStream& input) {
-    if (peek_plain_assignment(input)) return PendingAssignment{input.expect_punct('='), BinOp{}};
-    if (const auto op = peek_compound_assignment(input)) {
-        return PendingAssignment{std::nullopt, take_operator(input, *op)};
-    }
-    return std::nullopt;
-}
-
-[[nodiscard]] Expr join_assignment(Expr left, const PendingAssignment& link, Expr right) {
-    if (link.eq_token) {
-        return Expr{ExprAssign{{}, boxed(std::move(left)), *link.eq_token, boxed(std::move(right))}};
-    }
-    return Expr{ExprBinary{{}, boxed(std::move(left)), link.op, boxed(std::move(right))}};
-}
-
 [[nodiscard]] bool peek_assignment(const ParseStream& input) {
     return peek_plain_assignment(input) || peek_compound_assignment(input);
 }
 
-[[nodiscard]] Expr parse_assign(ParseStream& input, bool allow_struct, FirstOperand first) {
-    std::vector<Expr> operands;
+[[nodiscard]] PendingAssignment take_assignment(ParseStream& input) {
+    if (peek_plain_assignment(input)) return PendingAssignment{input.expect_punct('='), BinOp{}};
+    return PendingAssignment{std::nullopt, take_operator(input, *peek_compound_assignment(input))};
+}
+
+[[nodiscard]] BoxedExpr join_assignment(BoxedExpr left, const PendingAssignment& link, BoxedExpr right) {
+    if (link.eq_token) return build_assign(std::move(left), *link.eq_token, std::move(right));
+    return build_binary(std::move(left), link.op, std::move(right));
+}
+
+[[nodiscard]] BoxedExpr parse_assign(ParseStream& input, bool allow_struct, FirstOperand first) {
+    std::vector<BoxedExpr> operands;
     std::vector<PendingAssignment> links;
-    // Each assignment nests the rest of the chain one level deeper in the
-    // tree, which everything walking the tree recurses through.
-    std::vector<std::unique_ptr<DepthGuard>> nesting;
+    ChainDepth chain;
     operands.push_back(parse_range(input, allow_struct, std::move(first)));
     while (peek_assignment(input)) {
-        nesting.push_back(std::make_unique<DepthGuard>(input));
-        links.push_back(*take_assignment(input));
+        count_link(input, chain);
+        links.push_back(take_assignment(input));
         operands.push_back(parse_range(input, allow_struct, {}));
     }
     // `a = b = c` is `a = (b = c)`: fold from the right.
-    Expr result = std::move(operands.back());
+    BoxedExpr result = std::move(operands.back());
     for (std::size_t k = links.size(); k-- > 0;) {
         result = join_assignment(std::move(operands[k]), links[k], std::move(result));
     }
@@ -255,11 +287,11 @@ struct PendingAssignment {
 
 // The depth guard is taken per operand (in `parse_unary`), which every
 // nested expression passes through.
-Expr parse_full(ParseStream& input, bool allow_struct) { return parse_assign(input, allow_struct, {}); }
+BoxedExpr parse_full(ParseStream& input, bool allow_struct) { return parse_assign(input, allow_struct, {}); }
 
 // An expression filling a whole group (parentheses, brackets, an invisible group).
-[[nodiscard]] Expr parse_group_contents(ParseStream& contents) {
-    Expr e = parse_full(contents, true);
+[[nodiscard]] BoxedExpr parse_group_contents(ParseStream& contents) {
+    BoxedExpr e = parse_full(contents, true);
     contents.expect_end();
     return e;
 }
@@ -268,36 +300,47 @@ Expr parse_full(ParseStream& input, bool allow_struct) { return parse_assign(inp
 // Prefix operators
 // ---------------------------------------------------------------------------
 
-[[nodiscard]] Expr parse_reference(ParseStream& input, bool allow_struct) {
+[[gnu::noinline]] BoxedExpr build_raw_addr(Span and_token, Span raw_token, bool mutable_, Span const_or_mut,
+                                           BoxedExpr place) {
+    return BoxedExpr(Expr{ExprRawAddr{{}, and_token, raw_token, mutable_, const_or_mut, std::move(place)}});
+}
+
+[[gnu::noinline]] BoxedExpr build_reference(Span and_token, std::optional<Span> mut_token, BoxedExpr referent) {
+    return BoxedExpr(Expr{ExprReference{{}, and_token, mut_token, std::move(referent)}});
+}
+
+[[nodiscard]] BoxedExpr parse_reference(ParseStream& input, bool allow_struct) {
     const Span and_token = input.expect_punct('&');
     if (input.peek_ident("raw") && (input.peek_ident("const", 1) || input.peek_ident("mut", 1))) {
         const Span raw_token = input.advance().ident()->span;
         const bool mutable_ = input.peek_ident("mut");
         const Span const_or_mut = input.advance().ident()->span;
-        return Expr{ExprRawAddr{{}, and_token, raw_token, mutable_, const_or_mut,
-                                boxed(parse_unary(input, allow_struct, {}))}};
+        return build_raw_addr(and_token, raw_token, mutable_, const_or_mut, parse_unary(input, allow_struct, {}));
     }
     std::optional<Span> mut_token;
     if (input.peek_ident("mut")) mut_token = input.advance().ident()->span;
-    return Expr{ExprReference{{}, and_token, mut_token, boxed(parse_unary(input, allow_struct, {}))}};
+    return build_reference(and_token, mut_token, parse_unary(input, allow_struct, {}));
 }
 
 [[nodiscard]] bool peek_unary_operator(const ParseStream& input) {
     return input.peek_punct('*') || input.peek_punct('!') || input.peek_punct('-');
 }
 
-Expr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribute> attrs) {
+[[nodiscard]] BoxedExpr parse_prefixed(ParseStream& input, bool allow_struct) {
+    if (input.peek_punct('&')) return parse_reference(input, allow_struct);
+    if (peek_unary_operator(input)) {
+        const Punct& p = *input.advance().punct();
+        const UnOp op{p.ch, p.span};
+        return build_unary(op, parse_unary(input, allow_struct, {}));
+    }
+    return parse_postfix(input, parse_atom(input, allow_struct));
+}
+
+BoxedExpr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribute> attrs) {
     DepthGuard guard(input);
     for (Attribute& a : parse_outer_attributes(input)) attrs.push_back(std::move(a));
-    Expr e = [&]() -> Expr {
-        if (input.peek_punct('&')) return parse_reference(input, allow_struct);
-        if (peek_unary_operator(input)) {
-            const Punct& p = *input.advance().punct();
-            return Expr{ExprUnary{{}, UnOp{p.ch, p.span}, boxed(parse_unary(input, allow_struct, {}))}};
-        }
-        return parse_postfix(input, parse_atom(input, allow_struct));
-    }();
-    prepend_attrs(e, std::move(attrs));
+    BoxedExpr e = parse_prefixed(input, allow_struct);
+    prepend_attrs(*e, std::move(attrs));
     return e;
 }
 
@@ -308,7 +351,7 @@ Expr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribute> a
 [[nodiscard]] Punctuated<Expr> parse_comma_separated(ParseStream& contents) {
     Punctuated<Expr> list;
     while (!contents.at_end()) {
-        list.items.push_back(parse_full(contents, true));
+        list.items.push_back(std::move(*parse_full(contents, true)));
         if (contents.at_end()) break;
         list.puncts.push_back(contents.expect_punct(','));
     }
@@ -342,10 +385,14 @@ Expr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribute> a
     return Literal{whole.text.substr(from, to - from), sub_span(whole.span, from, to), kNoOrigin};
 }
 
+[[gnu::noinline]] BoxedExpr build_field(BoxedExpr base, Span dot, Member member) {
+    return BoxedExpr(Expr{ExprField{{}, std::move(base), dot, std::move(member)}});
+}
+
 // `base.0`, and `base.0.1`, which arrives as the float literal `0.1`.
-[[nodiscard]] Expr parse_tuple_index(ParseStream& input, Expr base, Span dot) {
+[[nodiscard]] BoxedExpr parse_tuple_index(ParseStream& input, BoxedExpr base, Span dot) {
     const Literal lit = input.expect_literal();
-    if (is_decimal_digits(lit.text)) return Expr{ExprField{{}, boxed(std::move(base)), dot, Member{lit}}};
+    if (is_decimal_digits(lit.text)) return build_field(std::move(base), dot, Member{lit});
     const std::size_t point = lit.text.find('.');
     if (point == std::string::npos || !is_decimal_digits(lit.text.substr(0, point)) ||
         !is_decimal_digits(lit.text.substr(point + 1))) {
@@ -353,12 +400,18 @@ Expr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribute> a
     }
     const auto p = static_cast<std::uint32_t>(point);
     const auto n = static_cast<std::uint32_t>(lit.text.size());
-    Expr first{ExprField{{}, boxed(std::move(base)), dot, Member{literal_piece(lit, 0, p)}}};
-    return Expr{ExprField{{}, boxed(std::move(first)), sub_span(lit.span, p, p + 1),
-                          Member{literal_piece(lit, p + 1, n)}}};
+    BoxedExpr first = build_field(std::move(base), dot, Member{literal_piece(lit, 0, p)});
+    return build_field(std::move(first), sub_span(lit.span, p, p + 1), Member{literal_piece(lit, p + 1, n)});
 }
 
-[[nodiscard]] Expr parse_method_or_field(ParseStream& input, Expr base, Span dot) {
+[[gnu::noinline]] BoxedExpr build_method_call(BoxedExpr receiver, Span dot, Ident& name,
+                                              std::optional<AngleBracketedGenericArguments>& turbofish,
+                                              Span paren, Punctuated<Expr>& args) {
+    return BoxedExpr(Expr{ExprMethodCall{{}, std::move(receiver), dot, std::move(name), std::move(turbofish),
+                                         paren, std::move(args)}});
+}
+
+[[nodiscard]] BoxedExpr parse_method_or_field(ParseStream& input, BoxedExpr base, Span dot) {
     Ident name = parse_name(input);
     std::optional<AngleBracketedGenericArguments> turbofish;
     if (input.peek_op("::")) {
@@ -367,40 +420,65 @@ Expr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribute> a
         turbofish->colon2_token = colon2;
         if (!input.peek_group(Delimiter::Parenthesis)) input.expected("parentheses");
     }
-    if (!input.peek_group(Delimiter::Parenthesis)) {
-        return Expr{ExprField{{}, boxed(std::move(base)), dot, Member{std::move(name)}}};
-    }
-    ExprMethodCall call{{}, boxed(std::move(base)), dot, std::move(name), std::move(turbofish), Span{}, {}};
-    ParseStream args = input.enter_group(Delimiter::Parenthesis, call.paren_token);
-    call.args = parse_comma_separated(args);
-    return Expr{std::move(call)};
+    if (!input.peek_group(Delimiter::Parenthesis)) return build_field(std::move(base), dot, Member{std::move(name)});
+    Span paren;
+    ParseStream contents = input.enter_group(Delimiter::Parenthesis, paren);
+    Punctuated<Expr> args = parse_comma_separated(contents);
+    return build_method_call(std::move(base), dot, name, turbofish, paren, args);
 }
 
-[[nodiscard]] Expr parse_dot_suffix(ParseStream& input, Expr base) {
+[[gnu::noinline]] BoxedExpr build_await(BoxedExpr base, Span dot, Span await_token) {
+    return BoxedExpr(Expr{ExprAwait{{}, std::move(base), dot, await_token}});
+}
+
+[[nodiscard]] BoxedExpr parse_dot_suffix(ParseStream& input, BoxedExpr base) {
     const Span dot = input.expect_punct('.');
-    if (input.peek_ident("await")) {
-        return Expr{ExprAwait{{}, boxed(std::move(base)), dot, input.advance().ident()->span}};
-    }
+    if (input.peek_ident("await")) return build_await(std::move(base), dot, input.advance().ident()->span);
     if (input.peek_literal()) return parse_tuple_index(input, std::move(base), dot);
     return parse_method_or_field(input, std::move(base), dot);
 }
 
-[[nodiscard]] Expr parse_call(ParseStream& input, Expr func) {
-    ExprCall call{{}, boxed(std::move(func)), Span{}, {}};
-    ParseStream args = input.enter_group(Delimiter::Parenthesis, call.paren_token);
-    call.args = parse_comma_separated(args);
-    return Expr{std::move(call)};
+[[gnu::noinline]] BoxedExpr build_call(BoxedExpr func, Span paren, Punctuated<Expr>& args) {
+    return BoxedExpr(Expr{ExprCall{{}, std::move(func), paren, std::move(args)}});
 }
 
-[[nodiscard]] Expr parse_index(ParseStream& input, Expr base) {
-    ExprIndex index{{}, boxed(std::move(base)), Span{}, boxed(Expr{})};
-    ParseStream contents = input.enter_group(Delimiter::Bracket, index.bracket_token);
-    index.index = boxed(parse_group_contents(contents));
-    return Expr{std::move(index)};
+[[nodiscard]] BoxedExpr parse_call(ParseStream& input, BoxedExpr func) {
+    Span paren;
+    ParseStream contents = input.enter_group(Delimiter::Parenthesis, paren);
+    Punctuated<Expr> args = parse_comma_separated(contents);
+    return build_call(std::move(func), paren, args);
 }
 
-Expr parse_postfix(ParseStream& input, Expr e) {
+[[gnu::noinline]] BoxedExpr build_index(BoxedExpr base, Span bracket, BoxedExpr index) {
+    return BoxedExpr(Expr{ExprIndex{{}, std::move(base), bracket, std::move(index)}});
+}
+
+[[nodiscard]] BoxedExpr parse_index(ParseStream& input, BoxedExpr base) {
+    Span bracket;
+    ParseStream contents = input.enter_group(Delimiter::Bracket, bracket);
+    return build_index(std::move(base), bracket, parse_group_contents(contents));
+}
+
+[[gnu::noinline]] BoxedExpr build_try(BoxedExpr e, Span question) {
+    return BoxedExpr(Expr{ExprTry{{}, std::move(e), question}});
+}
+
+// `.0.1`: one float token, two fields.
+[[nodiscard]] bool peek_divided_tuple_index(const ParseStream& input) {
+    return input.peek_punct('.') && input.peek_literal(1) &&
+           input.peek(1)->literal()->text.find('.') != std::string::npos;
+}
+
+[[nodiscard]] bool peek_postfix(const ParseStream& input) {
+    return input.peek_group(Delimiter::Parenthesis) || (input.peek_punct('.') && !input.peek_op("..")) ||
+           input.peek_group(Delimiter::Bracket) || input.peek_punct('?');
+}
+
+BoxedExpr parse_postfix(ParseStream& input, BoxedExpr e) {
+    ChainDepth chain;
     for (;;) {
+        if (peek_postfix(input)) count_link(input, chain);
+        if (peek_divided_tuple_index(input)) count_link(input, chain);
         if (input.peek_group(Delimiter::Parenthesis)) {
             e = parse_call(input, std::move(e));
         } else if (input.peek_punct('.') && !input.peek_op("..")) {
@@ -408,7 +486,7 @@ Expr parse_postfix(ParseStream& input, Expr e) {
         } else if (input.peek_group(Delimiter::Bracket)) {
             e = parse_index(input, std::move(e));
         } else if (input.peek_punct('?')) {
-            e = Expr{ExprTry{{}, boxed(std::move(e)), input.advance().punct()->span}};
+            e = build_try(std::move(e), input.advance().punct()->span);
         } else {
             return e;
         }
@@ -419,49 +497,70 @@ Expr parse_postfix(ParseStream& input, Expr e) {
 // Atoms
 // ---------------------------------------------------------------------------
 
-[[nodiscard]] Expr parse_paren_or_tuple(ParseStream& input) {
+[[gnu::noinline]] BoxedExpr build_tuple(Span paren, Punctuated<Expr>& elems) {
+    return BoxedExpr(Expr{ExprTuple{{}, paren, std::move(elems)}});
+}
+
+[[gnu::noinline]] BoxedExpr build_paren(Span paren, BoxedExpr inner) {
+    return BoxedExpr(Expr{ExprParen{{}, paren, std::move(inner)}});
+}
+
+// `first, rest...` after the first element and its comma.
+void append_rest(Punctuated<Expr>& list, ParseStream& contents) {
+    Punctuated<Expr> rest = parse_comma_separated(contents);
+    for (Expr& e : rest.items) list.items.push_back(std::move(e));
+    for (Span s : rest.puncts) list.puncts.push_back(s);
+}
+
+[[nodiscard]] BoxedExpr parse_paren_or_tuple(ParseStream& input) {
     Span paren;
     ParseStream contents = input.enter_group(Delimiter::Parenthesis, paren);
-    if (contents.at_end()) return Expr{ExprTuple{{}, paren, {}}};
-    Expr first = parse_full(contents, true);
-    if (contents.at_end()) return Expr{ExprParen{{}, paren, boxed(std::move(first))}};
-    ExprTuple tuple;
-    tuple.paren_token = paren;
-    tuple.elems.items.push_back(std::move(first));
-    tuple.elems.puncts.push_back(contents.expect_punct(','));
-    Punctuated<Expr> rest = parse_comma_separated(contents);
-    for (Expr& e : rest.items) tuple.elems.items.push_back(std::move(e));
-    for (Span s : rest.puncts) tuple.elems.puncts.push_back(s);
-    return Expr{std::move(tuple)};
+    Punctuated<Expr> elems;
+    if (contents.at_end()) return build_tuple(paren, elems);
+    BoxedExpr first = parse_full(contents, true);
+    if (contents.at_end()) return build_paren(paren, std::move(first));
+    elems.items.push_back(std::move(*first));
+    elems.puncts.push_back(contents.expect_punct(','));
+    append_rest(elems, contents);
+    return build_tuple(paren, elems);
 }
 
-[[nodiscard]] Expr parse_array_or_repeat(ParseStream& input) {
+[[gnu::noinline]] BoxedExpr build_array(Span bracket, Punctuated<Expr>& elems) {
+    return BoxedExpr(Expr{ExprArray{{}, bracket, std::move(elems)}});
+}
+
+[[gnu::noinline]] BoxedExpr build_repeat(Span bracket, BoxedExpr element, Span semi, BoxedExpr len) {
+    return BoxedExpr(Expr{ExprRepeat{{}, bracket, std::move(element), semi, std::move(len)}});
+}
+
+[[nodiscard]] BoxedExpr parse_array_or_repeat(ParseStream& input) {
     Span bracket;
     ParseStream contents = input.enter_group(Delimiter::Bracket, bracket);
-    if (contents.at_end()) return Expr{ExprArray{{}, bracket, {}}};
-    Expr first = parse_full(contents, true);
+    Punctuated<Expr> elems;
+    if (contents.at_end()) return build_array(bracket, elems);
+    BoxedExpr first = parse_full(contents, true);
     if (contents.peek_punct(';')) {
         const Span semi = contents.advance().punct()->span;
-        Expr len = parse_group_contents(contents);
-        return Expr{ExprRepeat{{}, bracket, boxed(std::move(first)), semi, boxed(std::move(len))}};
+        BoxedExpr len = parse_group_contents(contents);
+        return build_repeat(bracket, std::move(first), semi, std::move(len));
     }
-    ExprArray array;
-    array.bracket_token = bracket;
-    array.elems.items.push_back(std::move(first));
+    elems.items.push_back(std::move(*first));
     if (!contents.at_end()) {
         if (!contents.peek_punct(',')) contents.expected("one of: `,`, `;`");
-        array.elems.puncts.push_back(contents.advance().punct()->span);
-        Punctuated<Expr> rest = parse_comma_separated(contents);
-        for (Expr& e : rest.items) array.elems.items.push_back(std::move(e));
-        for (Span s : rest.puncts) array.elems.puncts.push_back(s);
+        elems.puncts.push_back(contents.advance().punct()->span);
+        append_rest(elems, contents);
     }
-    return Expr{std::move(array)};
+    return build_array(bracket, elems);
 }
 
-[[nodiscard]] Expr parse_invisible_group(ParseStream& input) {
+[[gnu::noinline]] BoxedExpr build_group(Span group_token, BoxedExpr inner) {
+    return BoxedExpr(Expr{ExprGroup{{}, group_token, std::move(inner)}});
+}
+
+[[nodiscard]] BoxedExpr parse_invisible_group(ParseStream& input) {
     Span group_token;
     ParseStream contents = input.enter_group(Delimiter::None, group_token);
-    return Expr{ExprGroup{{}, group_token, boxed(parse_group_contents(contents))}};
+    return build_group(group_token, parse_group_contents(contents));
 }
 
 [[nodiscard]] Member parse_member(ParseStream& input) {
@@ -473,40 +572,57 @@ Expr parse_postfix(ParseStream& input, Expr e) {
     return Member{parse_name(input)};
 }
 
-[[nodiscard]] FieldValue parse_field_value(ParseStream& contents) {
-    FieldValue field{parse_outer_attributes(contents), Member{}, std::nullopt, boxed(Expr{})};
-    field.member = parse_member(contents);
-    if (contents.peek_punct(':') && !contents.peek_op("::")) {
-        field.colon_token = contents.advance().punct()->span;
-        field.expr = boxed(parse_full(contents, true));
-        return field;
-    }
-    const Ident* name = std::get_if<Ident>(&field.member);
-    if (name == nullptr) contents.expected("`:`");
+[[gnu::noinline]] BoxedExpr build_path_expr(std::optional<QSelf>& qself, Path& path) {
+    return BoxedExpr(Expr{ExprPath{{}, std::move(qself), std::move(path)}});
+}
+
+[[gnu::noinline]] BoxedExpr build_shorthand_value(const Ident& name) {
+    std::optional<QSelf> no_qself;
     Path path;
-    path.segments.push(PathSegment{*name, std::monostate{}});
-    field.expr = boxed(Expr{ExprPath{{}, std::nullopt, std::move(path)}});
-    return field;
+    path.segments.push(PathSegment{name, std::monostate{}});
+    return build_path_expr(no_qself, path);
+}
+
+void parse_field_value(ParseStream& contents, Punctuated<FieldValue>& fields) {
+    std::vector<Attribute> attrs = parse_outer_attributes(contents);
+    Member member = parse_member(contents);
+    if (contents.peek_punct(':') && !contents.peek_op("::")) {
+        const Span colon = contents.advance().punct()->span;
+        fields.items.emplace_back(std::move(attrs), std::move(member), colon, parse_full(contents, true));
+        return;
+    }
+    const Ident* name = std::get_if<Ident>(&member);
+    if (name == nullptr) contents.expected("`:`");
+    BoxedExpr value = build_shorthand_value(*name);
+    fields.items.emplace_back(std::move(attrs), std::move(member), std::nullopt, std::move(value));
+}
+
+[[gnu::noinline]] BoxedExpr build_struct(std::optional<QSelf>& qself, Path& path, Span brace,
+                                         Punctuated<FieldValue>& fields, std::optional<Span2> dot2,
+                                         std::optional<BoxedExpr> rest) {
+    return BoxedExpr(Expr{ExprStruct{{}, std::move(qself), std::move(path), brace, std::move(fields), dot2,
+                                     std::move(rest)}});
 }
 
 // `{ a, b: 1, ..base }` after a struct literal's path.
-[[nodiscard]] Expr parse_struct_body(ParseStream& input, std::optional<QSelf> qself, Path path) {
-    ExprStruct s;
-    s.qself = std::move(qself);
-    s.path = std::move(path);
-    ParseStream contents = input.enter_group(Delimiter::Brace, s.brace_token);
+[[nodiscard]] BoxedExpr parse_struct_body(ParseStream& input, std::optional<QSelf>& qself, Path& path) {
+    Span brace;
+    ParseStream contents = input.enter_group(Delimiter::Brace, brace);
+    Punctuated<FieldValue> fields;
+    std::optional<Span2> dot2;
+    std::optional<BoxedExpr> rest;
     while (!contents.at_end()) {
         if (contents.peek_op("..")) {
-            s.dot2_token = contents.expect_op2("..");
-            if (!contents.at_end()) s.rest = boxed(parse_full(contents, true));
+            dot2 = contents.expect_op2("..");
+            if (!contents.at_end()) rest = parse_full(contents, true);
             contents.expect_end();
             break;
         }
-        s.fields.items.push_back(parse_field_value(contents));
+        parse_field_value(contents, fields);
         if (contents.at_end()) break;
-        s.fields.puncts.push_back(contents.expect_punct(','));
+        fields.puncts.push_back(contents.expect_punct(','));
     }
-    return Expr{std::move(s)};
+    return build_struct(qself, path, brace, fields, dot2, std::move(rest));
 }
 
 [[nodiscard]] bool path_has_arguments(const Path& path) {
@@ -516,167 +632,219 @@ Expr parse_postfix(ParseStream& input, Expr e) {
     return false;
 }
 
+[[gnu::noinline]] BoxedExpr parse_macro_expr(ParseStream& input, Path& path) {
+    return BoxedExpr(Expr{ExprMacro{{}, parse_macro_rest(input, std::move(path))}});
+}
+
 // A path, then maybe `!(...)` (a macro) or `{ ... }` (a struct literal).
-[[nodiscard]] Expr parse_path_expr(ParseStream& input, bool allow_struct) {
+[[nodiscard]] BoxedExpr parse_path_expr(ParseStream& input, bool allow_struct) {
     std::optional<QSelf> qself;
     Path path;
     parse_qpath(input, PathStyle::Expr, qself, path);
     if (!qself && input.peek_punct('!') && !input.peek_op("!=") && !path_has_arguments(path)) {
-        return Expr{ExprMacro{{}, parse_macro_rest(input, std::move(path))}};
+        return parse_macro_expr(input, path);
     }
-    if (allow_struct && input.peek_group(Delimiter::Brace)) {
-        return parse_struct_body(input, std::move(qself), std::move(path));
-    }
-    return Expr{ExprPath{{}, std::move(qself), std::move(path)}};
+    if (allow_struct && input.peek_group(Delimiter::Brace)) return parse_struct_body(input, qself, path);
+    return build_path_expr(qself, path);
+}
+
+[[gnu::noinline]] BoxedExpr build_block(std::optional<Label> label, Block& block) {
+    return BoxedExpr(Expr{ExprBlock{{}, std::move(label), std::move(block)}});
+}
+
+[[nodiscard]] BoxedExpr parse_block_expr(ParseStream& input, std::optional<Label> label) {
+    Block block = parse_block(input);
+    return build_block(std::move(label), block);
 }
 
 // `else if ...` chains are collected and then linked from the last one.
 struct IfLink {
     Span if_token{};
-    Expr cond;
+    BoxedExpr cond;
     Block then_branch;
     std::optional<Span> else_token;
 };
 
-[[nodiscard]] IfLink parse_if_link(ParseStream& input) {
-    IfLink link;
-    link.if_token = input.expect_keyword("if");
-    link.cond = parse_full(input, false);
-    link.then_branch = parse_block(input);
-    if (input.peek_ident("else")) link.else_token = input.advance().ident()->span;
-    return link;
+void parse_if_link(ParseStream& input, std::vector<IfLink>& links) {
+    const Span if_token = input.expect_keyword("if");
+    BoxedExpr cond = parse_full(input, false);
+    Block then_branch = parse_block(input);
+    std::optional<Span> else_token;
+    if (input.peek_ident("else")) else_token = input.advance().ident()->span;
+    links.push_back(IfLink{if_token, std::move(cond), std::move(then_branch), else_token});
 }
 
-[[nodiscard]] Expr parse_if(ParseStream& input) {
+[[gnu::noinline]] BoxedExpr build_if(IfLink& link, std::optional<BoxedExpr> else_branch) {
+    return BoxedExpr(Expr{ExprIf{{}, link.if_token, std::move(link.cond), std::move(link.then_branch),
+                                 link.else_token, std::move(else_branch)}});
+}
+
+[[nodiscard]] BoxedExpr parse_if(ParseStream& input) {
     std::vector<IfLink> links;
-    // Each `else if` nests the rest of the chain one level deeper in the tree.
-    std::vector<std::unique_ptr<DepthGuard>> nesting;
-    links.push_back(parse_if_link(input));
+    ChainDepth chain;
+    parse_if_link(input, links);
     while (links.back().else_token && input.peek_ident("if")) {
-        nesting.push_back(std::make_unique<DepthGuard>(input));
-        links.push_back(parse_if_link(input));
+        count_link(input, chain);
+        parse_if_link(input, links);
     }
-    std::optional<Box<Expr>> tail;
+    std::optional<BoxedExpr> tail;
     if (links.back().else_token) {
         if (!input.peek_group(Delimiter::Brace)) input.expected("one of: `if`, curly braces");
-        tail = boxed(Expr{ExprBlock{{}, std::nullopt, parse_block(input)}});
+        tail = parse_block_expr(input, std::nullopt);
     }
-    for (std::size_t k = links.size(); k-- > 0;) {
-        IfLink& link = links[k];
-        ExprIf e{{}, link.if_token, boxed(std::move(link.cond)), std::move(link.then_branch),
-                 link.else_token, std::move(tail)};
-        tail = boxed(Expr{std::move(e)});
-    }
-    return std::move(**tail);
+    for (std::size_t k = links.size(); k-- > 0;) tail = build_if(links[k], std::move(tail));
+    return std::move(*tail);
 }
 
-[[nodiscard]] Expr parse_while(ParseStream& input, std::optional<Label> label) {
-    ExprWhile w{{}, std::move(label), input.expect_keyword("while"), boxed(Expr{}), Block{}};
-    w.cond = boxed(parse_full(input, false));
-    w.body = parse_block(input);
-    return Expr{std::move(w)};
+[[gnu::noinline]] BoxedExpr build_while(std::optional<Label>& label, Span while_token, BoxedExpr cond,
+                                        Block& body) {
+    return BoxedExpr(Expr{ExprWhile{{}, std::move(label), while_token, std::move(cond), std::move(body)}});
 }
 
-[[nodiscard]] Expr parse_for(ParseStream& input, std::optional<Label> label) {
-    ExprForLoop f{{}, std::move(label), input.expect_keyword("for"), Box<Pat>(Pat{}), Span{},
-                  boxed(Expr{}), Block{}};
-    f.pat = Box<Pat>(parse_pat_multi(input));
-    f.in_token = input.expect_keyword("in");
-    f.expr = boxed(parse_full(input, false));
-    f.body = parse_block(input);
-    return Expr{std::move(f)};
+[[nodiscard]] BoxedExpr parse_while(ParseStream& input, std::optional<Label>& label) {
+    const Span while_token = input.expect_keyword("while");
+    BoxedExpr cond = parse_full(input, false);
+    Block body = parse_block(input);
+    return build_while(label, while_token, std::move(cond), body);
 }
 
-[[nodiscard]] Expr parse_loop(ParseStream& input, std::optional<Label> label) {
-    ExprLoop l{{}, std::move(label), input.expect_keyword("loop"), Block{}};
-    l.body = parse_block(input);
-    return Expr{std::move(l)};
+[[gnu::noinline]] BoxedExpr build_for(std::optional<Label>& label, Span for_token, Box<Pat> pat, Span in_token,
+                                      BoxedExpr iterated, Block& body) {
+    return BoxedExpr(Expr{ExprForLoop{{}, std::move(label), for_token, std::move(pat), in_token,
+                                      std::move(iterated), std::move(body)}});
 }
 
-[[nodiscard]] Arm parse_arm(ParseStream& contents) {
-    Arm arm{parse_outer_attributes(contents), Pat{}, std::nullopt, std::nullopt, Span2{}, boxed(Expr{}),
-            std::nullopt};
-    arm.pat = parse_pat_multi(contents);
+[[nodiscard]] BoxedExpr parse_for(ParseStream& input, std::optional<Label>& label) {
+    const Span for_token = input.expect_keyword("for");
+    Box<Pat> pat = parse_pat_multi_boxed(input);
+    const Span in_token = input.expect_keyword("in");
+    BoxedExpr iterated = parse_full(input, false);
+    Block body = parse_block(input);
+    return build_for(label, for_token, std::move(pat), in_token, std::move(iterated), body);
+}
+
+[[gnu::noinline]] BoxedExpr build_loop(std::optional<Label>& label, Span loop_token, Block& body) {
+    return BoxedExpr(Expr{ExprLoop{{}, std::move(label), loop_token, std::move(body)}});
+}
+
+[[nodiscard]] BoxedExpr parse_loop(ParseStream& input, std::optional<Label>& label) {
+    const Span loop_token = input.expect_keyword("loop");
+    Block body = parse_block(input);
+    return build_loop(label, loop_token, body);
+}
+
+[[gnu::noinline]] void push_arm(std::vector<Arm>& arms, std::vector<Attribute>& attrs, Box<Pat> pat,
+                                std::optional<Span> if_token, std::optional<BoxedExpr> guard, Span2 fat_arrow,
+                                BoxedExpr body, std::optional<Span> comma) {
+    arms.push_back(Arm{std::move(attrs), std::move(*pat), if_token, std::move(guard), fat_arrow, std::move(body),
+                       comma});
+}
+
+void parse_arm(ParseStream& contents, std::vector<Arm>& arms) {
+    std::vector<Attribute> attrs = parse_outer_attributes(contents);
+    Box<Pat> pat = parse_pat_multi_boxed(contents);
+    std::optional<Span> if_token;
+    std::optional<BoxedExpr> guard;
     if (contents.peek_ident("if")) {
-        arm.if_token = contents.advance().ident()->span;
-        arm.guard = boxed(parse_full(contents, true));
+        if_token = contents.advance().ident()->span;
+        guard = parse_full(contents, true);
     }
-    arm.fat_arrow_token = contents.expect_op2("=>");
-    arm.body = boxed(parse_expr_early(contents, {}));
+    const Span2 fat_arrow = contents.expect_op2("=>");
+    BoxedExpr body = parse_expr_early(contents, {});
+    std::optional<Span> comma;
     if (contents.peek_punct(',')) {
-        arm.comma = contents.advance().punct()->span;
-    } else if (!contents.at_end() && requires_comma_to_be_match_arm(*arm.body)) {
+        comma = contents.advance().punct()->span;
+    } else if (!contents.at_end() && requires_comma_to_be_match_arm(*body)) {
         contents.expected("`,`");
     }
-    return arm;
+    push_arm(arms, attrs, std::move(pat), if_token, std::move(guard), fat_arrow, std::move(body), comma);
 }
 
-[[nodiscard]] Expr parse_match(ParseStream& input) {
+[[gnu::noinline]] BoxedExpr build_match(Span match_token, BoxedExpr scrutinee, Span brace,
+                                        std::vector<Attribute>& inner_attrs, std::vector<Arm>& arms) {
+    return BoxedExpr(Expr{ExprMatch{{}, match_token, std::move(scrutinee), brace, std::move(inner_attrs),
+                                    std::move(arms)}});
+}
+
+[[nodiscard]] BoxedExpr parse_match(ParseStream& input) {
     // Arms' bodies reach the next `match` without passing an operand.
     DepthGuard guard(input);
     const Span match_token = input.expect_keyword("match");
-    ExprMatch m{{}, match_token, boxed(parse_full(input, false)), Span{}, {}, {}};
-    ParseStream contents = input.enter_group(Delimiter::Brace, m.brace_token);
-    m.inner_attrs = parse_inner_attributes(contents);
-    while (!contents.at_end()) m.arms.push_back(parse_arm(contents));
-    return Expr{std::move(m)};
+    BoxedExpr scrutinee = parse_full(input, false);
+    Span brace;
+    ParseStream contents = input.enter_group(Delimiter::Brace, brace);
+    std::vector<Attribute> inner_attrs = parse_inner_attributes(contents);
+    std::vector<Arm> arms;
+    while (!contents.at_end()) parse_arm(contents, arms);
+    return build_match(match_token, std::move(scrutinee), brace, inner_attrs, arms);
 }
 
-[[nodiscard]] Expr parse_labeled(ParseStream& input) {
-    Label label = parse_label(input);
-    if (input.peek_ident("loop")) return parse_loop(input, std::move(label));
-    if (input.peek_ident("while")) return parse_while(input, std::move(label));
-    if (input.peek_ident("for")) return parse_for(input, std::move(label));
-    if (input.peek_group(Delimiter::Brace)) return Expr{ExprBlock{{}, std::move(label), parse_block(input)}};
+[[nodiscard]] BoxedExpr parse_labeled(ParseStream& input) {
+    std::optional<Label> label = parse_label(input);
+    if (input.peek_ident("loop")) return parse_loop(input, label);
+    if (input.peek_ident("while")) return parse_while(input, label);
+    if (input.peek_ident("for")) return parse_for(input, label);
+    if (input.peek_group(Delimiter::Brace)) return parse_block_expr(input, std::move(label));
     input.expected("one of: `loop`, `while`, `for`, curly braces");
 }
 
-[[nodiscard]] Expr parse_let(ParseStream& input, bool allow_struct) {
-    ExprLet let{{}, input.expect_keyword("let"), Box<Pat>(Pat{}), Span{}, boxed(Expr{})};
-    let.pat = Box<Pat>(parse_pat_multi(input));
-    let.eq_token = input.expect_punct('=');
+[[gnu::noinline]] BoxedExpr build_let(Span let_token, Box<Pat> pat, Span eq, BoxedExpr scrutinee) {
+    return BoxedExpr(Expr{ExprLet{{}, let_token, std::move(pat), eq, std::move(scrutinee)}});
+}
+
+[[nodiscard]] BoxedExpr parse_let(ParseStream& input, bool allow_struct) {
+    const Span let_token = input.expect_keyword("let");
+    Box<Pat> pat = parse_pat_multi_boxed(input);
+    const Span eq = input.expect_punct('=');
     // `let p = a && b` is `(let p = a) && b`: the scrutinee stops before `&&`.
-    let.expr = boxed(parse_binary(input, allow_struct, Prec::Compare, {}));
-    return Expr{std::move(let)};
+    BoxedExpr scrutinee = parse_binary(input, allow_struct, Prec::Compare, {});
+    return build_let(let_token, std::move(pat), eq, std::move(scrutinee));
 }
 
-[[nodiscard]] std::optional<Box<Expr>> parse_optional_operand(ParseStream& input, bool allow_struct) {
+[[nodiscard]] std::optional<BoxedExpr> parse_optional_operand(ParseStream& input, bool allow_struct) {
     if (!can_begin_expr(input, allow_struct)) return std::nullopt;
-    return boxed(parse_full(input, allow_struct));
+    return parse_full(input, allow_struct);
 }
 
-[[nodiscard]] Expr parse_break(ParseStream& input, bool allow_struct) {
-    ExprBreak b;
-    b.break_token = input.expect_keyword("break");
+[[gnu::noinline]] BoxedExpr build_break(Span break_token, std::optional<Lifetime>& label,
+                                        std::optional<BoxedExpr> value) {
+    return BoxedExpr(Expr{ExprBreak{{}, break_token, std::move(label), std::move(value)}});
+}
+
+[[nodiscard]] BoxedExpr parse_break(ParseStream& input, bool allow_struct) {
+    const Span break_token = input.expect_keyword("break");
+    std::optional<Lifetime> label;
     if (input.peek_lifetime()) {
-        if (peek_label(input)) {
-            input.error("parentheses required around a labeled expression after `break`");
-        }
-        b.label = parse_lifetime(input);
+        if (peek_label(input)) input.error("parentheses required around a labeled expression after `break`");
+        label = parse_lifetime(input);
     }
-    b.expr = parse_optional_operand(input, allow_struct);
-    return Expr{std::move(b)};
+    std::optional<BoxedExpr> value = parse_optional_operand(input, allow_struct);
+    return build_break(break_token, label, std::move(value));
 }
 
-[[nodiscard]] Expr parse_continue(ParseStream& input) {
+[[gnu::noinline]] BoxedExpr parse_continue(ParseStream& input) {
     ExprContinue c;
     c.continue_token = input.expect_keyword("continue");
     if (input.peek_lifetime()) c.label = parse_lifetime(input);
-    return Expr{std::move(c)};
+    return BoxedExpr(Expr{std::move(c)});
 }
 
-[[nodiscard]] Expr parse_return(ParseStream& input, bool allow_struct) {
-    ExprReturn r;
-    r.return_token = input.expect_keyword("return");
-    r.expr = parse_optional_operand(input, allow_struct);
-    return Expr{std::move(r)};
+[[gnu::noinline]] BoxedExpr build_return(Span return_token, std::optional<BoxedExpr> value) {
+    return BoxedExpr(Expr{ExprReturn{{}, return_token, std::move(value)}});
 }
 
-[[nodiscard]] Expr parse_yield(ParseStream& input, bool allow_struct) {
-    ExprYield y;
-    y.yield_token = input.expect_keyword("yield");
-    y.expr = parse_optional_operand(input, allow_struct);
-    return Expr{std::move(y)};
+[[nodiscard]] BoxedExpr parse_return(ParseStream& input, bool allow_struct) {
+    const Span return_token = input.expect_keyword("return");
+    return build_return(return_token, parse_optional_operand(input, allow_struct));
+}
+
+[[gnu::noinline]] BoxedExpr build_yield(Span yield_token, std::optional<BoxedExpr> value) {
+    return BoxedExpr(Expr{ExprYield{{}, yield_token, std::move(value)}});
+}
+
+[[nodiscard]] BoxedExpr parse_yield(ParseStream& input, bool allow_struct) {
+    const Span yield_token = input.expect_keyword("yield");
+    return build_yield(yield_token, parse_optional_operand(input, allow_struct));
 }
 
 // Closures: `|a, b: T| body`, `move || body`, `async move |x| body`,
@@ -694,14 +862,24 @@ struct IfLink {
     return input.peek_punct('|', n);
 }
 
-[[nodiscard]] ClosureParam parse_closure_param(ParseStream& input) {
-    ClosureParam param{parse_outer_attributes(input), Pat{}, std::nullopt, std::nullopt};
-    param.pat = parse_pat_single(input);
+[[gnu::noinline]] void push_closure_param(Punctuated<ClosureParam>& inputs, std::vector<Attribute>& attrs,
+                                          Box<Pat> pat, std::optional<Span> colon,
+                                          std::optional<Box<Type>> ty) {
+    std::optional<Type> param_type;
+    if (ty) param_type = std::move(**ty);
+    inputs.items.push_back(ClosureParam{std::move(attrs), std::move(*pat), colon, std::move(param_type)});
+}
+
+void parse_closure_param(ParseStream& input, Punctuated<ClosureParam>& inputs) {
+    std::vector<Attribute> attrs = parse_outer_attributes(input);
+    Box<Pat> pat = parse_pat_single_boxed(input);
+    std::optional<Span> colon;
+    std::optional<Box<Type>> ty;
     if (input.peek_punct(':') && !input.peek_op("::")) {
-        param.colon_token = input.advance().punct()->span;
-        param.ty = parse_type(input);
+        colon = input.advance().punct()->span;
+        ty = parse_type_boxed(input);
     }
-    return param;
+    push_closure_param(inputs, attrs, std::move(pat), colon, std::move(ty));
 }
 
 [[nodiscard]] std::optional<Span> take_keyword_if(ParseStream& input, std::string_view keyword) {
@@ -709,40 +887,63 @@ struct IfLink {
     return input.advance().ident()->span;
 }
 
-[[nodiscard]] Expr parse_closure(ParseStream& input, bool allow_struct) {
-    ExprClosure c{{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, Span{}, {},
-                  Span{}, ReturnType{}, boxed(Expr{})};
-    if (input.peek_ident("for")) c.lifetimes = parse_bound_lifetimes(input);
-    c.const_token = take_keyword_if(input, "const");
-    c.static_token = take_keyword_if(input, "static");
-    c.async_token = take_keyword_if(input, "async");
-    c.move_token = take_keyword_if(input, "move");
+// Everything of a closure but its body, gathered before the body is parsed.
+struct ClosureHead {
+    std::optional<BoundLifetimes> lifetimes;
+    std::optional<Span> const_token;
+    std::optional<Span> static_token;
+    std::optional<Span> async_token;
+    std::optional<Span> move_token;
+    Span or1_token{};
+    Punctuated<ClosureParam> inputs;
+    Span or2_token{};
+    ReturnType output;
+};
+
+[[gnu::noinline]] std::unique_ptr<ClosureHead> parse_closure_head(ParseStream& input) {
+    auto head = std::make_unique<ClosureHead>();
+    if (input.peek_ident("for")) head->lifetimes = parse_bound_lifetimes(input);
+    head->const_token = take_keyword_if(input, "const");
+    head->static_token = take_keyword_if(input, "static");
+    head->async_token = take_keyword_if(input, "async");
+    head->move_token = take_keyword_if(input, "move");
     // Each `|` is taken alone: `||` is an empty parameter list.
-    c.or1_token = input.expect_punct('|');
+    head->or1_token = input.expect_punct('|');
     while (!input.peek_punct('|')) {
-        c.inputs.items.push_back(parse_closure_param(input));
+        parse_closure_param(input, head->inputs);
         if (input.peek_punct('|')) break;
         if (!input.peek_punct(',')) input.expected("one of: `,`, `|`");
-        c.inputs.puncts.push_back(input.advance().punct()->span);
+        head->inputs.puncts.push_back(input.advance().punct()->span);
     }
-    c.or2_token = input.expect_punct('|');
+    head->or2_token = input.expect_punct('|');
     if (input.peek_op("->")) {
-        // With a return type the body must be a block.
-        c.output.arrow = input.expect_op2("->");
-        c.output.ty = Box<Type>(parse_type_no_plus(input));
-        c.body = boxed(Expr{ExprBlock{{}, std::nullopt, parse_block(input)}});
-    } else {
-        c.body = boxed(parse_full(input, allow_struct));
+        head->output.arrow = input.expect_op2("->");
+        head->output.ty = parse_type_no_plus_boxed(input);
     }
-    return Expr{std::move(c)};
+    return head;
 }
 
-[[nodiscard]] Expr parse_async_block(ParseStream& input) {
+[[gnu::noinline]] BoxedExpr build_closure(ClosureHead& h, BoxedExpr body) {
+    return BoxedExpr(Expr{ExprClosure{{}, std::move(h.lifetimes), h.const_token, h.static_token, h.async_token,
+                                      h.move_token, h.or1_token, std::move(h.inputs), h.or2_token,
+                                      std::move(h.output), std::move(body)}});
+}
+
+[[nodiscard]] BoxedExpr parse_closure(ParseStream& input, bool allow_struct) {
+    std::unique_ptr<ClosureHead> head = parse_closure_head(input);
+    // With a return type the body must be a block.
+    BoxedExpr body = head->output.arrow ? parse_block_expr(input, std::nullopt) : parse_full(input, allow_struct);
+    return build_closure(*head, std::move(body));
+}
+
+[[gnu::noinline]] BoxedExpr build_async(ExprAsync& a) { return BoxedExpr(Expr{std::move(a)}); }
+
+[[nodiscard]] BoxedExpr parse_async_block(ParseStream& input) {
     ExprAsync a;
     a.async_token = input.expect_keyword("async");
     a.move_token = take_keyword_if(input, "move");
     a.block = parse_block(input);
-    return Expr{std::move(a)};
+    return build_async(a);
 }
 
 [[nodiscard]] bool peek_async_block(const ParseStream& input) {
@@ -755,7 +956,30 @@ struct IfLink {
     return input.peek_ident(keyword) && input.peek_group(Delimiter::Brace, 1);
 }
 
-[[nodiscard]] Expr parse_literal_atom(ParseStream& input) { return Expr{ExprLit{{}, parse_lit(input)}}; }
+[[gnu::noinline]] BoxedExpr build_const(ExprConst& c) { return BoxedExpr(Expr{std::move(c)}); }
+
+[[gnu::noinline]] BoxedExpr build_keyword_block(bool is_try, Span keyword, Block& block) {
+    if (is_try) return BoxedExpr(Expr{ExprTryBlock{{}, keyword, std::move(block)}});
+    return BoxedExpr(Expr{ExprUnsafe{{}, keyword, std::move(block)}});
+}
+
+// `const {}`, `unsafe {}`, `try {}`
+[[nodiscard]] BoxedExpr parse_keyword_block(ParseStream& input) {
+    if (input.peek_ident("const")) {
+        ExprConst c = parse_const_block(input);
+        return build_const(c);
+    }
+    const bool is_try = input.peek_ident("try");
+    const Span keyword = input.advance().ident()->span;
+    Block block = parse_block(input);
+    return build_keyword_block(is_try, keyword, block);
+}
+
+[[nodiscard]] BoxedExpr parse_literal_atom(ParseStream& input) { return build_lit(parse_lit(input)); }
+
+[[gnu::noinline]] BoxedExpr parse_infer(ParseStream& input) {
+    return BoxedExpr(Expr{ExprInfer{{}, input.advance().ident()->span}});
+}
 
 [[nodiscard]] bool peek_path_start(const ParseStream& input) {
     if (input.peek_op("::") || input.peek_punct('<')) return true;
@@ -765,29 +989,28 @@ struct IfLink {
     return is_name(text) || text == "self" || text == "Self" || text == "super" || text == "crate";
 }
 
-// Atoms that begin with a keyword.
-[[nodiscard]] std::optional<Expr> parse_keyword_atom(ParseStream& input, bool allow_struct) {
+[[nodiscard]] std::string_view peek_word(const ParseStream& input) {
+    const TokenTree* t = input.peek();
+    return t != nullptr && t->ident() != nullptr ? std::string_view(t->ident()->text) : std::string_view();
+}
+
+// Atoms that begin with a keyword; `nullopt` when none does.
+[[nodiscard]] std::optional<BoxedExpr> parse_keyword_atom(ParseStream& input, bool allow_struct) {
     if (peek_closure_start(input)) return parse_closure(input, allow_struct);
     if (peek_async_block(input)) return parse_async_block(input);
-    if (peek_keyword_block(input, "const")) return Expr{parse_const_block(input)};
-    if (peek_keyword_block(input, "unsafe")) {
-        const Span unsafe_token = input.advance().ident()->span;
-        return Expr{ExprUnsafe{{}, unsafe_token, parse_block(input)}};
+    if (peek_keyword_block(input, "const") || peek_keyword_block(input, "unsafe") ||
+        peek_keyword_block(input, "try")) {
+        return parse_keyword_block(input);
     }
-    if (peek_keyword_block(input, "try")) {
-        const Span try_token = input.advance().ident()->span;
-        return Expr{ExprTryBlock{{}, try_token, parse_block(input)}};
-    }
-    const TokenTree* t = input.peek();
-    const std::string_view word = t != nullptr && t->ident() != nullptr ? std::string_view(t->ident()->text)
-                                                                        : std::string_view();
+    const std::string_view word = peek_word(input);
     if (word == "true" || word == "false") return parse_literal_atom(input);
-    if (word == "_") return Expr{ExprInfer{{}, input.advance().ident()->span}};
+    if (word == "_") return parse_infer(input);
     if (word == "if") return parse_if(input);
     if (word == "match") return parse_match(input);
-    if (word == "loop") return parse_loop(input, std::nullopt);
-    if (word == "while") return parse_while(input, std::nullopt);
-    if (word == "for") return parse_for(input, std::nullopt);
+    std::optional<Label> no_label;
+    if (word == "loop") return parse_loop(input, no_label);
+    if (word == "while") return parse_while(input, no_label);
+    if (word == "for") return parse_for(input, no_label);
     if (word == "let") return parse_let(input, allow_struct);
     if (word == "break") return parse_break(input, allow_struct);
     if (word == "continue") return parse_continue(input);
@@ -796,16 +1019,16 @@ struct IfLink {
     return std::nullopt;
 }
 
-Expr parse_atom(ParseStream& input, bool allow_struct) {
+BoxedExpr parse_atom(ParseStream& input, bool allow_struct) {
     if (input.peek_literal()) return parse_literal_atom(input);
     if (input.peek_group(Delimiter::Parenthesis)) return parse_paren_or_tuple(input);
     if (input.peek_group(Delimiter::Bracket)) return parse_array_or_repeat(input);
-    if (input.peek_group(Delimiter::Brace)) return Expr{ExprBlock{{}, std::nullopt, parse_block(input)}};
+    if (input.peek_group(Delimiter::Brace)) return parse_block_expr(input, std::nullopt);
     if (input.peek_group(Delimiter::None)) return parse_invisible_group(input);
     if (peek_label(input)) return parse_labeled(input);
     if (peek_range_limits(input)) return parse_prefix_range(input, allow_struct);
     if (input.peek_punct('|')) return parse_closure(input, allow_struct);
-    if (std::optional<Expr> e = parse_keyword_atom(input, allow_struct)) return std::move(*e);
+    if (std::optional<BoxedExpr> e = parse_keyword_atom(input, allow_struct)) return std::move(*e);
     if (peek_path_start(input)) return parse_path_expr(input, allow_struct);
     input.expected("an expression");
 }
@@ -1146,11 +1369,11 @@ ExprConst parse_const_block(ParseStream& input) {
     return c;
 }
 
-Expr parse_expr_early(ParseStream& input, std::vector<Attribute> attrs) {
+Box<Expr> parse_expr_early(ParseStream& input, std::vector<Attribute> attrs) {
     using namespace expr_detail;
     if (!peek_block_like(input)) return parse_assign(input, true, FirstOperand{std::move(attrs), std::nullopt});
-    Expr head = parse_atom(input, true);
-    prepend_attrs(head, std::move(attrs));
+    BoxedExpr head = parse_atom(input, true);
+    prepend_attrs(*head, std::move(attrs));
     const bool continues = (input.peek_punct('.') && !input.peek_op("..")) || input.peek_punct('?');
     if (!continues) return head;
     return parse_assign(input, true, FirstOperand{{}, parse_postfix(input, std::move(head))});
@@ -1175,9 +1398,11 @@ bool requires_semi_to_be_stmt(const Expr& expr) {
 // Entries
 // ---------------------------------------------------------------------------
 
-Expr parse_expr(ParseStream& input) { return expr_detail::parse_full(input, true); }
+Box<Expr> parse_expr_boxed(ParseStream& input) { return expr_detail::parse_full(input, true); }
 
-Expr parse_expr_no_struct(ParseStream& input) { return expr_detail::parse_full(input, false); }
+Expr parse_expr(ParseStream& input) { return std::move(*expr_detail::parse_full(input, true)); }
+
+Expr parse_expr_no_struct(ParseStream& input) { return std::move(*expr_detail::parse_full(input, false)); }
 
 Lit parse_lit(ParseStream& input) {
     if (input.peek_literal()) return Lit{input.expect_literal()};
@@ -1186,17 +1411,20 @@ Lit parse_lit(ParseStream& input) {
 }
 
 Expr parse_const_argument(ParseStream& input) {
+    using namespace expr_detail;
     if (input.peek_literal() || input.peek_ident("true") || input.peek_ident("false")) {
-        return Expr{ExprLit{{}, parse_lit(input)}};
+        return std::move(*parse_literal_atom(input));
     }
     if (input.peek_punct('-') && input.peek_literal(1)) {
         const Span minus = input.advance().punct()->span;
-        return Expr{ExprUnary{{}, UnOp{'-', minus}, expr_detail::boxed(Expr{ExprLit{{}, parse_lit(input)}})}};
+        return std::move(*build_unary(UnOp{'-', minus}, parse_literal_atom(input)));
     }
-    if (input.peek_group(Delimiter::Brace)) return Expr{ExprBlock{{}, std::nullopt, parse_block(input)}};
-    if (input.peek_group(Delimiter::None)) return expr_detail::parse_invisible_group(input);
-    if (expr_detail::peek_path_start(input) && !input.peek_punct('<')) {
-        return Expr{ExprPath{{}, std::nullopt, parse_path(input, PathStyle::Expr)}};
+    if (input.peek_group(Delimiter::Brace)) return std::move(*parse_block_expr(input, std::nullopt));
+    if (input.peek_group(Delimiter::None)) return std::move(*parse_invisible_group(input));
+    if (peek_path_start(input) && !input.peek_punct('<')) {
+        std::optional<QSelf> no_qself;
+        Path path = parse_path(input, PathStyle::Expr);
+        return std::move(*build_path_expr(no_qself, path));
     }
     input.expected("one of: literal, `-`, curly braces, identifier");
 }

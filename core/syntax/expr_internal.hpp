@@ -13,7 +13,15 @@ namespace velk {
 // expression (`if`, `match`, `loop`, a block, ...) ends there unless a method
 // call, field access or `?` continues it, so `match x {} - 1` is two statements.
 // `attrs` were read by the caller and go to the leftmost operand.
-[[nodiscard]] Expr parse_expr_early(ParseStream& input, std::vector<Attribute> attrs);
+[[nodiscard]] Box<Expr> parse_expr_early(ParseStream& input, std::vector<Attribute> attrs);
+
+// `parse_expr` with the result on the heap.
+[[nodiscard]] Box<Expr> parse_expr_boxed(ParseStream& input);
+
+// `parse_pat_multi` and `parse_pat_single` with the result on the heap: the
+// recursive parsers keep nothing large on the stack (see expr.cpp).
+[[nodiscard]] Box<Pat> parse_pat_multi_boxed(ParseStream& input);
+[[nodiscard]] Box<Pat> parse_pat_single_boxed(ParseStream& input);
 
 // Whether `expr` needs a `;` after it to be followed by another statement.
 [[nodiscard]] bool requires_semi_to_be_stmt(const Expr& expr);

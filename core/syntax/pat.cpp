@@ -13,14 +13,12 @@ namespace velk {
 
 namespace pat_detail {
 
+// As in expr.cpp, the recursive parsers hold only boxes and small parts; the
+// out-of-line `build_*` functions assemble the nodes.
+using BoxedPat = Box<Pat>;
+
 [[nodiscard]] bool peek_alternative_bar(const ParseStream& input) {
     return input.peek_punct('|') && !input.peek_op("||") && !input.peek_op("|=");
-}
-
-[[nodiscard]] Box<Expr> boxed_expr(Expr e) { return Box<Expr>(std::move(e)); }
-
-[[nodiscard]] bool is_path_keyword(std::string_view text) {
-    return text == "self" || text == "Self" || text == "super" || text == "crate";
 }
 
 // An identifier that starts a path rather than binding a name: `A::B`,
@@ -45,19 +43,33 @@ namespace pat_detail {
            (g->delimiter == Delimiter::Brace || g->delimiter == Delimiter::Parenthesis);
 }
 
+[[gnu::noinline]] Box<Expr> build_lit_expr(Lit lit) { return Box<Expr>(Expr{ExprLit{{}, std::move(lit)}}); }
+
 // `1`, `-1`, `'a'`, `b"x"`, `true`
-[[nodiscard]] Expr parse_literal_bound(ParseStream& input) {
+[[gnu::noinline]] Box<Expr> parse_literal_bound(ParseStream& input) {
     if (input.peek_punct('-')) {
         const Span minus = input.advance().punct()->span;
-        return Expr{ExprUnary{{}, UnOp{'-', minus}, boxed_expr(Expr{ExprLit{{}, parse_lit(input)}})}};
+        return Box<Expr>(Expr{ExprUnary{{}, UnOp{'-', minus}, build_lit_expr(parse_lit(input))}});
     }
-    return Expr{ExprLit{{}, parse_lit(input)}};
+    return build_lit_expr(parse_lit(input));
 }
 
-[[nodiscard]] Expr parse_path_bound(ParseStream& input) {
-    ExprPath path;
-    parse_qpath(input, PathStyle::Expr, path.qself, path.path);
-    return Expr{std::move(path)};
+[[gnu::noinline]] Box<Expr> build_path_bound(std::optional<QSelf>& qself, Path& path) {
+    return Box<Expr>(Expr{ExprPath{{}, std::move(qself), std::move(path)}});
+}
+
+[[nodiscard]] Box<Expr> parse_path_bound(ParseStream& input) {
+    std::optional<QSelf> qself;
+    Path path;
+    parse_qpath(input, PathStyle::Expr, qself, path);
+    return build_path_bound(qself, path);
+}
+
+[[gnu::noinline]] Box<Expr> build_const_bound(ExprConst& block) { return Box<Expr>(Expr{std::move(block)}); }
+
+[[nodiscard]] Box<Expr> parse_const_bound(ParseStream& input) {
+    ExprConst block = parse_const_block(input);
+    return build_const_bound(block);
 }
 
 // Where a range's upper end may be left out (`5..`).
@@ -69,56 +81,66 @@ namespace pat_detail {
     return input.peek_punct(':') && !input.peek_op("::");
 }
 
-[[nodiscard]] std::optional<Expr> parse_range_bound(ParseStream& input) {
+[[nodiscard]] bool peek_literal_start(const ParseStream& input) {
+    return input.peek_literal() || (input.peek_punct('-') && input.peek_literal(1)) ||
+           input.peek_ident("true") || input.peek_ident("false");
+}
+
+[[nodiscard]] std::optional<Box<Expr>> parse_range_bound(ParseStream& input) {
     if (at_range_bound_end(input)) return std::nullopt;
-    if (input.peek_literal() || input.peek_punct('-') || input.peek_ident("true") || input.peek_ident("false")) {
-        return parse_literal_bound(input);
-    }
-    if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) return Expr{parse_const_block(input)};
+    if (peek_literal_start(input)) return parse_literal_bound(input);
+    if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) return parse_const_bound(input);
     if (input.peek_op("::") || input.peek_punct('<') || input.peek_any_ident()) return parse_path_bound(input);
     input.expected("range bound");
 }
 
-[[nodiscard]] Pat finish_range(ParseStream& input, std::optional<Expr> start) {
-    PatRange range;
-    if (start) range.start = boxed_expr(std::move(*start));
-    range.limits = parse_range_limits(input);
-    std::optional<Expr> end = parse_range_bound(input);
-    if (end) {
-        range.end = boxed_expr(std::move(*end));
-    } else if (range.limits.kind != RangeLimits::Kind::HalfOpen) {
-        input.error("expected range upper bound");
-    }
-    return Pat{std::move(range)};
+[[gnu::noinline]] BoxedPat build_range(std::optional<Box<Expr>> start, const RangeLimits& limits,
+                                       std::optional<Box<Expr>> end) {
+    return BoxedPat(Pat{PatRange{{}, std::move(start), limits, std::move(end)}});
 }
 
+[[nodiscard]] BoxedPat finish_range(ParseStream& input, std::optional<Box<Expr>> start) {
+    const RangeLimits limits = parse_range_limits(input);
+    std::optional<Box<Expr>> end = parse_range_bound(input);
+    if (!end && limits.kind != RangeLimits::Kind::HalfOpen) input.error("expected range upper bound");
+    return build_range(std::move(start), limits, std::move(end));
+}
+
+[[gnu::noinline]] BoxedPat build_rest(Span2 dots) { return BoxedPat(Pat{PatRest{{}, dots}}); }
+
 // `..` alone is a rest pattern; with an end it is a range `..=5`.
-[[nodiscard]] Pat parse_rest_or_open_range(ParseStream& input) {
+[[nodiscard]] BoxedPat parse_rest_or_open_range(ParseStream& input) {
     const std::size_t mark = input.mark();
     const RangeLimits limits = parse_range_limits(input);
     const bool bare_rest = limits.kind == RangeLimits::Kind::HalfOpen && at_range_bound_end(input);
     input.rewind(mark);
-    if (bare_rest) return Pat{PatRest{{}, input.expect_op2("..")}};
+    if (bare_rest) return build_rest(input.expect_op2(".."));
     return finish_range(input, std::nullopt);
 }
 
-[[nodiscard]] Pat parse_literal_or_range(ParseStream& input) {
-    Expr start = parse_literal_bound(input);
+[[gnu::noinline]] BoxedPat build_lit(Box<Expr> literal) { return BoxedPat(Pat{PatLit{{}, std::move(literal)}}); }
+
+[[nodiscard]] BoxedPat parse_literal_or_range(ParseStream& input) {
+    Box<Expr> start = parse_literal_bound(input);
     if (peek_range_limits(input)) return finish_range(input, std::move(start));
-    return Pat{PatLit{{}, boxed_expr(std::move(start))}};
+    return build_lit(std::move(start));
 }
 
-[[nodiscard]] Pat parse_const_or_range(ParseStream& input) {
+[[gnu::noinline]] BoxedPat build_const(ExprConst& block) {
+    return BoxedPat(Pat{PatConst{{}, block.const_token, std::move(block.block)}});
+}
+
+[[nodiscard]] BoxedPat parse_const_or_range(ParseStream& input) {
     ExprConst block = parse_const_block(input);
-    if (peek_range_limits(input)) return finish_range(input, Expr{std::move(block)});
-    return Pat{PatConst{{}, block.const_token, std::move(block.block)}};
+    if (peek_range_limits(input)) return finish_range(input, build_const_bound(block));
+    return build_const(block);
 }
 
 // Patterns separated by commas up to the end of a group.
 [[nodiscard]] Punctuated<Pat> parse_pattern_list(ParseStream& contents) {
     Punctuated<Pat> list;
     while (!contents.at_end()) {
-        list.items.push_back(parse_pat_multi(contents));
+        list.items.push_back(std::move(*parse_pat_multi_boxed(contents)));
         if (contents.at_end()) break;
         list.puncts.push_back(contents.expect_punct(','));
     }
@@ -139,52 +161,63 @@ namespace pat_detail {
     return binding;
 }
 
-[[nodiscard]] Pat parse_pat_ident(ParseStream& input) {
+[[gnu::noinline]] BoxedPat build_ident(PatIdent& binding) { return BoxedPat(Pat{std::move(binding)}); }
+
+[[nodiscard]] BoxedPat parse_pat_ident(ParseStream& input) {
     PatIdent binding = parse_binding(input);
     if (input.peek_punct('@')) {
         binding.at_token = input.advance().punct()->span;
-        binding.subpat = Box<Pat>(parse_pat_single(input));
+        binding.subpat = parse_pat_single_boxed(input);
     }
-    return Pat{std::move(binding)};
+    return build_ident(binding);
 }
 
-[[nodiscard]] FieldPat parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs) {
-    FieldPat field{std::move(attrs), Ident{}, std::nullopt, Box<Pat>(Pat{})};
+[[gnu::noinline]] void push_shorthand_field(Punctuated<FieldPat>& fields, std::vector<Attribute>& attrs,
+                                            PatIdent& binding) {
+    std::variant<Ident, Literal> member = binding.ident;
+    fields.items.emplace_back(std::move(attrs), std::move(member), std::nullopt, build_ident(binding));
+}
+
+void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs, Punctuated<FieldPat>& fields) {
     const bool named = contents.peek_any_ident() && contents.peek_punct(':', 1) &&
                        !(contents.peek(1)->punct()->spacing == Spacing::Joint && contents.peek_punct(':', 2));
-    if (contents.peek_literal() || named) {
-        if (contents.peek_literal()) {
-            field.member = contents.expect_literal();
-        } else {
-            field.member = parse_name(contents);
-        }
-        field.colon_token = contents.expect_punct(':');
-        field.pat = Box<Pat>(parse_pat_multi(contents));
-        return field;
+    if (!contents.peek_literal() && !named) {
+        PatIdent binding = parse_binding(contents);
+        push_shorthand_field(fields, attrs, binding);
+        return;
     }
-    PatIdent binding = parse_binding(contents);
-    field.member = binding.ident;
-    field.pat = Box<Pat>(Pat{std::move(binding)});
-    return field;
+    std::variant<Ident, Literal> member;
+    if (contents.peek_literal()) {
+        member = contents.expect_literal();
+    } else {
+        member = parse_name(contents);
+    }
+    const Span colon = contents.expect_punct(':');
+    fields.items.emplace_back(std::move(attrs), std::move(member), colon, parse_pat_multi_boxed(contents));
 }
 
-[[nodiscard]] Pat parse_struct_pattern(ParseStream& input, std::optional<QSelf> qself, Path path) {
-    PatStruct s;
-    s.qself = std::move(qself);
-    s.path = std::move(path);
-    ParseStream contents = input.enter_group(Delimiter::Brace, s.brace_token);
+[[gnu::noinline]] BoxedPat build_struct(std::optional<QSelf>& qself, Path& path, Span brace,
+                                        Punctuated<FieldPat>& fields, std::optional<PatRest>& rest) {
+    return BoxedPat(Pat{PatStruct{{}, std::move(qself), std::move(path), brace, std::move(fields), std::move(rest)}});
+}
+
+[[nodiscard]] BoxedPat parse_struct_pattern(ParseStream& input, std::optional<QSelf>& qself, Path& path) {
+    Span brace;
+    ParseStream contents = input.enter_group(Delimiter::Brace, brace);
+    Punctuated<FieldPat> fields;
+    std::optional<PatRest> rest;
     while (!contents.at_end()) {
         std::vector<Attribute> attrs = parse_outer_attributes(contents);
         if (contents.peek_op("..")) {
-            s.rest = PatRest{std::move(attrs), contents.expect_op2("..")};
+            rest = PatRest{std::move(attrs), contents.expect_op2("..")};
             contents.expect_end();
             break;
         }
-        s.fields.items.push_back(parse_field_pat(contents, std::move(attrs)));
+        parse_field_pat(contents, std::move(attrs), fields);
         if (contents.at_end()) break;
-        s.fields.puncts.push_back(contents.expect_punct(','));
+        fields.puncts.push_back(contents.expect_punct(','));
     }
-    return Pat{std::move(s)};
+    return build_struct(qself, path, brace, fields, rest);
 }
 
 [[nodiscard]] bool path_has_arguments(const Path& path) {
@@ -194,75 +227,98 @@ namespace pat_detail {
     return false;
 }
 
-[[nodiscard]] Pat parse_path_pattern(ParseStream& input) {
+[[gnu::noinline]] BoxedPat parse_macro_pattern(ParseStream& input, Path& path) {
+    return BoxedPat(Pat{PatMacro{{}, parse_macro_rest(input, std::move(path))}});
+}
+
+[[gnu::noinline]] BoxedPat build_tuple_struct(std::optional<QSelf>& qself, Path& path, Span paren,
+                                              Punctuated<Pat>& elems) {
+    return BoxedPat(Pat{PatTupleStruct{{}, std::move(qself), std::move(path), paren, std::move(elems)}});
+}
+
+[[gnu::noinline]] BoxedPat build_path(std::optional<QSelf>& qself, Path& path) {
+    return BoxedPat(Pat{PatPath{{}, std::move(qself), std::move(path)}});
+}
+
+[[nodiscard]] BoxedPat parse_path_pattern(ParseStream& input) {
     std::optional<QSelf> qself;
     Path path;
     parse_qpath(input, PathStyle::Expr, qself, path);
     if (!qself && input.peek_punct('!') && !input.peek_op("!=") && !path_has_arguments(path)) {
-        return Pat{PatMacro{{}, parse_macro_rest(input, std::move(path))}};
+        return parse_macro_pattern(input, path);
     }
-    if (input.peek_group(Delimiter::Brace)) return parse_struct_pattern(input, std::move(qself), std::move(path));
+    if (input.peek_group(Delimiter::Brace)) return parse_struct_pattern(input, qself, path);
     if (input.peek_group(Delimiter::Parenthesis)) {
-        PatTupleStruct t;
-        t.qself = std::move(qself);
-        t.path = std::move(path);
-        ParseStream contents = input.enter_group(Delimiter::Parenthesis, t.paren_token);
-        t.elems = parse_pattern_list(contents);
-        return Pat{std::move(t)};
+        Span paren;
+        ParseStream contents = input.enter_group(Delimiter::Parenthesis, paren);
+        Punctuated<Pat> elems = parse_pattern_list(contents);
+        return build_tuple_struct(qself, path, paren, elems);
     }
-    if (peek_range_limits(input)) {
-        return finish_range(input, Expr{ExprPath{{}, std::move(qself), std::move(path)}});
-    }
-    return Pat{PatPath{{}, std::move(qself), std::move(path)}};
+    if (peek_range_limits(input)) return finish_range(input, build_path_bound(qself, path));
+    return build_path(qself, path);
 }
 
-[[nodiscard]] Pat parse_reference(ParseStream& input) {
+[[gnu::noinline]] BoxedPat build_reference(Span and_token, std::optional<Span> mutability, BoxedPat referent) {
+    return BoxedPat(Pat{PatReference{{}, and_token, mutability, std::move(referent)}});
+}
+
+[[nodiscard]] BoxedPat parse_reference(ParseStream& input) {
     // One `&` at a time: `&&p` is a reference to a reference.
-    PatReference ref{{}, input.expect_punct('&'), std::nullopt, Box<Pat>(Pat{})};
-    ref.mutability = take_keyword_if(input, "mut");
-    ref.pat = Box<Pat>(parse_pat_single(input));
-    return Pat{std::move(ref)};
+    const Span and_token = input.expect_punct('&');
+    const std::optional<Span> mutability = take_keyword_if(input, "mut");
+    return build_reference(and_token, mutability, parse_pat_single_boxed(input));
 }
 
-[[nodiscard]] Pat parse_paren_or_tuple(ParseStream& input) {
+[[gnu::noinline]] BoxedPat build_paren_or_tuple(Span paren, Punctuated<Pat>& elems) {
+    const bool parenthesized = elems.size() == 1 && !elems.trailing_punct() &&
+                               !std::holds_alternative<PatRest>(elems.items[0].value);
+    if (parenthesized) return BoxedPat(Pat{PatParen{{}, paren, BoxedPat(std::move(elems.items[0]))}});
+    return BoxedPat(Pat{PatTuple{{}, paren, std::move(elems)}});
+}
+
+[[nodiscard]] BoxedPat parse_paren_or_tuple(ParseStream& input) {
     Span paren;
     ParseStream contents = input.enter_group(Delimiter::Parenthesis, paren);
     Punctuated<Pat> elems = parse_pattern_list(contents);
-    const bool parenthesized = elems.size() == 1 && !elems.trailing_punct() &&
-                               !std::holds_alternative<PatRest>(elems.items[0].value);
-    if (parenthesized) return Pat{PatParen{{}, paren, Box<Pat>(std::move(elems.items[0]))}};
-    return Pat{PatTuple{{}, paren, std::move(elems)}};
+    return build_paren_or_tuple(paren, elems);
 }
 
-[[nodiscard]] Pat parse_slice(ParseStream& input) {
-    PatSlice slice;
-    ParseStream contents = input.enter_group(Delimiter::Bracket, slice.bracket_token);
-    slice.elems = parse_pattern_list(contents);
-    return Pat{std::move(slice)};
+[[gnu::noinline]] BoxedPat build_slice(Span bracket, Punctuated<Pat>& elems) {
+    return BoxedPat(Pat{PatSlice{{}, bracket, std::move(elems)}});
 }
+
+[[nodiscard]] BoxedPat parse_slice(ParseStream& input) {
+    Span bracket;
+    ParseStream contents = input.enter_group(Delimiter::Bracket, bracket);
+    Punctuated<Pat> elems = parse_pattern_list(contents);
+    return build_slice(bracket, elems);
+}
+
+[[gnu::noinline]] BoxedPat build_verbatim(TokenStream tokens) { return BoxedPat(Pat{PatVerbatim{std::move(tokens)}}); }
 
 // `box p` is unstable: kept as its tokens.
-[[nodiscard]] Pat parse_box(ParseStream& input) {
+[[nodiscard]] BoxedPat parse_box(ParseStream& input) {
     const std::size_t mark = input.mark();
     input.advance();
-    (void)parse_pat_single(input);
-    return Pat{PatVerbatim{input.tokens_since(mark)}};
+    (void)parse_pat_single_boxed(input);
+    return build_verbatim(input.tokens_since(mark));
 }
 
 // A macro's `$p:pat` arrives in an invisible group. It is checked, then kept
 // as received so that it prints back with its group.
-[[nodiscard]] Pat parse_invisible_group(ParseStream& input) {
+[[nodiscard]] BoxedPat parse_invisible_group(ParseStream& input) {
     const std::size_t mark = input.mark();
     Span group_span;
     ParseStream contents = input.enter_group(Delimiter::None, group_span);
-    (void)parse_pat_multi(contents);
+    (void)parse_pat_multi_boxed(contents);
     contents.expect_end();
-    return Pat{PatVerbatim{input.tokens_since(mark)}};
+    return build_verbatim(input.tokens_since(mark));
 }
 
-[[nodiscard]] bool peek_literal_start(const ParseStream& input) {
-    return input.peek_literal() || (input.peek_punct('-') && input.peek_literal(1)) || input.peek_ident("true") ||
-           input.peek_ident("false");
+[[gnu::noinline]] BoxedPat build_wild(Span underscore) { return BoxedPat(Pat{PatWild{{}, underscore}}); }
+
+[[gnu::noinline]] BoxedPat build_or(std::optional<Span> leading_vert, Punctuated<Pat>& cases) {
+    return BoxedPat(Pat{PatOr{{}, leading_vert, std::move(cases)}});
 }
 
 void print_pat_list(const Punctuated<Pat>& list, Printer& out) {
@@ -310,32 +366,31 @@ void print_pat_range(const PatRange& p, Printer& out) {
 
 }  // namespace pat_detail
 
-Pat parse_pat_multi(ParseStream& input) {
+Box<Pat> parse_pat_multi_boxed(ParseStream& input) {
+    using namespace pat_detail;
     std::optional<Span> leading_vert;
-    if (pat_detail::peek_alternative_bar(input)) leading_vert = input.advance().punct()->span;
-    Pat first = parse_pat_single(input);
-    if (!leading_vert && !pat_detail::peek_alternative_bar(input)) return first;
-    PatOr alternatives;
-    alternatives.leading_vert = leading_vert;
-    alternatives.cases.items.push_back(std::move(first));
-    while (pat_detail::peek_alternative_bar(input)) {
-        alternatives.cases.puncts.push_back(input.advance().punct()->span);
-        alternatives.cases.items.push_back(parse_pat_single(input));
+    if (peek_alternative_bar(input)) leading_vert = input.advance().punct()->span;
+    BoxedPat first = parse_pat_single_boxed(input);
+    if (!leading_vert && !peek_alternative_bar(input)) return first;
+    Punctuated<Pat> cases;
+    cases.items.push_back(std::move(*first));
+    while (peek_alternative_bar(input)) {
+        cases.puncts.push_back(input.advance().punct()->span);
+        cases.items.push_back(std::move(*parse_pat_single_boxed(input)));
     }
-    return Pat{std::move(alternatives)};
+    return build_or(leading_vert, cases);
 }
 
-Pat parse_pat_single(ParseStream& input) {
+Box<Pat> parse_pat_single_boxed(ParseStream& input) {
     using namespace pat_detail;
     DepthGuard guard(input);
     if (input.peek_group(Delimiter::None)) return parse_invisible_group(input);
-    if (input.peek_ident("_")) return Pat{PatWild{{}, input.advance().ident()->span}};
+    if (input.peek_ident("_")) return build_wild(input.advance().ident()->span);
     if (input.peek_ident("box")) return parse_box(input);
     if (peek_literal_start(input)) return parse_literal_or_range(input);
     if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) return parse_const_or_range(input);
     if (peek_path_pattern(input)) return parse_path_pattern(input);
-    if (input.peek_ident("ref") || input.peek_ident("mut") || input.peek_ident("self") ||
-        peek_name(input)) {
+    if (input.peek_ident("ref") || input.peek_ident("mut") || input.peek_ident("self") || peek_name(input)) {
         return parse_pat_ident(input);
     }
     if (input.peek_punct('&')) return parse_reference(input);
@@ -344,6 +399,10 @@ Pat parse_pat_single(ParseStream& input) {
     if (peek_range_limits(input)) return parse_rest_or_open_range(input);
     input.expected("pattern");
 }
+
+Pat parse_pat_multi(ParseStream& input) { return std::move(*parse_pat_multi_boxed(input)); }
+
+Pat parse_pat_single(ParseStream& input) { return std::move(*parse_pat_single_boxed(input)); }
 
 void print(const Pat& pat, Printer& out) {
     using namespace pat_detail;

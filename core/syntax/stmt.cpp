@@ -135,57 +135,90 @@ void skip_item(ParseStream& input, ItemEnd end) {
     return input.advance().punct()->span;
 }
 
-[[nodiscard]] Stmt parse_brace_macro_statement(ParseStream& input, std::vector<Attribute> attrs) {
+// As in expr.cpp, the recursive parsers hold only boxes and small parts; the
+// out-of-line `push_*` functions assemble the statements.
+
+[[gnu::noinline]] void parse_brace_macro_statement(ParseStream& input, std::vector<Attribute>& attrs,
+                                                   std::vector<Stmt>& stmts) {
     Path path = parse_path(input, PathStyle::Mod);
-    StmtMacro stmt{std::move(attrs), parse_macro_rest(input, std::move(path)), std::nullopt};
-    stmt.semi_token = take_semicolon(input);
-    return Stmt{std::move(stmt)};
+    Macro mac = parse_macro_rest(input, std::move(path));
+    const std::optional<Span> semi = take_semicolon(input);
+    stmts.push_back(Stmt{StmtMacro{std::move(attrs), std::move(mac), semi}});
+}
+
+[[gnu::noinline]] Box<Type> parse_type_boxed(ParseStream& input) { return Box<Type>(parse_type(input)); }
+
+[[gnu::noinline]] Box<Expr> build_diverging_block(Block& block) {
+    return Box<Expr>(Expr{ExprBlock{{}, std::nullopt, std::move(block)}});
 }
 
 [[nodiscard]] LocalInit parse_local_init(ParseStream& input) {
-    LocalInit init{input.expect_punct('='), Box<Expr>(Expr{}), std::nullopt, std::nullopt};
-    init.expr = Box<Expr>(parse_expr(input));
+    const Span eq = input.expect_punct('=');
+    Box<Expr> init = parse_expr_boxed(input);
+    std::optional<Span> else_token;
+    std::optional<Box<Expr>> diverge;
     if (input.peek_ident("else")) {
-        init.else_token = input.advance().ident()->span;
-        init.diverge = Box<Expr>(Expr{ExprBlock{{}, std::nullopt, parse_block(input)}});
+        else_token = input.advance().ident()->span;
+        Block block = parse_block(input);
+        diverge = build_diverging_block(block);
     }
-    return init;
+    return LocalInit{eq, std::move(init), else_token, std::move(diverge)};
 }
 
-[[nodiscard]] Stmt parse_local(ParseStream& input, std::vector<Attribute> attrs) {
-    Local local{std::move(attrs), input.expect_keyword("let"), Box<Pat>(Pat{}), std::nullopt, std::nullopt,
-                std::nullopt, Span{}};
-    local.pat = Box<Pat>(parse_pat_single(input));
+[[gnu::noinline]] void push_local(std::vector<Stmt>& stmts, std::vector<Attribute>& attrs, Span let_token,
+                                  Box<Pat> pat, std::optional<Span> colon, std::optional<Box<Type>> ty,
+                                  std::optional<LocalInit>& init, Span semi) {
+    std::optional<Type> local_type;
+    if (ty) local_type = std::move(**ty);
+    stmts.push_back(
+        Stmt{Local{std::move(attrs), let_token, std::move(pat), colon, std::move(local_type), std::move(init), semi}});
+}
+
+void parse_local(ParseStream& input, std::vector<Attribute>& attrs, std::vector<Stmt>& stmts) {
+    const Span let_token = input.expect_keyword("let");
+    Box<Pat> pat = parse_pat_single_boxed(input);
+    std::optional<Span> colon;
+    std::optional<Box<Type>> ty;
     if (input.peek_punct(':') && !input.peek_op("::")) {
-        local.colon_token = input.advance().punct()->span;
-        local.ty = parse_type(input);
+        colon = input.advance().punct()->span;
+        ty = parse_type_boxed(input);
     }
-    if (input.peek_punct('=') && !input.peek_op("==")) local.init = parse_local_init(input);
-    local.semi_token = input.expect_punct(';');
-    return Stmt{std::move(local)};
+    std::optional<LocalInit> init;
+    if (input.peek_punct('=') && !input.peek_op("==")) init = parse_local_init(input);
+    const Span semi = input.expect_punct(';');
+    push_local(stmts, attrs, let_token, std::move(pat), colon, std::move(ty), init, semi);
 }
 
-[[nodiscard]] Stmt parse_expr_statement(ParseStream& input, std::vector<Attribute> attrs) {
-    Expr e = parse_expr_early(input, std::move(attrs));
-    const std::optional<Span> semi = take_semicolon(input);
-    if (auto* mac = std::get_if<ExprMacro>(&e.value)) {
+[[gnu::noinline]] void push_expr_statement(std::vector<Stmt>& stmts, Box<Expr> e, std::optional<Span> semi) {
+    if (auto* mac = std::get_if<ExprMacro>(&e->value)) {
         if (semi || mac->mac.body.delimiter == Delimiter::Brace) {
-            return Stmt{StmtMacro{std::move(mac->attrs), std::move(mac->mac), semi}};
+            stmts.push_back(Stmt{StmtMacro{std::move(mac->attrs), std::move(mac->mac), semi}});
+            return;
         }
     }
-    return Stmt{StmtExpr{Box<Expr>(std::move(e)), semi}};
+    stmts.push_back(Stmt{StmtExpr{std::move(e), semi}});
 }
 
-[[nodiscard]] Stmt parse_stmt(ParseStream& input) {
+void parse_expr_statement(ParseStream& input, std::vector<Attribute>& attrs, std::vector<Stmt>& stmts) {
+    Box<Expr> e = parse_expr_early(input, std::move(attrs));
+    const std::optional<Span> semi = take_semicolon(input);
+    push_expr_statement(stmts, std::move(e), semi);
+}
+
+[[gnu::noinline]] void push_item(std::vector<Stmt>& stmts, TokenStream tokens) {
+    stmts.push_back(Stmt{StmtItem{std::move(tokens)}});
+}
+
+void parse_stmt(ParseStream& input, std::vector<Stmt>& stmts) {
     const std::size_t begin = input.mark();
     std::vector<Attribute> attrs = parse_outer_attributes(input);
-    if (peek_brace_macro_statement(input)) return parse_brace_macro_statement(input, std::move(attrs));
-    if (input.peek_ident("let")) return parse_local(input, std::move(attrs));
+    if (peek_brace_macro_statement(input)) return parse_brace_macro_statement(input, attrs, stmts);
+    if (input.peek_ident("let")) return parse_local(input, attrs, stmts);
     if (const std::optional<ItemEnd> end = peek_item(input)) {
         skip_item(input, *end);
-        return Stmt{StmtItem{input.tokens_since(begin)}};
+        return push_item(stmts, input.tokens_since(begin));
     }
-    return parse_expr_statement(input, std::move(attrs));
+    parse_expr_statement(input, attrs, stmts);
 }
 
 // Whether another statement may follow `stmt` only after a `;`.
@@ -200,17 +233,15 @@ void skip_item(ParseStream& input, ItemEnd end) {
 }
 
 // `;` alone: written as an empty expression statement.
-[[nodiscard]] Stmt empty_statement(Span semi) {
-    return Stmt{StmtExpr{Box<Expr>(Expr{ExprVerbatim{}}), semi}};
+[[gnu::noinline]] void push_empty_statement(std::vector<Stmt>& stmts, Span semi) {
+    stmts.push_back(Stmt{StmtExpr{Box<Expr>(Expr{ExprVerbatim{}}), semi}});
 }
 
 void parse_statements(ParseStream& contents, std::vector<Stmt>& stmts) {
     for (;;) {
-        while (contents.peek_punct(';')) {
-            stmts.push_back(empty_statement(contents.advance().punct()->span));
-        }
+        while (contents.peek_punct(';')) push_empty_statement(stmts, contents.advance().punct()->span);
         if (contents.at_end()) return;
-        stmts.push_back(parse_stmt(contents));
+        parse_stmt(contents, stmts);
         if (contents.at_end()) return;
         if (needs_semicolon_before_next(stmts.back())) contents.expected("`;`");
     }

@@ -656,7 +656,8 @@ TEST(ExprDepth, NestingWithinTheLimitParses) {
     const TokenStream fine[] = {
         nest("", Delimiter::Parenthesis, "", "1", n),
         nest("", Delimiter::Brace, "", "", n),
-        nest("a +", Delimiter::Parenthesis, "", "a", n),
+        // Two levels to each group: the operator and the parenthesized operand.
+        nest("a +", Delimiter::Parenthesis, "", "a", n / 2),
         nest("if a", Delimiter::Brace, "", "b", n),
         nest("match x", Delimiter::Brace, "_ =>", "1", n),
         nest("S", Delimiter::Brace, "a:", "1", n),
@@ -669,23 +670,46 @@ TEST(ExprDepth, NestingWithinTheLimitParses) {
     EXPECT_EQ(error_of(nest("S", Delimiter::Parenthesis, "", "y", n), parse_pat_all), "parsed");
 }
 
-TEST(ExprDepth, LongFlatChainsParseAndPrintWithoutDeepRecursion) {
-    const std::size_t n = 100000;
-    const std::string chains[] = {
-        "1" + repeated(" + 1", n - 1),
-        "1" + repeated(" * 2 - 3 / 4", n - 1),
-        "x" + repeated(".f()", n - 1),
-        "x" + repeated("?", n - 1),
-        "x" + repeated(" as u8", n - 1),
-        "[" + repeated("1, ", n) + "]",
-        "{" + repeated("f();", n) + "}",
-        "match x {" + repeated(" A => 1,", n) + "}",
+TEST(ExprDepth, EachLinkOfAChainIsALevelOfNesting) {
+    // A chain is read by a loop, but its tree is as deep as the chain is long.
+    struct Chain {
+        const char* head;
+        const char* link;
     };
-    for (const std::string& text : chains) {
+    const Chain chains[] = {
+        {"1", " + 1"},        {"1", " * 2 - 3"},  {"a", " && a"},      {"x", " as u8"},
+        {"x", ".f"},          {"x", " .0"},       {"x", ".f()"},       {"f", "()"},
+        {"x", "[0]"},         {"x", "?"},         {"x", ".await"},     {"a", " = a"},
+        {"a", " += a"},       {"if a {}", " else if a {}"},
+    };
+    for (const Chain& c : chains) {
+        const std::string fine = c.head + repeated(c.link, 120);
+        EXPECT_EQ(round_trip_problem(fine, parse_expr_all), "") << c.head << c.link;
+        for (const std::size_t n : {std::size_t{300}, std::size_t{100000}}) {
+            const std::string text = c.head + repeated(c.link, n);
+            expect_depth_error(error_of(lex_or_fail(text), parse_expr_all), c.link);
+        }
+    }
+    // `x.0.0.0.0` arrives as `x . 0.0 . 0.0`: each float is two fields deep.
+    expect_depth_error(error_of(lex_or_fail("x" + repeated(".0", 300)), parse_expr_all), "float indices");
+    EXPECT_EQ(error_of(lex_or_fail("x" + repeated(".0", 200)), parse_expr_all), "parsed");
+}
+
+TEST(ExprSize, LongFlatListsParse) {
+    const std::size_t n = 100000;
+    const std::string lists[] = {
+        "[" + repeated("1, ", n) + "]",
+        "(" + repeated("a, ", n) + ")",
+        "f(" + repeated("a, ", n) + ")",
+        "S {" + repeated(" a: 1,", n) + " }",
+        "{" + repeated(" f();", n) + " }",
+        "{" + repeated(" let x = 1;", n) + " }",
+        "match x {" + repeated(" A => 1,", n) + " }",
+        "match x { " + repeated("A | ", n) + "B => 1 }",
+    };
+    for (const std::string& text : lists) {
         EXPECT_EQ(round_trip_problem(text, parse_expr_all), "") << text.substr(0, 40);
     }
-    const Expr sum = expr_of("1" + repeated(" * 2 + 1", n - 1));
-    EXPECT_TRUE(std::holds_alternative<velk::ExprBinary>(sum.value));
 }
 
 TEST(ExprSpans, PrintedTokensKeepTheSpansTheyWereParsedFrom) {
