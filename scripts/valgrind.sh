@@ -45,10 +45,25 @@ fi
 # libtest's threads are fine under memcheck, one at a time is only quicker.
 printf '%s\t%s\n' "cargo-$cargo_test" "$cargo_exe --test-threads=1" >>"$commands"
 
+# ffi_test replaces the global operator new and delete to make allocation
+# fail on purpose: under memcheck its allocator is memcheck's, so the pairing
+# check does not apply and allocation cannot be made to fail.
+extra_options() {
+    case $1 in
+        ffi_test) echo "--show-mismatched-frees=no" ;;
+    esac
+}
+extra_arguments() {
+    case $1 in
+        ffi_test) echo "--gtest_filter=-FfiOutcome.WithNoMemoryLeftTheStaticOutputIsReturnedAndNeverFreed" ;;
+    esac
+}
+
 run_one() {
     local name=$1 command=$2
-    # shellcheck disable=SC2086 # the command line is split on purpose
-    if "${memcheck[@]}" --log-file="$logs/$name.log" $command >"$logs/$name.out" 2>&1; then
+    # shellcheck disable=SC2086,SC2046 # the command lines are split on purpose
+    if "${memcheck[@]}" $(extra_options "$name") --log-file="$logs/$name.log" \
+        $command $(extra_arguments "$name") >"$logs/$name.out" 2>&1; then
         echo "valgrind $name: clean"
     else
         echo "valgrind $name: FAILED (exit $?), log: $logs/$name.log" >&2
