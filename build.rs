@@ -139,7 +139,7 @@ template <typename Node>
 "#;
 
 /// What the README says a user needs, repeated where the build fails.
-const CXX20_NEEDED: &str = "a C++20 compiler with its standard library: GCC 11 or newer, \
+const CXX20_NEEDED: &str = "a C++20 compiler with its standard library: GCC 12 or newer, \
 Clang 16 or newer, Apple clang 16 (Xcode 16) or newer, or MSVC from Visual Studio 2022";
 
 /// Compiles `CXX20_PROBE` with the compiler and flags of `build`, and ends the
