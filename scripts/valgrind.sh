@@ -21,9 +21,12 @@ ninja -C "$build"
 logs=$build/valgrind-logs
 rm -rf "$logs"
 mkdir -p "$logs"
+# VELK_VALGRIND_OPTIONS adds options, e.g. --track-origins=yes to find where
+# an uninitialised value came from (it doubles the running time).
+# shellcheck disable=SC2206 # options are split on purpose
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
           --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect
-          --track-origins=yes --num-callers=30)
+          --num-callers=30 ${VELK_VALGRIND_OPTIONS:-})
 
 # One command per line: NAME, then the command.
 commands=$logs/commands
@@ -53,9 +56,12 @@ extra_options() {
         ffi_test) echo "--show-mismatched-frees=no" ;;
     esac
 }
+# The megabyte-sized inputs of robustness_test take many minutes under
+# memcheck; the sanitizer build runs them.
 extra_arguments() {
     case $1 in
         ffi_test) echo "--gtest_filter=-FfiOutcome.WithNoMemoryLeftTheStaticOutputIsReturnedAndNeverFreed" ;;
+        robustness_test) echo "--gtest_filter=-LongInputs.*" ;;
     esac
 }
 
