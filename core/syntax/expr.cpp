@@ -34,11 +34,24 @@ struct BinaryOperator {
 
 // Longest first, so that `<<` is not read as `<` and `&&` not as `&`.
 inline constexpr std::array<BinaryOperator, 18> kBinaryOperators = {{
-    {"&&", Prec::And},      {"||", Prec::Or},       {"<<", Prec::Shift},    {">>", Prec::Shift},
-    {"==", Prec::Compare},  {"!=", Prec::Compare},  {"<=", Prec::Compare},  {">=", Prec::Compare},
-    {"+", Prec::Sum},       {"-", Prec::Sum},       {"*", Prec::Product},   {"/", Prec::Product},
-    {"%", Prec::Product},   {"^", Prec::BitXor},    {"&", Prec::BitAnd},    {"|", Prec::BitOr},
-    {"<", Prec::Compare},   {">", Prec::Compare},
+    {"&&", Prec::And},
+    {"||", Prec::Or},
+    {"<<", Prec::Shift},
+    {">>", Prec::Shift},
+    {"==", Prec::Compare},
+    {"!=", Prec::Compare},
+    {"<=", Prec::Compare},
+    {">=", Prec::Compare},
+    {"+", Prec::Sum},
+    {"-", Prec::Sum},
+    {"*", Prec::Product},
+    {"/", Prec::Product},
+    {"%", Prec::Product},
+    {"^", Prec::BitXor},
+    {"&", Prec::BitAnd},
+    {"|", Prec::BitOr},
+    {"<", Prec::Compare},
+    {">", Prec::Compare},
 }};
 
 inline constexpr std::array<std::string_view, 10> kCompoundAssignments = {
@@ -78,17 +91,28 @@ inline constexpr std::array<std::string_view, 10> kCompoundAssignments = {
     if (t->literal() != nullptr) return true;
     if (const Group* g = t->group()) return g->delimiter != Delimiter::Brace || allow_struct;
     switch (t->punct()->ch) {
-        case '!': return !input.peek_op("!=");
-        case '-': return !input.peek_op("-=") && !input.peek_op("->");
-        case '*': return !input.peek_op("*=");
-        case '|': return !input.peek_op("|=");
-        case '&': return !input.peek_op("&=");
-        case '<': return !input.peek_op("<=") && !input.peek_op("<<=");
-        case '.': return input.peek_op("..");
-        case ':': return input.peek_op("::");
-        case '#': return true;
-        case '\'': return input.peek_lifetime();
-        default: return false;
+        case '!':
+            return !input.peek_op("!=");
+        case '-':
+            return !input.peek_op("-=") && !input.peek_op("->");
+        case '*':
+            return !input.peek_op("*=");
+        case '|':
+            return !input.peek_op("|=");
+        case '&':
+            return !input.peek_op("&=");
+        case '<':
+            return !input.peek_op("<=") && !input.peek_op("<<=");
+        case '.':
+            return input.peek_op("..");
+        case ':':
+            return input.peek_op("::");
+        case '#':
+            return true;
+        case '\'':
+            return input.peek_lifetime();
+        default:
+            return false;
     }
 }
 
@@ -119,9 +143,9 @@ inline constexpr std::array<std::string_view, 10> kCompoundAssignments = {
 
 using BoxedExpr = Box<Expr>;
 
-[[gnu::noinline]] BoxedExpr build_empty() { return BoxedExpr(Expr{}); }
-
-[[gnu::noinline]] BoxedExpr build_lit(Lit lit) { return BoxedExpr(Expr{ExprLit{{}, std::move(lit)}}); }
+[[gnu::noinline]] BoxedExpr build_lit(Lit lit) {
+    return BoxedExpr(Expr{ExprLit{{}, std::move(lit)}});
+}
 
 [[gnu::noinline]] BoxedExpr build_unary(UnOp op, BoxedExpr operand) {
     return BoxedExpr(Expr{ExprUnary{{}, op, std::move(operand)}});
@@ -140,7 +164,9 @@ using BoxedExpr = Box<Expr>;
     return BoxedExpr(Expr{ExprRange{{}, std::move(start), limits, std::move(end)}});
 }
 
-[[gnu::noinline]] Box<Type> parse_type_boxed(ParseStream& input) { return Box<Type>(parse_type(input)); }
+[[gnu::noinline]] Box<Type> parse_type_boxed(ParseStream& input) {
+    return Box<Type>(parse_type(input));
+}
 
 [[gnu::noinline]] Box<Type> parse_type_no_plus_boxed(ParseStream& input) {
     return Box<Type>(parse_type_no_plus(input));
@@ -153,13 +179,16 @@ struct FirstOperand {
     std::optional<BoxedExpr> ready;
 };
 
-[[nodiscard]] BoxedExpr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribute> attrs);
+[[nodiscard]] BoxedExpr parse_unary(ParseStream& input, bool allow_struct,
+                                    std::vector<Attribute> attrs);
 [[nodiscard]] BoxedExpr parse_atom(ParseStream& input, bool allow_struct);
 [[nodiscard]] BoxedExpr parse_postfix(ParseStream& input, BoxedExpr base);
 [[nodiscard]] BoxedExpr parse_full(ParseStream& input, bool allow_struct);
-[[nodiscard]] BoxedExpr parse_binary(ParseStream& input, bool allow_struct, Prec min, FirstOperand first);
+[[nodiscard]] BoxedExpr parse_binary(ParseStream& input, bool allow_struct, Prec min,
+                                     FirstOperand first);
 
-[[nodiscard]] BoxedExpr take_first_operand(ParseStream& input, bool allow_struct, FirstOperand first) {
+[[nodiscard]] BoxedExpr take_first_operand(ParseStream& input, bool allow_struct,
+                                           FirstOperand first) {
     if (first.ready) return std::move(*first.ready);
     return parse_unary(input, allow_struct, std::move(first.attrs));
 }
@@ -187,7 +216,9 @@ void reduce_top(std::vector<BoxedExpr>& operands, std::vector<PendingOperator>& 
 // walks the tree recurses through it: each link counts as a level of nesting.
 using ChainDepth = std::vector<std::unique_ptr<DepthGuard>>;
 
-void count_link(ParseStream& input, ChainDepth& chain) { chain.push_back(std::make_unique<DepthGuard>(input)); }
+void count_link(ParseStream& input, ChainDepth& chain) {
+    chain.push_back(std::make_unique<DepthGuard>(input));
+}
 
 BoxedExpr parse_binary(ParseStream& input, bool allow_struct, Prec min, FirstOperand first) {
     std::vector<BoxedExpr> operands;
@@ -262,7 +293,8 @@ struct PendingAssignment {
     return PendingAssignment{std::nullopt, take_operator(input, *peek_compound_assignment(input))};
 }
 
-[[nodiscard]] BoxedExpr join_assignment(BoxedExpr left, const PendingAssignment& link, BoxedExpr right) {
+[[nodiscard]] BoxedExpr join_assignment(BoxedExpr left, const PendingAssignment& link,
+                                        BoxedExpr right) {
     if (link.eq_token) return build_assign(std::move(left), *link.eq_token, std::move(right));
     return build_binary(std::move(left), link.op, std::move(right));
 }
@@ -287,7 +319,9 @@ struct PendingAssignment {
 
 // The depth guard is taken per operand (in `parse_unary`), which every
 // nested expression passes through.
-BoxedExpr parse_full(ParseStream& input, bool allow_struct) { return parse_assign(input, allow_struct, {}); }
+BoxedExpr parse_full(ParseStream& input, bool allow_struct) {
+    return parse_assign(input, allow_struct, {});
+}
 
 // An expression filling a whole group (parentheses, brackets, an invisible group).
 [[nodiscard]] BoxedExpr parse_group_contents(ParseStream& contents) {
@@ -300,12 +334,14 @@ BoxedExpr parse_full(ParseStream& input, bool allow_struct) { return parse_assig
 // Prefix operators
 // ---------------------------------------------------------------------------
 
-[[gnu::noinline]] BoxedExpr build_raw_addr(Span and_token, Span raw_token, bool mutable_, Span const_or_mut,
-                                           BoxedExpr place) {
-    return BoxedExpr(Expr{ExprRawAddr{{}, and_token, raw_token, mutable_, const_or_mut, std::move(place)}});
+[[gnu::noinline]] BoxedExpr build_raw_addr(Span and_token, Span raw_token, bool mutable_,
+                                           Span const_or_mut, BoxedExpr place) {
+    return BoxedExpr(
+        Expr{ExprRawAddr{{}, and_token, raw_token, mutable_, const_or_mut, std::move(place)}});
 }
 
-[[gnu::noinline]] BoxedExpr build_reference(Span and_token, std::optional<Span> mut_token, BoxedExpr referent) {
+[[gnu::noinline]] BoxedExpr build_reference(Span and_token, std::optional<Span> mut_token,
+                                            BoxedExpr referent) {
     return BoxedExpr(Expr{ExprReference{{}, and_token, mut_token, std::move(referent)}});
 }
 
@@ -315,7 +351,8 @@ BoxedExpr parse_full(ParseStream& input, bool allow_struct) { return parse_assig
         const Span raw_token = input.advance().ident()->span;
         const bool mutable_ = input.peek_ident("mut");
         const Span const_or_mut = input.advance().ident()->span;
-        return build_raw_addr(and_token, raw_token, mutable_, const_or_mut, parse_unary(input, allow_struct, {}));
+        return build_raw_addr(and_token, raw_token, mutable_, const_or_mut,
+                              parse_unary(input, allow_struct, {}));
     }
     std::optional<Span> mut_token;
     if (input.peek_ident("mut")) mut_token = input.advance().ident()->span;
@@ -401,14 +438,20 @@ BoxedExpr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribu
     const auto p = static_cast<std::uint32_t>(point);
     const auto n = static_cast<std::uint32_t>(lit.text.size());
     BoxedExpr first = build_field(std::move(base), dot, Member{literal_piece(lit, 0, p)});
-    return build_field(std::move(first), sub_span(lit.span, p, p + 1), Member{literal_piece(lit, p + 1, n)});
+    return build_field(std::move(first), sub_span(lit.span, p, p + 1),
+                       Member{literal_piece(lit, p + 1, n)});
 }
 
-[[gnu::noinline]] BoxedExpr build_method_call(BoxedExpr receiver, Span dot, Ident& name,
-                                              std::optional<AngleBracketedGenericArguments>& turbofish,
-                                              Span paren, Punctuated<Expr>& args) {
-    return BoxedExpr(Expr{ExprMethodCall{{}, std::move(receiver), dot, std::move(name), std::move(turbofish),
-                                         paren, std::move(args)}});
+[[gnu::noinline]] BoxedExpr build_method_call(
+    BoxedExpr receiver, Span dot, Ident& name,
+    std::optional<AngleBracketedGenericArguments>& turbofish, Span paren, Punctuated<Expr>& args) {
+    return BoxedExpr(Expr{ExprMethodCall{{},
+                                         std::move(receiver),
+                                         dot,
+                                         std::move(name),
+                                         std::move(turbofish),
+                                         paren,
+                                         std::move(args)}});
 }
 
 [[nodiscard]] BoxedExpr parse_method_or_field(ParseStream& input, BoxedExpr base, Span dot) {
@@ -420,7 +463,8 @@ BoxedExpr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribu
         turbofish->colon2_token = colon2;
         if (!input.peek_group(Delimiter::Parenthesis)) input.expected("parentheses");
     }
-    if (!input.peek_group(Delimiter::Parenthesis)) return build_field(std::move(base), dot, Member{std::move(name)});
+    if (!input.peek_group(Delimiter::Parenthesis))
+        return build_field(std::move(base), dot, Member{std::move(name)});
     Span paren;
     ParseStream contents = input.enter_group(Delimiter::Parenthesis, paren);
     Punctuated<Expr> args = parse_comma_separated(contents);
@@ -433,7 +477,8 @@ BoxedExpr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribu
 
 [[nodiscard]] BoxedExpr parse_dot_suffix(ParseStream& input, BoxedExpr base) {
     const Span dot = input.expect_punct('.');
-    if (input.peek_ident("await")) return build_await(std::move(base), dot, input.advance().ident()->span);
+    if (input.peek_ident("await"))
+        return build_await(std::move(base), dot, input.advance().ident()->span);
     if (input.peek_literal()) return parse_tuple_index(input, std::move(base), dot);
     return parse_method_or_field(input, std::move(base), dot);
 }
@@ -470,7 +515,8 @@ BoxedExpr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribu
 }
 
 [[nodiscard]] bool peek_postfix(const ParseStream& input) {
-    return input.peek_group(Delimiter::Parenthesis) || (input.peek_punct('.') && !input.peek_op("..")) ||
+    return input.peek_group(Delimiter::Parenthesis) ||
+           (input.peek_punct('.') && !input.peek_op("..")) ||
            input.peek_group(Delimiter::Bracket) || input.peek_punct('?');
 }
 
@@ -529,7 +575,8 @@ void append_rest(Punctuated<Expr>& list, ParseStream& contents) {
     return BoxedExpr(Expr{ExprArray{{}, bracket, std::move(elems)}});
 }
 
-[[gnu::noinline]] BoxedExpr build_repeat(Span bracket, BoxedExpr element, Span semi, BoxedExpr len) {
+[[gnu::noinline]] BoxedExpr build_repeat(Span bracket, BoxedExpr element, Span semi,
+                                         BoxedExpr len) {
     return BoxedExpr(Expr{ExprRepeat{{}, bracket, std::move(element), semi, std::move(len)}});
 }
 
@@ -566,7 +613,8 @@ void append_rest(Punctuated<Expr>& list, ParseStream& contents) {
 [[nodiscard]] Member parse_member(ParseStream& input) {
     if (input.peek_literal()) {
         Literal index = input.expect_literal();
-        if (!is_decimal_digits(index.text)) input.error_at(index.span, "expected unsuffixed integer");
+        if (!is_decimal_digits(index.text))
+            input.error_at(index.span, "expected unsuffixed integer");
         return Member{std::move(index)};
     }
     return Member{parse_name(input)};
@@ -588,7 +636,8 @@ void parse_field_value(ParseStream& contents, Punctuated<FieldValue>& fields) {
     Member member = parse_member(contents);
     if (contents.peek_punct(':') && !contents.peek_op("::")) {
         const Span colon = contents.advance().punct()->span;
-        fields.items.emplace_back(std::move(attrs), std::move(member), colon, parse_full(contents, true));
+        fields.items.emplace_back(std::move(attrs), std::move(member), colon,
+                                  parse_full(contents, true));
         return;
     }
     const Ident* name = std::get_if<Ident>(&member);
@@ -600,12 +649,13 @@ void parse_field_value(ParseStream& contents, Punctuated<FieldValue>& fields) {
 [[gnu::noinline]] BoxedExpr build_struct(std::optional<QSelf>& qself, Path& path, Span brace,
                                          Punctuated<FieldValue>& fields, std::optional<Span2> dot2,
                                          std::optional<BoxedExpr> rest) {
-    return BoxedExpr(Expr{ExprStruct{{}, std::move(qself), std::move(path), brace, std::move(fields), dot2,
-                                     std::move(rest)}});
+    return BoxedExpr(Expr{ExprStruct{
+        {}, std::move(qself), std::move(path), brace, std::move(fields), dot2, std::move(rest)}});
 }
 
 // `{ a, b: 1, ..base }` after a struct literal's path.
-[[nodiscard]] BoxedExpr parse_struct_body(ParseStream& input, std::optional<QSelf>& qself, Path& path) {
+[[nodiscard]] BoxedExpr parse_struct_body(ParseStream& input, std::optional<QSelf>& qself,
+                                          Path& path) {
     Span brace;
     ParseStream contents = input.enter_group(Delimiter::Brace, brace);
     Punctuated<FieldValue> fields;
@@ -644,7 +694,8 @@ void parse_field_value(ParseStream& contents, Punctuated<FieldValue>& fields) {
     if (!qself && input.peek_punct('!') && !input.peek_op("!=") && !path_has_arguments(path)) {
         return parse_macro_expr(input, path);
     }
-    if (allow_struct && input.peek_group(Delimiter::Brace)) return parse_struct_body(input, qself, path);
+    if (allow_struct && input.peek_group(Delimiter::Brace))
+        return parse_struct_body(input, qself, path);
     return build_path_expr(qself, path);
 }
 
@@ -675,8 +726,12 @@ void parse_if_link(ParseStream& input, std::vector<IfLink>& links) {
 }
 
 [[gnu::noinline]] BoxedExpr build_if(IfLink& link, std::optional<BoxedExpr> else_branch) {
-    return BoxedExpr(Expr{ExprIf{{}, link.if_token, std::move(link.cond), std::move(link.then_branch),
-                                 link.else_token, std::move(else_branch)}});
+    return BoxedExpr(Expr{ExprIf{{},
+                                 link.if_token,
+                                 std::move(link.cond),
+                                 std::move(link.then_branch),
+                                 link.else_token,
+                                 std::move(else_branch)}});
 }
 
 [[nodiscard]] BoxedExpr parse_if(ParseStream& input) {
@@ -696,9 +751,10 @@ void parse_if_link(ParseStream& input, std::vector<IfLink>& links) {
     return std::move(*tail);
 }
 
-[[gnu::noinline]] BoxedExpr build_while(std::optional<Label>& label, Span while_token, BoxedExpr cond,
-                                        Block& body) {
-    return BoxedExpr(Expr{ExprWhile{{}, std::move(label), while_token, std::move(cond), std::move(body)}});
+[[gnu::noinline]] BoxedExpr build_while(std::optional<Label>& label, Span while_token,
+                                        BoxedExpr cond, Block& body) {
+    return BoxedExpr(
+        Expr{ExprWhile{{}, std::move(label), while_token, std::move(cond), std::move(body)}});
 }
 
 [[nodiscard]] BoxedExpr parse_while(ParseStream& input, std::optional<Label>& label) {
@@ -708,10 +764,15 @@ void parse_if_link(ParseStream& input, std::vector<IfLink>& links) {
     return build_while(label, while_token, std::move(cond), body);
 }
 
-[[gnu::noinline]] BoxedExpr build_for(std::optional<Label>& label, Span for_token, Box<Pat> pat, Span in_token,
-                                      BoxedExpr iterated, Block& body) {
-    return BoxedExpr(Expr{ExprForLoop{{}, std::move(label), for_token, std::move(pat), in_token,
-                                      std::move(iterated), std::move(body)}});
+[[gnu::noinline]] BoxedExpr build_for(std::optional<Label>& label, Span for_token, Box<Pat> pat,
+                                      Span in_token, BoxedExpr iterated, Block& body) {
+    return BoxedExpr(Expr{ExprForLoop{{},
+                                      std::move(label),
+                                      for_token,
+                                      std::move(pat),
+                                      in_token,
+                                      std::move(iterated),
+                                      std::move(body)}});
 }
 
 [[nodiscard]] BoxedExpr parse_for(ParseStream& input, std::optional<Label>& label) {
@@ -734,10 +795,10 @@ void parse_if_link(ParseStream& input, std::vector<IfLink>& links) {
 }
 
 [[gnu::noinline]] void push_arm(std::vector<Arm>& arms, std::vector<Attribute>& attrs, Box<Pat> pat,
-                                std::optional<Span> if_token, std::optional<BoxedExpr> guard, Span2 fat_arrow,
-                                BoxedExpr body, std::optional<Span> comma) {
-    arms.push_back(Arm{std::move(attrs), std::move(*pat), if_token, std::move(guard), fat_arrow, std::move(body),
-                       comma});
+                                std::optional<Span> if_token, std::optional<BoxedExpr> guard,
+                                Span2 fat_arrow, BoxedExpr body, std::optional<Span> comma) {
+    arms.push_back(Arm{std::move(attrs), std::move(*pat), if_token, std::move(guard), fat_arrow,
+                       std::move(body), comma});
 }
 
 void parse_arm(ParseStream& contents, std::vector<Arm>& arms) {
@@ -757,13 +818,15 @@ void parse_arm(ParseStream& contents, std::vector<Arm>& arms) {
     } else if (!contents.at_end() && requires_comma_to_be_match_arm(*body)) {
         contents.expected("`,`");
     }
-    push_arm(arms, attrs, std::move(pat), if_token, std::move(guard), fat_arrow, std::move(body), comma);
+    push_arm(arms, attrs, std::move(pat), if_token, std::move(guard), fat_arrow, std::move(body),
+             comma);
 }
 
 [[gnu::noinline]] BoxedExpr build_match(Span match_token, BoxedExpr scrutinee, Span brace,
-                                        std::vector<Attribute>& inner_attrs, std::vector<Arm>& arms) {
-    return BoxedExpr(Expr{ExprMatch{{}, match_token, std::move(scrutinee), brace, std::move(inner_attrs),
-                                    std::move(arms)}});
+                                        std::vector<Attribute>& inner_attrs,
+                                        std::vector<Arm>& arms) {
+    return BoxedExpr(Expr{ExprMatch{
+        {}, match_token, std::move(scrutinee), brace, std::move(inner_attrs), std::move(arms)}});
 }
 
 [[nodiscard]] BoxedExpr parse_match(ParseStream& input) {
@@ -801,7 +864,8 @@ void parse_arm(ParseStream& contents, std::vector<Arm>& arms) {
     return build_let(let_token, std::move(pat), eq, std::move(scrutinee));
 }
 
-[[nodiscard]] std::optional<BoxedExpr> parse_optional_operand(ParseStream& input, bool allow_struct) {
+[[nodiscard]] std::optional<BoxedExpr> parse_optional_operand(ParseStream& input,
+                                                              bool allow_struct) {
     if (!can_begin_expr(input, allow_struct)) return std::nullopt;
     return parse_full(input, allow_struct);
 }
@@ -815,7 +879,8 @@ void parse_arm(ParseStream& contents, std::vector<Arm>& arms) {
     const Span break_token = input.expect_keyword("break");
     std::optional<Lifetime> label;
     if (input.peek_lifetime()) {
-        if (peek_label(input)) input.error("parentheses required around a labeled expression after `break`");
+        if (peek_label(input))
+            input.error("parentheses required around a labeled expression after `break`");
         label = parse_lifetime(input);
     }
     std::optional<BoxedExpr> value = parse_optional_operand(input, allow_struct);
@@ -862,12 +927,13 @@ void parse_arm(ParseStream& contents, std::vector<Arm>& arms) {
     return input.peek_punct('|', n);
 }
 
-[[gnu::noinline]] void push_closure_param(Punctuated<ClosureParam>& inputs, std::vector<Attribute>& attrs,
-                                          Box<Pat> pat, std::optional<Span> colon,
-                                          std::optional<Box<Type>> ty) {
+[[gnu::noinline]] void push_closure_param(Punctuated<ClosureParam>& inputs,
+                                          std::vector<Attribute>& attrs, Box<Pat> pat,
+                                          std::optional<Span> colon, std::optional<Box<Type>> ty) {
     std::optional<Type> param_type;
     if (ty) param_type = std::move(**ty);
-    inputs.items.push_back(ClosureParam{std::move(attrs), std::move(*pat), colon, std::move(param_type)});
+    inputs.items.push_back(
+        ClosureParam{std::move(attrs), std::move(*pat), colon, std::move(param_type)});
 }
 
 void parse_closure_param(ParseStream& input, Punctuated<ClosureParam>& inputs) {
@@ -924,19 +990,30 @@ struct ClosureHead {
 }
 
 [[gnu::noinline]] BoxedExpr build_closure(ClosureHead& h, BoxedExpr body) {
-    return BoxedExpr(Expr{ExprClosure{{}, std::move(h.lifetimes), h.const_token, h.static_token, h.async_token,
-                                      h.move_token, h.or1_token, std::move(h.inputs), h.or2_token,
-                                      std::move(h.output), std::move(body)}});
+    return BoxedExpr(Expr{ExprClosure{{},
+                                      std::move(h.lifetimes),
+                                      h.const_token,
+                                      h.static_token,
+                                      h.async_token,
+                                      h.move_token,
+                                      h.or1_token,
+                                      std::move(h.inputs),
+                                      h.or2_token,
+                                      std::move(h.output),
+                                      std::move(body)}});
 }
 
 [[nodiscard]] BoxedExpr parse_closure(ParseStream& input, bool allow_struct) {
     std::unique_ptr<ClosureHead> head = parse_closure_head(input);
     // With a return type the body must be a block.
-    BoxedExpr body = head->output.arrow ? parse_block_expr(input, std::nullopt) : parse_full(input, allow_struct);
+    BoxedExpr body = head->output.arrow ? parse_block_expr(input, std::nullopt)
+                                        : parse_full(input, allow_struct);
     return build_closure(*head, std::move(body));
 }
 
-[[gnu::noinline]] BoxedExpr build_async(ExprAsync& a) { return BoxedExpr(Expr{std::move(a)}); }
+[[gnu::noinline]] BoxedExpr build_async(ExprAsync& a) {
+    return BoxedExpr(Expr{std::move(a)});
+}
 
 [[nodiscard]] BoxedExpr parse_async_block(ParseStream& input) {
     ExprAsync a;
@@ -956,7 +1033,9 @@ struct ClosureHead {
     return input.peek_ident(keyword) && input.peek_group(Delimiter::Brace, 1);
 }
 
-[[gnu::noinline]] BoxedExpr build_const(ExprConst& c) { return BoxedExpr(Expr{std::move(c)}); }
+[[gnu::noinline]] BoxedExpr build_const(ExprConst& c) {
+    return BoxedExpr(Expr{std::move(c)});
+}
 
 [[gnu::noinline]] BoxedExpr build_keyword_block(bool is_try, Span keyword, Block& block) {
     if (is_try) return BoxedExpr(Expr{ExprTryBlock{{}, keyword, std::move(block)}});
@@ -975,7 +1054,9 @@ struct ClosureHead {
     return build_keyword_block(is_try, keyword, block);
 }
 
-[[nodiscard]] BoxedExpr parse_literal_atom(ParseStream& input) { return build_lit(parse_lit(input)); }
+[[nodiscard]] BoxedExpr parse_literal_atom(ParseStream& input) {
+    return build_lit(parse_lit(input));
+}
 
 [[gnu::noinline]] BoxedExpr parse_infer(ParseStream& input) {
     return BoxedExpr(Expr{ExprInfer{{}, input.advance().ident()->span}});
@@ -991,7 +1072,8 @@ struct ClosureHead {
 
 [[nodiscard]] std::string_view peek_word(const ParseStream& input) {
     const TokenTree* t = input.peek();
-    return t != nullptr && t->ident() != nullptr ? std::string_view(t->ident()->text) : std::string_view();
+    return t != nullptr && t->ident() != nullptr ? std::string_view(t->ident()->text)
+                                                 : std::string_view();
 }
 
 // Atoms that begin with a keyword; `nullopt` when none does.
@@ -1053,7 +1135,8 @@ void print_label(const std::optional<Label>& label, Printer& out) {
     if (label) print(*label, out);
 }
 
-void print_optional_keyword(const std::optional<Span>& span, std::string_view keyword, Printer& out) {
+void print_optional_keyword(const std::optional<Span>& span, std::string_view keyword,
+                            Printer& out) {
     if (span) out.keyword(keyword, *span);
 }
 
@@ -1118,7 +1201,8 @@ void print_after_left(const Expr& expr, Printer& out) {
                 out.keyword("as", e.as_token);
                 print(*e.ty, out);
             } else if constexpr (std::is_same_v<T, ExprIndex>) {
-                out.group(Delimiter::Bracket, e.bracket_token, [&e](Printer& p) { print(*e.index, p); });
+                out.group(Delimiter::Bracket, e.bracket_token,
+                          [&e](Printer& p) { print(*e.index, p); });
             } else if constexpr (std::is_same_v<T, ExprTry>) {
                 out.punct('?', e.question_token);
             } else if constexpr (std::is_same_v<T, ExprField>) {
@@ -1131,9 +1215,11 @@ void print_after_left(const Expr& expr, Printer& out) {
                 out.punct('.', e.dot_token);
                 out.ident(e.method);
                 if (e.turbofish) print(*e.turbofish, out);
-                out.group(Delimiter::Parenthesis, e.paren_token, [&e](Printer& p) { print_comma_list(e.args, p); });
+                out.group(Delimiter::Parenthesis, e.paren_token,
+                          [&e](Printer& p) { print_comma_list(e.args, p); });
             } else if constexpr (std::is_same_v<T, ExprCall>) {
-                out.group(Delimiter::Parenthesis, e.paren_token, [&e](Printer& p) { print_comma_list(e.args, p); });
+                out.group(Delimiter::Parenthesis, e.paren_token,
+                          [&e](Printer& p) { print_comma_list(e.args, p); });
             } else if constexpr (std::is_same_v<T, ExprRange>) {
                 print(e.limits, out);
                 if (e.end) print(**e.end, out);
@@ -1200,7 +1286,8 @@ void print_expr_node(const Expr& expr, Printer& out) {
             if constexpr (std::is_same_v<T, ExprVerbatim>) {
                 out.tokens(e.tokens);
             } else if constexpr (std::is_same_v<T, ExprArray>) {
-                out.group(Delimiter::Bracket, e.bracket_token, [&e](Printer& p) { print_comma_list(e.elems, p); });
+                out.group(Delimiter::Bracket, e.bracket_token,
+                          [&e](Printer& p) { print_comma_list(e.elems, p); });
             } else if constexpr (std::is_same_v<T, ExprAsync>) {
                 out.keyword("async", e.async_token);
                 print_optional_keyword(e.move_token, "move", out);
@@ -1249,7 +1336,8 @@ void print_expr_node(const Expr& expr, Printer& out) {
             } else if constexpr (std::is_same_v<T, ExprMatch>) {
                 print_match(e, out);
             } else if constexpr (std::is_same_v<T, ExprParen>) {
-                out.group(Delimiter::Parenthesis, e.paren_token, [&e](Printer& p) { print(*e.expr, p); });
+                out.group(Delimiter::Parenthesis, e.paren_token,
+                          [&e](Printer& p) { print(*e.expr, p); });
             } else if constexpr (std::is_same_v<T, ExprPath>) {
                 print_qpath(e.qself, e.path, out);
             } else if constexpr (std::is_same_v<T, ExprRange>) {
@@ -1280,7 +1368,8 @@ void print_expr_node(const Expr& expr, Printer& out) {
                 out.keyword("try", e.try_token);
                 print(e.block, out);
             } else if constexpr (std::is_same_v<T, ExprTuple>) {
-                out.group(Delimiter::Parenthesis, e.paren_token, [&e](Printer& p) { print_comma_list(e.elems, p); });
+                out.group(Delimiter::Parenthesis, e.paren_token,
+                          [&e](Printer& p) { print_comma_list(e.elems, p); });
             } else if constexpr (std::is_same_v<T, ExprUnary>) {
                 out.punct(e.op.op, e.op.span);
                 print(*e.expr, out);
@@ -1340,7 +1429,9 @@ void prepend_attrs(Expr& expr, std::vector<Attribute> attrs) {
     verbatim.tokens = std::move(printer).finish();
 }
 
-bool peek_range_limits(const ParseStream& input) { return input.peek_op(".."); }
+bool peek_range_limits(const ParseStream& input) {
+    return input.peek_op("..");
+}
 
 RangeLimits parse_range_limits(ParseStream& input) {
     RangeLimits limits;
@@ -1356,9 +1447,15 @@ RangeLimits parse_range_limits(ParseStream& input) {
 
 void print(const RangeLimits& limits, Printer& out) {
     switch (limits.kind) {
-        case RangeLimits::Kind::HalfOpen: out.op("..", Span2{limits.spans[0], limits.spans[1]}); return;
-        case RangeLimits::Kind::Closed: out.op("..=", limits.spans); return;
-        case RangeLimits::Kind::Dots3: out.op("...", limits.spans); return;
+        case RangeLimits::Kind::HalfOpen:
+            out.op("..", Span2{limits.spans[0], limits.spans[1]});
+            return;
+        case RangeLimits::Kind::Closed:
+            out.op("..=", limits.spans);
+            return;
+        case RangeLimits::Kind::Dots3:
+            out.op("...", limits.spans);
+            return;
     }
 }
 
@@ -1371,7 +1468,8 @@ ExprConst parse_const_block(ParseStream& input) {
 
 Box<Expr> parse_expr_early(ParseStream& input, std::vector<Attribute> attrs) {
     using namespace expr_detail;
-    if (!peek_block_like(input)) return parse_assign(input, true, FirstOperand{std::move(attrs), std::nullopt});
+    if (!peek_block_like(input))
+        return parse_assign(input, true, FirstOperand{std::move(attrs), std::nullopt});
     BoxedExpr head = parse_atom(input, true);
     prepend_attrs(*head, std::move(attrs));
     const bool continues = (input.peek_punct('.') && !input.peek_op("..")) || input.peek_punct('?');
@@ -1380,11 +1478,15 @@ Box<Expr> parse_expr_early(ParseStream& input, std::vector<Attribute> attrs) {
 }
 
 bool requires_comma_to_be_match_arm(const Expr& expr) {
-    return !(std::holds_alternative<ExprIf>(expr.value) || std::holds_alternative<ExprMatch>(expr.value) ||
-             std::holds_alternative<ExprBlock>(expr.value) || std::holds_alternative<ExprUnsafe>(expr.value) ||
-             std::holds_alternative<ExprWhile>(expr.value) || std::holds_alternative<ExprLoop>(expr.value) ||
+    return !(std::holds_alternative<ExprIf>(expr.value) ||
+             std::holds_alternative<ExprMatch>(expr.value) ||
+             std::holds_alternative<ExprBlock>(expr.value) ||
+             std::holds_alternative<ExprUnsafe>(expr.value) ||
+             std::holds_alternative<ExprWhile>(expr.value) ||
+             std::holds_alternative<ExprLoop>(expr.value) ||
              std::holds_alternative<ExprForLoop>(expr.value) ||
-             std::holds_alternative<ExprTryBlock>(expr.value) || std::holds_alternative<ExprConst>(expr.value));
+             std::holds_alternative<ExprTryBlock>(expr.value) ||
+             std::holds_alternative<ExprConst>(expr.value));
 }
 
 bool requires_semi_to_be_stmt(const Expr& expr) {
@@ -1398,11 +1500,17 @@ bool requires_semi_to_be_stmt(const Expr& expr) {
 // Entries
 // ---------------------------------------------------------------------------
 
-Box<Expr> parse_expr_boxed(ParseStream& input) { return expr_detail::parse_full(input, true); }
+Box<Expr> parse_expr_boxed(ParseStream& input) {
+    return expr_detail::parse_full(input, true);
+}
 
-Expr parse_expr(ParseStream& input) { return std::move(*expr_detail::parse_full(input, true)); }
+Expr parse_expr(ParseStream& input) {
+    return std::move(*expr_detail::parse_full(input, true));
+}
 
-Expr parse_expr_no_struct(ParseStream& input) { return std::move(*expr_detail::parse_full(input, false)); }
+Expr parse_expr_no_struct(ParseStream& input) {
+    return std::move(*expr_detail::parse_full(input, false));
+}
 
 Lit parse_lit(ParseStream& input) {
     if (input.peek_literal()) return Lit{input.expect_literal()};
@@ -1419,7 +1527,8 @@ Expr parse_const_argument(ParseStream& input) {
         const Span minus = input.advance().punct()->span;
         return std::move(*build_unary(UnOp{'-', minus}, parse_literal_atom(input)));
     }
-    if (input.peek_group(Delimiter::Brace)) return std::move(*parse_block_expr(input, std::nullopt));
+    if (input.peek_group(Delimiter::Brace))
+        return std::move(*parse_block_expr(input, std::nullopt));
     if (input.peek_group(Delimiter::None)) return std::move(*parse_invisible_group(input));
     if (peek_path_start(input) && !input.peek_punct('<')) {
         std::optional<QSelf> no_qself;

@@ -43,7 +43,9 @@ using BoxedPat = Box<Pat>;
            (g->delimiter == Delimiter::Brace || g->delimiter == Delimiter::Parenthesis);
 }
 
-[[gnu::noinline]] Box<Expr> build_lit_expr(Lit lit) { return Box<Expr>(Expr{ExprLit{{}, std::move(lit)}}); }
+[[gnu::noinline]] Box<Expr> build_lit_expr(Lit lit) {
+    return Box<Expr>(Expr{ExprLit{{}, std::move(lit)}});
+}
 
 // `1`, `-1`, `'a'`, `b"x"`, `true`
 [[gnu::noinline]] Box<Expr> parse_literal_bound(ParseStream& input) {
@@ -65,7 +67,9 @@ using BoxedPat = Box<Pat>;
     return build_path_bound(qself, path);
 }
 
-[[gnu::noinline]] Box<Expr> build_const_bound(ExprConst& block) { return Box<Expr>(Expr{std::move(block)}); }
+[[gnu::noinline]] Box<Expr> build_const_bound(ExprConst& block) {
+    return Box<Expr>(Expr{std::move(block)});
+}
 
 [[nodiscard]] Box<Expr> parse_const_bound(ParseStream& input) {
     ExprConst block = parse_const_block(input);
@@ -89,8 +93,10 @@ using BoxedPat = Box<Pat>;
 [[nodiscard]] std::optional<Box<Expr>> parse_range_bound(ParseStream& input) {
     if (at_range_bound_end(input)) return std::nullopt;
     if (peek_literal_start(input)) return parse_literal_bound(input);
-    if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) return parse_const_bound(input);
-    if (input.peek_op("::") || input.peek_punct('<') || input.peek_any_ident()) return parse_path_bound(input);
+    if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1))
+        return parse_const_bound(input);
+    if (input.peek_op("::") || input.peek_punct('<') || input.peek_any_ident())
+        return parse_path_bound(input);
     input.expected("range bound");
 }
 
@@ -102,11 +108,14 @@ using BoxedPat = Box<Pat>;
 [[nodiscard]] BoxedPat finish_range(ParseStream& input, std::optional<Box<Expr>> start) {
     const RangeLimits limits = parse_range_limits(input);
     std::optional<Box<Expr>> end = parse_range_bound(input);
-    if (!end && limits.kind != RangeLimits::Kind::HalfOpen) input.error("expected range upper bound");
+    if (!end && limits.kind != RangeLimits::Kind::HalfOpen)
+        input.error("expected range upper bound");
     return build_range(std::move(start), limits, std::move(end));
 }
 
-[[gnu::noinline]] BoxedPat build_rest(Span2 dots) { return BoxedPat(Pat{PatRest{{}, dots}}); }
+[[gnu::noinline]] BoxedPat build_rest(Span2 dots) {
+    return BoxedPat(Pat{PatRest{{}, dots}});
+}
 
 // `..` alone is a rest pattern; with an end it is a range `..=5`.
 [[nodiscard]] BoxedPat parse_rest_or_open_range(ParseStream& input) {
@@ -118,7 +127,9 @@ using BoxedPat = Box<Pat>;
     return finish_range(input, std::nullopt);
 }
 
-[[gnu::noinline]] BoxedPat build_lit(Box<Expr> literal) { return BoxedPat(Pat{PatLit{{}, std::move(literal)}}); }
+[[gnu::noinline]] BoxedPat build_lit(Box<Expr> literal) {
+    return BoxedPat(Pat{PatLit{{}, std::move(literal)}});
+}
 
 [[nodiscard]] BoxedPat parse_literal_or_range(ParseStream& input) {
     Box<Expr> start = parse_literal_bound(input);
@@ -161,7 +172,9 @@ using BoxedPat = Box<Pat>;
     return binding;
 }
 
-[[gnu::noinline]] BoxedPat build_ident(PatIdent& binding) { return BoxedPat(Pat{std::move(binding)}); }
+[[gnu::noinline]] BoxedPat build_ident(PatIdent& binding) {
+    return BoxedPat(Pat{std::move(binding)});
+}
 
 [[nodiscard]] BoxedPat parse_pat_ident(ParseStream& input) {
     PatIdent binding = parse_binding(input);
@@ -172,15 +185,18 @@ using BoxedPat = Box<Pat>;
     return build_ident(binding);
 }
 
-[[gnu::noinline]] void push_shorthand_field(Punctuated<FieldPat>& fields, std::vector<Attribute>& attrs,
-                                            PatIdent& binding) {
+[[gnu::noinline]] void push_shorthand_field(Punctuated<FieldPat>& fields,
+                                            std::vector<Attribute>& attrs, PatIdent& binding) {
     std::variant<Ident, Literal> member = binding.ident;
-    fields.items.emplace_back(std::move(attrs), std::move(member), std::nullopt, build_ident(binding));
+    fields.items.emplace_back(std::move(attrs), std::move(member), std::nullopt,
+                              build_ident(binding));
 }
 
-void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs, Punctuated<FieldPat>& fields) {
-    const bool named = contents.peek_any_ident() && contents.peek_punct(':', 1) &&
-                       !(contents.peek(1)->punct()->spacing == Spacing::Joint && contents.peek_punct(':', 2));
+void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs,
+                     Punctuated<FieldPat>& fields) {
+    const bool named =
+        contents.peek_any_ident() && contents.peek_punct(':', 1) &&
+        !(contents.peek(1)->punct()->spacing == Spacing::Joint && contents.peek_punct(':', 2));
     if (!contents.peek_literal() && !named) {
         PatIdent binding = parse_binding(contents);
         push_shorthand_field(fields, attrs, binding);
@@ -193,15 +209,19 @@ void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs, Punctu
         member = parse_name(contents);
     }
     const Span colon = contents.expect_punct(':');
-    fields.items.emplace_back(std::move(attrs), std::move(member), colon, parse_pat_multi_boxed(contents));
+    fields.items.emplace_back(std::move(attrs), std::move(member), colon,
+                              parse_pat_multi_boxed(contents));
 }
 
 [[gnu::noinline]] BoxedPat build_struct(std::optional<QSelf>& qself, Path& path, Span brace,
-                                        Punctuated<FieldPat>& fields, std::optional<PatRest>& rest) {
-    return BoxedPat(Pat{PatStruct{{}, std::move(qself), std::move(path), brace, std::move(fields), std::move(rest)}});
+                                        Punctuated<FieldPat>& fields,
+                                        std::optional<PatRest>& rest) {
+    return BoxedPat(Pat{PatStruct{
+        {}, std::move(qself), std::move(path), brace, std::move(fields), std::move(rest)}});
 }
 
-[[nodiscard]] BoxedPat parse_struct_pattern(ParseStream& input, std::optional<QSelf>& qself, Path& path) {
+[[nodiscard]] BoxedPat parse_struct_pattern(ParseStream& input, std::optional<QSelf>& qself,
+                                            Path& path) {
     Span brace;
     ParseStream contents = input.enter_group(Delimiter::Brace, brace);
     Punctuated<FieldPat> fields;
@@ -233,7 +253,8 @@ void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs, Punctu
 
 [[gnu::noinline]] BoxedPat build_tuple_struct(std::optional<QSelf>& qself, Path& path, Span paren,
                                               Punctuated<Pat>& elems) {
-    return BoxedPat(Pat{PatTupleStruct{{}, std::move(qself), std::move(path), paren, std::move(elems)}});
+    return BoxedPat(
+        Pat{PatTupleStruct{{}, std::move(qself), std::move(path), paren, std::move(elems)}});
 }
 
 [[gnu::noinline]] BoxedPat build_path(std::optional<QSelf>& qself, Path& path) {
@@ -258,7 +279,8 @@ void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs, Punctu
     return build_path(qself, path);
 }
 
-[[gnu::noinline]] BoxedPat build_reference(Span and_token, std::optional<Span> mutability, BoxedPat referent) {
+[[gnu::noinline]] BoxedPat build_reference(Span and_token, std::optional<Span> mutability,
+                                           BoxedPat referent) {
     return BoxedPat(Pat{PatReference{{}, and_token, mutability, std::move(referent)}});
 }
 
@@ -272,7 +294,8 @@ void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs, Punctu
 [[gnu::noinline]] BoxedPat build_paren_or_tuple(Span paren, Punctuated<Pat>& elems) {
     const bool parenthesized = elems.size() == 1 && !elems.trailing_punct() &&
                                !std::holds_alternative<PatRest>(elems.items[0].value);
-    if (parenthesized) return BoxedPat(Pat{PatParen{{}, paren, BoxedPat(std::move(elems.items[0]))}});
+    if (parenthesized)
+        return BoxedPat(Pat{PatParen{{}, paren, BoxedPat(std::move(elems.items[0]))}});
     return BoxedPat(Pat{PatTuple{{}, paren, std::move(elems)}});
 }
 
@@ -294,7 +317,9 @@ void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs, Punctu
     return build_slice(bracket, elems);
 }
 
-[[gnu::noinline]] BoxedPat build_verbatim(TokenStream tokens) { return BoxedPat(Pat{PatVerbatim{std::move(tokens)}}); }
+[[gnu::noinline]] BoxedPat build_verbatim(TokenStream tokens) {
+    return BoxedPat(Pat{PatVerbatim{std::move(tokens)}});
+}
 
 // `box p` is unstable: kept as its tokens.
 [[nodiscard]] BoxedPat parse_box(ParseStream& input) {
@@ -315,7 +340,9 @@ void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs, Punctu
     return build_verbatim(input.tokens_since(mark));
 }
 
-[[gnu::noinline]] BoxedPat build_wild(Span underscore) { return BoxedPat(Pat{PatWild{{}, underscore}}); }
+[[gnu::noinline]] BoxedPat build_wild(Span underscore) {
+    return BoxedPat(Pat{PatWild{{}, underscore}});
+}
 
 [[gnu::noinline]] BoxedPat build_or(std::optional<Span> leading_vert, Punctuated<Pat>& cases) {
     return BoxedPat(Pat{PatOr{{}, leading_vert, std::move(cases)}});
@@ -388,9 +415,11 @@ Box<Pat> parse_pat_single_boxed(ParseStream& input) {
     if (input.peek_ident("_")) return build_wild(input.advance().ident()->span);
     if (input.peek_ident("box")) return parse_box(input);
     if (peek_literal_start(input)) return parse_literal_or_range(input);
-    if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) return parse_const_or_range(input);
+    if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1))
+        return parse_const_or_range(input);
     if (peek_path_pattern(input)) return parse_path_pattern(input);
-    if (input.peek_ident("ref") || input.peek_ident("mut") || input.peek_ident("self") || peek_name(input)) {
+    if (input.peek_ident("ref") || input.peek_ident("mut") || input.peek_ident("self") ||
+        peek_name(input)) {
         return parse_pat_ident(input);
     }
     if (input.peek_punct('&')) return parse_reference(input);
@@ -400,9 +429,13 @@ Box<Pat> parse_pat_single_boxed(ParseStream& input) {
     input.expected("pattern");
 }
 
-Pat parse_pat_multi(ParseStream& input) { return std::move(*parse_pat_multi_boxed(input)); }
+Pat parse_pat_multi(ParseStream& input) {
+    return std::move(*parse_pat_multi_boxed(input));
+}
 
-Pat parse_pat_single(ParseStream& input) { return std::move(*parse_pat_single_boxed(input)); }
+Pat parse_pat_single(ParseStream& input) {
+    return std::move(*parse_pat_single_boxed(input));
+}
 
 void print(const Pat& pat, Printer& out) {
     using namespace pat_detail;
@@ -425,7 +458,8 @@ void print(const Pat& pat, Printer& out) {
                 if (p.leading_vert) out.punct('|', *p.leading_vert);
                 out.punctuated(p.cases, '|', [](const Pat& c, Printer& q) { print(c, q); });
             } else if constexpr (std::is_same_v<T, PatParen>) {
-                out.group(Delimiter::Parenthesis, p.paren_token, [&p](Printer& q) { print(*p.pat, q); });
+                out.group(Delimiter::Parenthesis, p.paren_token,
+                          [&p](Printer& q) { print(*p.pat, q); });
             } else if constexpr (std::is_same_v<T, PatPath>) {
                 print_qpath(p.qself, p.path, out);
             } else if constexpr (std::is_same_v<T, PatRange>) {
@@ -437,14 +471,17 @@ void print(const Pat& pat, Printer& out) {
             } else if constexpr (std::is_same_v<T, PatRest>) {
                 out.op("..", p.dot2_token);
             } else if constexpr (std::is_same_v<T, PatSlice>) {
-                out.group(Delimiter::Bracket, p.bracket_token, [&p](Printer& q) { print_pat_list(p.elems, q); });
+                out.group(Delimiter::Bracket, p.bracket_token,
+                          [&p](Printer& q) { print_pat_list(p.elems, q); });
             } else if constexpr (std::is_same_v<T, PatStruct>) {
                 print_pat_struct(p, out);
             } else if constexpr (std::is_same_v<T, PatTuple>) {
-                out.group(Delimiter::Parenthesis, p.paren_token, [&p](Printer& q) { print_pat_list(p.elems, q); });
+                out.group(Delimiter::Parenthesis, p.paren_token,
+                          [&p](Printer& q) { print_pat_list(p.elems, q); });
             } else if constexpr (std::is_same_v<T, PatTupleStruct>) {
                 print_qpath(p.qself, p.path, out);
-                out.group(Delimiter::Parenthesis, p.paren_token, [&p](Printer& q) { print_pat_list(p.elems, q); });
+                out.group(Delimiter::Parenthesis, p.paren_token,
+                          [&p](Printer& q) { print_pat_list(p.elems, q); });
             } else if constexpr (std::is_same_v<T, PatWild>) {
                 out.keyword("_", p.underscore_token);
             }

@@ -13,7 +13,8 @@ namespace velk {
 
 namespace stmt_detail {
 
-[[nodiscard]] bool peek_joint_pair(const ParseStream& input, std::size_t n, char first, char second) {
+[[nodiscard]] bool peek_joint_pair(const ParseStream& input, std::size_t n, char first,
+                                   char second) {
     return input.peek_punct(first, n) && input.peek(n)->punct()->spacing == Spacing::Joint &&
            input.peek_punct(second, n + 1);
 }
@@ -37,8 +38,8 @@ enum class ItemEnd : std::uint8_t { Semicolon, SemicolonOrBody };
 
 // `name! other_name ...`: `macro_rules! m { }` and other item-defining macros.
 [[nodiscard]] bool peek_item_macro(const ParseStream& input, std::size_t n) {
-    return peek_name(input, n) && input.peek_punct('!', n + 1) && !peek_joint_pair(input, n + 1, '!', '=') &&
-           input.peek_any_ident(n + 2);
+    return peek_name(input, n) && input.peek_punct('!', n + 1) &&
+           !peek_joint_pair(input, n + 1, '!', '=') && input.peek_any_ident(n + 2);
 }
 
 // `const` starts an item unless it starts a const block or a const closure.
@@ -47,7 +48,8 @@ enum class ItemEnd : std::uint8_t { Semicolon, SemicolonOrBody };
     if (input.peek_ident("async", n + 1) && peek_any_of(input, n + 2, {"fn", "unsafe", "extern"})) {
         return ItemEnd::SemicolonOrBody;
     }
-    if (input.peek_ident("_", n + 1) || (peek_name(input, n + 1) && !input.peek_ident("async", n + 1))) {
+    if (input.peek_ident("_", n + 1) ||
+        (peek_name(input, n + 1) && !input.peek_ident("async", n + 1))) {
         return ItemEnd::Semicolon;
     }
     return std::nullopt;
@@ -61,7 +63,8 @@ enum class ItemEnd : std::uint8_t { Semicolon, SemicolonOrBody };
 }
 
 // The item keyword at `n`, after any visibility.
-[[nodiscard]] std::optional<ItemEnd> classify_item_keyword(const ParseStream& input, std::size_t n) {
+[[nodiscard]] std::optional<ItemEnd> classify_item_keyword(const ParseStream& input,
+                                                           std::size_t n) {
     if (peek_any_of(input, n, {"use", "type"})) return ItemEnd::Semicolon;
     if (input.peek_ident("extern", n)) {
         return input.peek_ident("crate", n + 1) ? ItemEnd::Semicolon : ItemEnd::SemicolonOrBody;
@@ -71,12 +74,13 @@ enum class ItemEnd : std::uint8_t { Semicolon, SemicolonOrBody };
     if (peek_any_of(input, n, {"fn", "mod", "struct", "enum", "trait", "impl", "macro"})) {
         return ItemEnd::SemicolonOrBody;
     }
-    const bool qualified = (input.peek_ident("unsafe", n) && !input.peek_group(Delimiter::Brace, n + 1)) ||
-                           (input.peek_ident("async", n) && peek_any_of(input, n + 1, {"fn", "unsafe", "extern"})) ||
-                           (input.peek_ident("union", n) && peek_name(input, n + 1)) ||
-                           (input.peek_ident("auto", n) && input.peek_ident("trait", n + 1)) ||
-                           (input.peek_ident("default", n) && peek_any_of(input, n + 1, {"impl", "unsafe"})) ||
-                           peek_item_macro(input, n);
+    const bool qualified =
+        (input.peek_ident("unsafe", n) && !input.peek_group(Delimiter::Brace, n + 1)) ||
+        (input.peek_ident("async", n) && peek_any_of(input, n + 1, {"fn", "unsafe", "extern"})) ||
+        (input.peek_ident("union", n) && peek_name(input, n + 1)) ||
+        (input.peek_ident("auto", n) && input.peek_ident("trait", n + 1)) ||
+        (input.peek_ident("default", n) && peek_any_of(input, n + 1, {"impl", "unsafe"})) ||
+        peek_item_macro(input, n);
     if (qualified) return ItemEnd::SemicolonOrBody;
     return std::nullopt;
 }
@@ -98,7 +102,8 @@ void skip_item(ParseStream& input, ItemEnd end) {
             if (p->ch == ';' && (end == ItemEnd::Semicolon || angle_depth == 0)) return;
             if (p->ch == '<') ++angle_depth;
             if (p->ch == '>' && !after_joint_minus_or_eq && angle_depth > 0) --angle_depth;
-            after_joint_minus_or_eq = (p->ch == '-' || p->ch == '=') && p->spacing == Spacing::Joint;
+            after_joint_minus_or_eq =
+                (p->ch == '-' || p->ch == '=') && p->spacing == Spacing::Joint;
             continue;
         }
         after_joint_minus_or_eq = false;
@@ -125,8 +130,9 @@ void skip_item(ParseStream& input, ItemEnd end) {
     }
     if (!input.peek_punct('!', n) || peek_joint_pair(input, n, '!', '=')) return false;
     if (!input.peek_group(Delimiter::Brace, n + 1)) return false;
-    const bool continued = (input.peek_punct('.', n + 2) && !peek_joint_pair(input, n + 2, '.', '.')) ||
-                           input.peek_punct('?', n + 2);
+    const bool continued =
+        (input.peek_punct('.', n + 2) && !peek_joint_pair(input, n + 2, '.', '.')) ||
+        input.peek_punct('?', n + 2);
     return !continued;
 }
 
@@ -138,7 +144,8 @@ void skip_item(ParseStream& input, ItemEnd end) {
 // As in expr.cpp, the recursive parsers hold only boxes and small parts; the
 // out-of-line `push_*` functions assemble the statements.
 
-[[gnu::noinline]] void parse_brace_macro_statement(ParseStream& input, std::vector<Attribute>& attrs,
+[[gnu::noinline]] void parse_brace_macro_statement(ParseStream& input,
+                                                   std::vector<Attribute>& attrs,
                                                    std::vector<Stmt>& stmts) {
     Path path = parse_path(input, PathStyle::Mod);
     Macro mac = parse_macro_rest(input, std::move(path));
@@ -146,7 +153,9 @@ void skip_item(ParseStream& input, ItemEnd end) {
     stmts.push_back(Stmt{StmtMacro{std::move(attrs), std::move(mac), semi}});
 }
 
-[[gnu::noinline]] Box<Type> parse_type_boxed(ParseStream& input) { return Box<Type>(parse_type(input)); }
+[[gnu::noinline]] Box<Type> parse_type_boxed(ParseStream& input) {
+    return Box<Type>(parse_type(input));
+}
 
 [[gnu::noinline]] Box<Expr> build_diverging_block(Block& block) {
     return Box<Expr>(Expr{ExprBlock{{}, std::nullopt, std::move(block)}});
@@ -165,13 +174,14 @@ void skip_item(ParseStream& input, ItemEnd end) {
     return LocalInit{eq, std::move(init), else_token, std::move(diverge)};
 }
 
-[[gnu::noinline]] void push_local(std::vector<Stmt>& stmts, std::vector<Attribute>& attrs, Span let_token,
-                                  Box<Pat> pat, std::optional<Span> colon, std::optional<Box<Type>> ty,
-                                  std::optional<LocalInit>& init, Span semi) {
+[[gnu::noinline]] void push_local(std::vector<Stmt>& stmts, std::vector<Attribute>& attrs,
+                                  Span let_token, Box<Pat> pat, std::optional<Span> colon,
+                                  std::optional<Box<Type>> ty, std::optional<LocalInit>& init,
+                                  Span semi) {
     std::optional<Type> local_type;
     if (ty) local_type = std::move(**ty);
-    stmts.push_back(
-        Stmt{Local{std::move(attrs), let_token, std::move(pat), colon, std::move(local_type), std::move(init), semi}});
+    stmts.push_back(Stmt{Local{std::move(attrs), let_token, std::move(pat), colon,
+                               std::move(local_type), std::move(init), semi}});
 }
 
 void parse_local(ParseStream& input, std::vector<Attribute>& attrs, std::vector<Stmt>& stmts) {
@@ -189,7 +199,8 @@ void parse_local(ParseStream& input, std::vector<Attribute>& attrs, std::vector<
     push_local(stmts, attrs, let_token, std::move(pat), colon, std::move(ty), init, semi);
 }
 
-[[gnu::noinline]] void push_expr_statement(std::vector<Stmt>& stmts, Box<Expr> e, std::optional<Span> semi) {
+[[gnu::noinline]] void push_expr_statement(std::vector<Stmt>& stmts, Box<Expr> e,
+                                           std::optional<Span> semi) {
     if (auto* mac = std::get_if<ExprMacro>(&e->value)) {
         if (semi || mac->mac.body.delimiter == Delimiter::Brace) {
             stmts.push_back(Stmt{StmtMacro{std::move(mac->attrs), std::move(mac->mac), semi}});
@@ -199,7 +210,8 @@ void parse_local(ParseStream& input, std::vector<Attribute>& attrs, std::vector<
     stmts.push_back(Stmt{StmtExpr{std::move(e), semi}});
 }
 
-void parse_expr_statement(ParseStream& input, std::vector<Attribute>& attrs, std::vector<Stmt>& stmts) {
+void parse_expr_statement(ParseStream& input, std::vector<Attribute>& attrs,
+                          std::vector<Stmt>& stmts) {
     Box<Expr> e = parse_expr_early(input, std::move(attrs));
     const std::optional<Span> semi = take_semicolon(input);
     push_expr_statement(stmts, std::move(e), semi);
@@ -239,7 +251,8 @@ void parse_stmt(ParseStream& input, std::vector<Stmt>& stmts) {
 
 void parse_statements(ParseStream& contents, std::vector<Stmt>& stmts) {
     for (;;) {
-        while (contents.peek_punct(';')) push_empty_statement(stmts, contents.advance().punct()->span);
+        while (contents.peek_punct(';'))
+            push_empty_statement(stmts, contents.advance().punct()->span);
         if (contents.at_end()) return;
         parse_stmt(contents, stmts);
         if (contents.at_end()) return;

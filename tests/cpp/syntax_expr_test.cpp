@@ -46,9 +46,15 @@ auto parse_all(const TokenStream& tokens, Parse parse)
     }
 }
 
-Expr parse_expr_all(velk::ParseStream& input) { return velk::parse_expr(input); }
-Pat parse_pat_all(velk::ParseStream& input) { return velk::parse_pat_multi(input); }
-velk::Block parse_block_all(velk::ParseStream& input) { return velk::parse_block(input); }
+Expr parse_expr_all(velk::ParseStream& input) {
+    return velk::parse_expr(input);
+}
+Pat parse_pat_all(velk::ParseStream& input) {
+    return velk::parse_pat_multi(input);
+}
+velk::Block parse_block_all(velk::ParseStream& input) {
+    return velk::parse_block(input);
+}
 
 std::string place(const Span& span) {
     if (span.origin != Span::Origin::Text) return "call site";
@@ -85,10 +91,11 @@ std::string difference(const TokenStream& original, const TokenStream& printed) 
         const TokenTree& a = original.trees[k];
         const TokenTree& b = printed.trees[k];
         const bool same_kind = a.node.index() == b.node.index();
-        const bool same_text = same_kind && (a.group() != nullptr
-                                                 ? a.group()->delimiter == b.group()->delimiter
-                                                 : velk::to_string(a) == velk::to_string(b));
-        if (!same_text) return "`" + velk::to_string(a) + "` printed as `" + velk::to_string(b) + "`";
+        const bool same_text =
+            same_kind && (a.group() != nullptr ? a.group()->delimiter == b.group()->delimiter
+                                               : velk::to_string(a) == velk::to_string(b));
+        if (!same_text)
+            return "`" + velk::to_string(a) + "` printed as `" + velk::to_string(b) + "`";
         if (!(a.span() == b.span())) return "`" + velk::to_string(a) + "` lost its span";
         if (a.group() != nullptr) {
             std::string inner = difference(a.group()->stream, b.group()->stream);
@@ -102,7 +109,8 @@ template <class Parse>
 std::string round_trip_problem(std::string_view text, Parse parse) {
     const TokenStream tokens = lex_or_fail(text);
     auto parsed = parse_all(tokens, parse);
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return "parse error: " + describe(*error);
+    if (const auto* error = std::get_if<SpannedError>(&parsed))
+        return "parse error: " + describe(*error);
     return difference(tokens, velk::to_tokens(std::get<0>(parsed)));
 }
 
@@ -111,6 +119,7 @@ std::string round_trip_problem(std::string_view text, Parse parse) {
 // ---------------------------------------------------------------------------
 
 TEST(ExprRoundTrip, EveryExpressionFormPrintsBackTheTokensItWasParsedFrom) {
+    // clang-format off
     const char* const cases[] = {
         // literals and paths
         "1", "\"s\"", "b'a'", "1.5e3", "'c'", "r#\"raw\"#", "true", "false", "_",
@@ -156,12 +165,14 @@ TEST(ExprRoundTrip, EveryExpressionFormPrintsBackTheTokensItWasParsedFrom) {
         "size_of::<T>() * 2", "{ const X: usize = 3; X }", "'l: loop { break 'l 3 }",
         "core::mem::size_of::<Option<&'static str>>()",
     };
+    // clang-format on
     for (const char* text : cases) {
         EXPECT_EQ(round_trip_problem(text, parse_expr_all), "") << text;
     }
 }
 
 TEST(ExprRoundTrip, EveryPatternFormPrintsBackTheTokensItWasParsedFrom) {
+    // clang-format off
     const char* const cases[] = {
         "x", "ref x", "ref mut x", "mut x", "x @ 1..=5", "x @ (A | B)", "_", "1", "-1", "b\"ab\"",
         "true", "'a'..='z'", "..=5", "5..", "1..5", "-10..=-1", "A::B", "A::B..=A::C", "<T as Tr>::C",
@@ -171,12 +182,14 @@ TEST(ExprRoundTrip, EveryPatternFormPrintsBackTheTokensItWasParsedFrom) {
         "(A | B)", "m!()", "a::m![x]", "const { 3 }", "const { 1 }..=const { 2 }", "box x",
         "Some(ref x) | None", "E::V { x: [a, ..], .. }", "crate::A", "super::A", "self::A",
     };
+    // clang-format on
     for (const char* text : cases) {
         EXPECT_EQ(round_trip_problem(text, parse_pat_all), "") << text;
     }
 }
 
 TEST(ExprRoundTrip, EveryStatementFormPrintsBackTheTokensItWasParsedFrom) {
+    // clang-format off
     const char* const cases[] = {
         "{ let x: u8 = 1; let Some(y) = z else { return }; let _; let (a, b); x }",
         "{ let S { a, .. } = s; let [x, ..] = v else { panic!() }; }",
@@ -202,6 +215,7 @@ TEST(ExprRoundTrip, EveryStatementFormPrintsBackTheTokensItWasParsedFrom) {
         "{ const { 1 } }",
         "{ static || 1; const || 2; async move {}; }",
     };
+    // clang-format on
     for (const char* text : cases) {
         EXPECT_EQ(round_trip_problem(text, parse_block_all), "") << text;
     }
@@ -211,13 +225,18 @@ TEST(ExprRoundTrip, EveryStatementFormPrintsBackTheTokensItWasParsedFrom) {
 // Structure
 // ---------------------------------------------------------------------------
 
-std::string tokens_text(const Expr& e) { return velk::to_string(velk::to_tokens(e)); }
+std::string tokens_text(const Expr& e) {
+    return velk::to_string(velk::to_tokens(e));
+}
 
 std::string limits_text(const velk::RangeLimits& limits) {
     switch (limits.kind) {
-        case velk::RangeLimits::Kind::HalfOpen: return "..";
-        case velk::RangeLimits::Kind::Closed: return "..=";
-        case velk::RangeLimits::Kind::Dots3: return "...";
+        case velk::RangeLimits::Kind::HalfOpen:
+            return "..";
+        case velk::RangeLimits::Kind::Closed:
+            return "..=";
+        case velk::RangeLimits::Kind::Dots3:
+            return "...";
     }
     return "?";
 }
@@ -228,7 +247,8 @@ std::string grouped(const Expr& expr) {
         [&expr](const auto& e) -> std::string {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, velk::ExprBinary>) {
-                return "(" + grouped(*e.left) + " " + std::string(e.op.text) + " " + grouped(*e.right) + ")";
+                return "(" + grouped(*e.left) + " " + std::string(e.op.text) + " " +
+                       grouped(*e.right) + ")";
             } else if constexpr (std::is_same_v<T, velk::ExprAssign>) {
                 return "(" + grouped(*e.left) + " = " + grouped(*e.right) + ")";
             } else if constexpr (std::is_same_v<T, velk::ExprUnary>) {
@@ -236,14 +256,16 @@ std::string grouped(const Expr& expr) {
             } else if constexpr (std::is_same_v<T, velk::ExprReference>) {
                 return std::string("(&") + (e.mut_token ? "mut " : "") + grouped(*e.expr) + ")";
             } else if constexpr (std::is_same_v<T, velk::ExprCast>) {
-                return "(" + grouped(*e.expr) + " as " + velk::to_string(velk::to_tokens(*e.ty)) + ")";
+                return "(" + grouped(*e.expr) + " as " + velk::to_string(velk::to_tokens(*e.ty)) +
+                       ")";
             } else if constexpr (std::is_same_v<T, velk::ExprRange>) {
                 return "(" + (e.start ? grouped(**e.start) : "") + limits_text(e.limits) +
                        (e.end ? grouped(**e.end) : "") + ")";
             } else if constexpr (std::is_same_v<T, velk::ExprField>) {
                 const auto* name = std::get_if<velk::Ident>(&e.member);
                 return "(" + grouped(*e.base) + "." +
-                       (name != nullptr ? name->text : std::get<velk::Literal>(e.member).text) + ")";
+                       (name != nullptr ? name->text : std::get<velk::Literal>(e.member).text) +
+                       ")";
             } else if constexpr (std::is_same_v<T, velk::ExprMethodCall>) {
                 std::string args;
                 for (const Expr& a : e.args.items) args += (args.empty() ? "" : ", ") + grouped(a);
@@ -253,9 +275,11 @@ std::string grouped(const Expr& expr) {
             } else if constexpr (std::is_same_v<T, velk::ExprIndex>) {
                 return "(" + grouped(*e.expr) + "[" + grouped(*e.index) + "])";
             } else if constexpr (std::is_same_v<T, velk::ExprLet>) {
-                return "(let " + velk::to_string(velk::to_tokens(*e.pat)) + " = " + grouped(*e.expr) + ")";
+                return "(let " + velk::to_string(velk::to_tokens(*e.pat)) + " = " +
+                       grouped(*e.expr) + ")";
             } else if constexpr (std::is_same_v<T, velk::ExprIf>) {
-                return "if " + grouped(*e.cond) + " " + velk::to_string(velk::to_tokens(e.then_branch));
+                return "if " + grouped(*e.cond) + " " +
+                       velk::to_string(velk::to_tokens(e.then_branch));
             } else if constexpr (std::is_same_v<T, velk::ExprClosure>) {
                 return "(|| " + grouped(*e.body) + ")";
             } else {
@@ -321,13 +345,15 @@ TEST(ExprStructure, StructLiteralsAreNotTakenInConditions) {
     EXPECT_TRUE(if_expr.then_branch.stmts.empty());
 
     const Expr in_match = expr_of("match S { _ => 1 }");
-    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(std::get<velk::ExprMatch>(in_match.value).expr->value));
+    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(
+        std::get<velk::ExprMatch>(in_match.value).expr->value));
 
     const Expr in_while = expr_of("while a < b { x }");
     EXPECT_EQ(grouped(*std::get<velk::ExprWhile>(in_while.value).cond), "(a < b)");
 
     const Expr in_for = expr_of("for x in v {}");
-    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(std::get<velk::ExprForLoop>(in_for.value).expr->value));
+    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(
+        std::get<velk::ExprForLoop>(in_for.value).expr->value));
 
     // Inside parentheses, brackets and blocks a struct literal is allowed again.
     const Expr parenthesized = expr_of("if x == (S {}) {}");
@@ -338,7 +364,8 @@ TEST(ExprStructure, StructLiteralsAreNotTakenInConditions) {
     EXPECT_EQ(grouped(*std::get<velk::ExprForLoop>(range.value).expr), "(0..)");
 
     // Elsewhere `S {}` is a struct literal.
-    EXPECT_TRUE(std::holds_alternative<velk::ExprStruct>(std::get<velk::ExprBinary>(expr_of("x == S {}").value).right->value));
+    EXPECT_TRUE(std::holds_alternative<velk::ExprStruct>(
+        std::get<velk::ExprBinary>(expr_of("x == S {}").value).right->value));
 }
 
 // Labels, types and lifetimes must be nodes the traversals reach.
@@ -359,8 +386,8 @@ TEST(ExprStructure, LabelsAreLifetimesAndEveryTypeIsATypeNode) {
     Collector collector;
     collector.visit_expr(e);
     const std::vector<std::string> expected = {
-        "'outer", "type & 'a u8", "'a", "type u8", "type Vec < T >", "type T", "type u16", "type P",
-        "type R", "type Q", "'outer", "type W", "'outer"};
+        "'outer", "type & 'a u8", "'a",     "type u8", "type Vec < T >", "type T", "type u16",
+        "type P", "type R",       "type Q", "'outer",  "type W",         "'outer"};
     EXPECT_EQ(collector.seen, expected);
 }
 
@@ -433,7 +460,8 @@ TEST(ExprStructure, StatementsEndWhereRustEndsThem) {
 }
 
 TEST(ExprStructure, MatchArmsWithBlockBodiesNeedNoComma) {
-    const Expr e = expr_of("match x { A => {} B => if c { 1 } else { 2 } C => loop {} D => 1, E => m! {}, }");
+    const Expr e =
+        expr_of("match x { A => {} B => if c { 1 } else { 2 } C => loop {} D => 1, E => m! {}, }");
     const auto& arms = std::get<velk::ExprMatch>(e.value).arms;
     ASSERT_EQ(arms.size(), 5u);
     EXPECT_FALSE(arms[0].comma);
@@ -481,10 +509,10 @@ TEST(ExprStructure, PatternsTakeTheirShapes) {
 
 TEST(ExprStructure, ConstArgumentsTakeTheirFewForms) {
     auto const_argument = [](std::string_view text) {
-        return value_or_fail(parse_all(lex_or_fail(text), [](velk::ParseStream& in) {
-                                 return velk::parse_const_argument(in);
-                             }),
-                             text);
+        return value_or_fail(
+            parse_all(lex_or_fail(text),
+                      [](velk::ParseStream& in) { return velk::parse_const_argument(in); }),
+            text);
     };
     EXPECT_TRUE(std::holds_alternative<velk::ExprLit>(const_argument("3").value));
     EXPECT_TRUE(std::holds_alternative<velk::ExprLit>(const_argument("true").value));
@@ -530,7 +558,8 @@ TEST(ExprErrors, SayWhatWasExpectedWhereItWasMissing) {
         {"{ let x = 1 }", "unexpected end of input, expected `;` @1:0"},
         {"{ a b }", "expected `;` @1:4"},
         {"if x {} else y", "expected one of: `if`, curly braces @1:13"},
-        {"break 'a: loop {}", "parentheses required around a labeled expression after `break` @1:6"},
+        {"break 'a: loop {}",
+         "parentheses required around a labeled expression after `break` @1:6"},
         {"'a: x", "expected one of: `loop`, `while`, `for`, curly braces @1:4"},
         {"[1, 2; 3]", "expected `,` @1:5"},
         {"[1 2]", "expected one of: `,`, `;` @1:3"},
@@ -565,7 +594,8 @@ std::string repeated(std::string_view piece, std::size_t n) {
     return out;
 }
 
-std::string nested(std::string_view open, std::string_view middle, std::string_view close, std::size_t n) {
+std::string nested(std::string_view open, std::string_view middle, std::string_view close,
+                   std::size_t n) {
     return repeated(open, n) + std::string(middle) + repeated(close, n);
 }
 
@@ -598,7 +628,8 @@ std::string error_of(const TokenStream& tokens, Parse parse) {
 }
 
 void expect_depth_error(const std::string& error, std::string_view what) {
-    EXPECT_NE(error.find("nested deeper than the limit"), std::string::npos) << what << ": " << error;
+    EXPECT_NE(error.find("nested deeper than the limit"), std::string::npos)
+        << what << ": " << error;
     EXPECT_EQ(error.find("call site"), std::string::npos) << what << ": " << error;
 }
 
@@ -665,7 +696,8 @@ TEST(ExprDepth, NestingWithinTheLimitParses) {
         lex_or_fail(repeated("|x| ", n) + "x"),
     };
     for (const TokenStream& tokens : fine) {
-        EXPECT_EQ(error_of(tokens, parse_expr_all), "parsed") << velk::to_string(tokens).substr(0, 40);
+        EXPECT_EQ(error_of(tokens, parse_expr_all), "parsed")
+            << velk::to_string(tokens).substr(0, 40);
     }
     EXPECT_EQ(error_of(nest("S", Delimiter::Parenthesis, "", "y", n), parse_pat_all), "parsed");
 }
@@ -677,10 +709,13 @@ TEST(ExprDepth, EachLinkOfAChainIsALevelOfNesting) {
         const char* link;
     };
     const Chain chains[] = {
-        {"1", " + 1"},        {"1", " * 2 - 3"},  {"a", " && a"},      {"x", " as u8"},
-        {"x", ".f"},          {"x", " .0"},       {"x", ".f()"},       {"f", "()"},
-        {"x", "[0]"},         {"x", "?"},         {"x", ".await"},     {"a", " = a"},
-        {"a", " += a"},       {"if a {}", " else if a {}"},
+        {"1", " + 1"},   {"1", " * 2 - 3"},
+        {"a", " && a"},  {"x", " as u8"},
+        {"x", ".f"},     {"x", " .0"},
+        {"x", ".f()"},   {"f", "()"},
+        {"x", "[0]"},    {"x", "?"},
+        {"x", ".await"}, {"a", " = a"},
+        {"a", " += a"},  {"if a {}", " else if a {}"},
     };
     for (const Chain& c : chains) {
         const std::string fine = c.head + repeated(c.link, 120);
@@ -691,7 +726,8 @@ TEST(ExprDepth, EachLinkOfAChainIsALevelOfNesting) {
         }
     }
     // `x.0.0.0.0` arrives as `x . 0.0 . 0.0`: each float is two fields deep.
-    expect_depth_error(error_of(lex_or_fail("x" + repeated(".0", 300)), parse_expr_all), "float indices");
+    expect_depth_error(error_of(lex_or_fail("x" + repeated(".0", 300)), parse_expr_all),
+                       "float indices");
     EXPECT_EQ(error_of(lex_or_fail("x" + repeated(".0", 200)), parse_expr_all), "parsed");
 }
 
