@@ -279,12 +279,12 @@ void Expander::expand(const TokenStream& tmpl, TokenStream& out,
 void Expander::interpolate(const Ident& name, TokenStream& out,
                            std::optional<std::size_t> item) const {
     const QuoteValue& value = lookup(name.text);
-    if (const auto* single = std::get_if<TokenStream>(&value.value)) {
+    if (const TokenStream* single = value.single()) {
         out.append(*single);
         return;
     }
     if (!item) template_error("list variable `#" + name.text + "` used outside `#( ... )*`");
-    out.append(std::get<std::vector<TokenStream>>(value.value)[*item]);
+    out.append((*value.list())[*item]);
 }
 
 // Lists named anywhere inside the body, nested groups included.
@@ -295,7 +295,7 @@ void Expander::collect_lists(const TokenStream& body,
         if (starts_interpolation(trees, at)) {
             const Ident* name = trees[at + 1].ident();
             if (name == nullptr) template_error("repetitions inside repetitions are not supported");
-            const auto* list = std::get_if<std::vector<TokenStream>>(&lookup(name->text).value);
+            const std::vector<TokenStream>* list = lookup(name->text).list();
             if (list != nullptr) lists.emplace_back(name->text, list->size());
         } else if (const Group* g = trees[at].group()) {
             collect_lists(g->stream, lists);
@@ -327,6 +327,17 @@ void Expander::repeat(const Repetition& rep, TokenStream& out) const {
 namespace velk {
 
 QuoteValue::QuoteValue(const Ident& ident) : value(TokenStream{{TokenTree(ident)}}) {}
+
+const TokenStream* QuoteValue::single() const {
+    if (const auto* borrowed = std::get_if<const TokenStream*>(&value)) return *borrowed;
+    return std::get_if<TokenStream>(&value);
+}
+
+const std::vector<TokenStream>* QuoteValue::list() const {
+    if (const auto* borrowed = std::get_if<const std::vector<TokenStream>*>(&value))
+        return *borrowed;
+    return std::get_if<std::vector<TokenStream>>(&value);
+}
 
 TokenStream quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
     const TokenStream parsed = quote_detail::read_template(tmpl);

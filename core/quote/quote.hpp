@@ -27,12 +27,23 @@
 namespace velk {
 
 // A value to interpolate: one token stream, or a list of them for repetitions.
+// A value named as an lvalue is read in place instead of copied: the braced
+// argument list of a quote() call lives until the call returns.
 struct QuoteValue {
-    std::variant<TokenStream, std::vector<TokenStream>> value;
+    std::variant<const TokenStream*, TokenStream, const std::vector<TokenStream>*,
+                 std::vector<TokenStream>>
+        value;
 
-    QuoteValue(TokenStream s) : value(std::move(s)) {}
-    QuoteValue(std::vector<TokenStream> list) : value(std::move(list)) {}
+    QuoteValue(const TokenStream& s) : value(&s) {}
+    QuoteValue(TokenStream&& s) : value(std::move(s)) {}
+    QuoteValue(const std::vector<TokenStream>& list) : value(&list) {}
+    QuoteValue(std::vector<TokenStream>&& list) : value(std::move(list)) {}
     QuoteValue(const Ident& ident);
+
+    // The stream of a single value, or null for a list.
+    [[nodiscard]] const TokenStream* single() const;
+    // The items of a list value, or null for a single one.
+    [[nodiscard]] const std::vector<TokenStream>* list() const;
 };
 
 struct QuoteArg {
