@@ -25,6 +25,7 @@ fn main() {
 
     let mut build = cc::Build::new();
     build.cpp(true).std("c++20").warnings(true).extra_warnings(true).include(&core);
+    choose_optimisation(&mut build);
     require_cxx20_compiler(&build);
     build.file(&unity).compile("velk_core");
 
@@ -239,4 +240,16 @@ fn fail_without_cxx20(result: &str, tried: Option<&TriedCompiler>) -> ! {
     message.push_str("\nThe crate's README says how to install one on Linux, macOS and Windows.");
     eprintln!("{}", message);
     process::exit(1);
+}
+
+/// Cargo builds a proc macro at opt-level 0 unless told otherwise. For GCC,
+/// -Og is then the better choice on both counts: the core compiles in less
+/// time than at -O0 (inlining leaves far fewer of the syntax tree's template
+/// instances to generate code for) and every expansion runs several times
+/// faster, in every build that uses the derive. Clang's -Og is its -O1, slower
+/// to compile than its -O0, so other compilers keep cargo's level.
+fn choose_optimisation(build: &mut cc::Build) {
+    if env::var("OPT_LEVEL").as_deref() == Ok("0") && build.get_compiler().is_like_gnu() {
+        build.opt_level_str("g");
+    }
 }

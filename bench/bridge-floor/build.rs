@@ -41,4 +41,8 @@ fn main() {
 }
 
 // Keep in step with the compiler settings of the root build.rs.
-fn apply_core_settings(_build: &mut cc::Build) {}
+fn apply_core_settings(build: &mut cc::Build) {
+    if env::var("OPT_LEVEL").as_deref() == Ok("0") && build.get_compiler().is_like_gnu() {
+        build.opt_level_str("g");
+    }
+}
