@@ -5,8 +5,11 @@
 #   bench/build-time.sh [--runs N] [--rev REV] [-- CARGO_BUILD_ARGS...]
 #
 # Each run builds both crates from an empty target directory with cargo's
-# default profile, the floor and velk_derive alternating so that both see the
-# same machine. Prints the median wall and CPU (user + sys) seconds of each and
+# default profile for proc macros, the floor and velk_derive alternating so
+# that both see the same machine. Cargo builds a proc macro that a crate
+# depends on at opt-level 0 without debug info and, from a registry, without
+# incremental compilation; built as the root package it would add both, so
+# they are switched off here. Prints the median wall and CPU (user + sys) seconds of each and
 # velk_derive's ratio to the floor; the goal is at most 8x on both.
 #
 # --rev REV builds a clean export of that commit instead of the work tree (the
@@ -40,6 +43,9 @@ if [[ -n $rev ]]; then
     git -C "$bench_root" archive "$rev" | tar -x -C "$source_dir"
 fi
 floor_dir=$bench_root/bench/floor-derive
+
+# As cargo builds a proc-macro dependency (the build-override defaults).
+export CARGO_PROFILE_DEV_DEBUG=false CARGO_INCREMENTAL=0
 
 # A compiler cache or a wrapper would time the cache, not the build.
 unset RUSTC_WRAPPER CARGO_BUILD_RUSTC_WRAPPER SCCACHE_DIR CCACHE_DIR || true

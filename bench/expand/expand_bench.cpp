@@ -132,6 +132,7 @@ constexpr std::size_t kScales[] = {1, 10, 100};
 [[nodiscard]] std::vector<ScalingShape> scaling_shapes() {
     return {
         {"struct_fields", 50, marked_struct},
+        {"plain_fields", 50, plain_struct},
         {"enum_variants", 1000, marked_enum},
     };
 }

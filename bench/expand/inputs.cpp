@@ -48,6 +48,15 @@ constexpr std::string_view kEnumHead =
     "#[velk(prove_covariance_manually)]\n"
     "pub enum Record<'data, T: Clone, U = ()> {\n";
 
+std::string struct_with_fields(std::string_view head, std::size_t fields) {
+    std::string out(head);
+    for (std::size_t k = 0; k < fields; ++k) {
+        out += "    pub field_" + std::to_string(k) + ": " + inputs_detail::field_type(k) + ",\n";
+    }
+    out += "}\n";
+    return out;
+}
+
 }  // namespace velk::bench::inputs_detail
 
 namespace velk::bench {
@@ -79,15 +88,18 @@ std::string manual_struct() {
 }
 
 std::string marked_struct(std::size_t fields) {
-    std::string out =
+    return inputs_detail::struct_with_fields(
         "/// A row of the wide table.\n"
         "#[velk(prove_covariance_manually)]\n"
-        "pub struct Wide<'data, T: Clone + 'static, U = ()> where U: Default {\n";
-    for (std::size_t k = 0; k < fields; ++k) {
-        out += "    pub field_" + std::to_string(k) + ": " + inputs_detail::field_type(k) + ",\n";
-    }
-    out += "}\n";
-    return out;
+        "pub struct Wide<'data, T: Clone + 'static, U = ()> where U: Default {\n",
+        fields);
+}
+
+std::string plain_struct(std::size_t fields) {
+    return inputs_detail::struct_with_fields(
+        "/// A row of the wide table.\n"
+        "pub struct Wide<'data, T: Clone + 'static, U = ()> where U: Default {\n",
+        fields);
 }
 
 std::string marked_enum(std::size_t variants) {

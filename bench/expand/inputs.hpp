@@ -16,6 +16,10 @@ namespace velk::bench {
 // the type parameters and the lifetime in every position the derive walks.
 [[nodiscard]] std::string marked_struct(std::size_t fields);
 
+// The same fields without the marker: the single-lifetime strategy, whose
+// output does not grow with the input.
+[[nodiscard]] std::string plain_struct(std::size_t fields);
+
 // A marked enum whose variants cycle through unit, tuple and named forms, with
 // a doc comment on some of them.
 [[nodiscard]] std::string marked_enum(std::size_t variants);
