@@ -25,8 +25,8 @@ fn main() {
 
     let mut build = cc::Build::new();
     build.cpp(true).std("c++20").warnings(true).extra_warnings(true).include(&core);
-    choose_optimisation(&mut build);
     require_cxx20_compiler(&build);
+    choose_optimisation(&mut build);
     build.file(&unity).compile("velk_core");
 
     // The compiler loads the derive with dlopen, which reports a missing core
