@@ -79,7 +79,7 @@ derive_wall=$(column_median 1 "${derive_runs[@]}")
 derive_cpu=$(column_median 2 "${derive_runs[@]}")
 
 bench_machine
-echo "clean builds, median of $runs, cargo build ${cargo_args[*]:-(default profile)}${rev:+, rev $rev}"
+echo "clean builds, median of $runs, cargo build ${cargo_args[*]:-} as for a proc-macro dependency (opt-level 0, no debug info, no incremental)${rev:+, rev $rev}"
 printf '%-12s %9s %9s\n' "" "wall (s)" "cpu (s)"
 printf '%-12s %9s %9s\n' floor "$floor_wall" "$floor_cpu"
 printf '%-12s %9s %9s\n' velk_derive "$derive_wall" "$derive_cpu"

@@ -9,9 +9,9 @@ bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # we are root; otherwise says what is missing and stops.
 #   bench_require COMMAND:PACKAGE ...
 bench_require() {
-    local missing=() spec
-    for spec in "$@"; do
-        command -v "${spec%%:*}" >/dev/null || missing+=("${spec#*:}")
+    local missing=() wanted
+    for wanted in "$@"; do
+        command -v "${wanted%%:*}" >/dev/null || missing+=("${wanted#*:}")
     done
     ((${#missing[@]})) || return 0
     if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null; then
@@ -26,9 +26,9 @@ bench_require() {
 # Like bench_require, for a package known by a file it installs.
 #   bench_require_file PATH:PACKAGE ...
 bench_require_file() {
-    local spec
-    for spec in "$@"; do
-        [[ -e ${spec%%:*} ]] || bench_require "velk-bench-absent-command:${spec#*:}"
+    local wanted
+    for wanted in "$@"; do
+        [[ -e ${wanted%%:*} ]] || bench_require "velk-bench-absent-command:${wanted#*:}"
     done
 }
 
