@@ -636,14 +636,14 @@ void parse_field_value(ParseStream& contents, Punctuated<FieldValue>& fields) {
     Member member = parse_member(contents);
     if (contents.peek_punct(':') && !contents.peek_op("::")) {
         const Span colon = contents.advance().punct()->span;
-        fields.items.emplace_back(std::move(attrs), std::move(member), colon,
-                                  parse_full(contents, true));
+        fields.items.push_back(FieldValue{std::move(attrs), std::move(member), colon,
+                                  parse_full(contents, true)});
         return;
     }
     const Ident* name = std::get_if<Ident>(&member);
     if (name == nullptr) contents.expected("`:`");
     BoxedExpr value = build_shorthand_value(*name);
-    fields.items.emplace_back(std::move(attrs), std::move(member), std::nullopt, std::move(value));
+    fields.items.push_back(FieldValue{std::move(attrs), std::move(member), std::nullopt, std::move(value)});
 }
 
 [[gnu::noinline]] BoxedExpr build_struct(std::optional<QSelf>& qself, Path& path, Span brace,
