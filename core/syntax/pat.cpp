@@ -4,6 +4,8 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "syntax/expr_internal.hpp"
 // Every node of the recursive tree must be complete where nodes are built.
@@ -188,8 +190,8 @@ using BoxedPat = Box<Pat>;
 [[gnu::noinline]] void push_shorthand_field(Punctuated<FieldPat>& fields,
                                             std::vector<Attribute>& attrs, PatIdent& binding) {
     std::variant<Ident, Literal> member = binding.ident;
-    fields.items.push_back(FieldPat{std::move(attrs), std::move(member), std::nullopt,
-                              build_ident(binding)});
+    fields.items.push_back(
+        FieldPat{std::move(attrs), std::move(member), std::nullopt, build_ident(binding)});
 }
 
 void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs,
@@ -209,8 +211,8 @@ void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs,
         member = parse_name(contents);
     }
     const Span colon = contents.expect_punct(':');
-    fields.items.push_back(FieldPat{std::move(attrs), std::move(member), colon,
-                              parse_pat_multi_boxed(contents)});
+    fields.items.push_back(
+        FieldPat{std::move(attrs), std::move(member), colon, parse_pat_multi_boxed(contents)});
 }
 
 [[gnu::noinline]] BoxedPat build_struct(std::optional<QSelf>& qself, Path& path, Span brace,

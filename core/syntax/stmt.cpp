@@ -1,5 +1,7 @@
 #include "syntax/stmt.hpp"
 
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <type_traits>

@@ -459,6 +459,44 @@ TEST(ExprStructure, StatementsEndWhereRustEndsThem) {
     EXPECT_EQ(kinds, expected);
 }
 
+std::string statement_kinds(const velk::Block& block) {
+    std::string kinds;
+    for (const velk::Stmt& stmt : block.stmts) {
+        static constexpr const char* names[] = {"let", "item", "expr", "macro"};
+        kinds += (kinds.empty() ? "" : " ") + std::string(names[stmt.value.index()]);
+    }
+    return kinds;
+}
+
+TEST(ExprStructure, ItemsAreToldFromExpressionsThatStartAlike) {
+    struct Case {
+        const char* block;
+        const char* kinds;
+    };
+    const Case cases[] = {
+        {"{ let union = 1; union }", "let expr"},
+        {"{ union U { a: u8 } }", "item"},
+        {"{ static || 1; static move || 2; static X: u8 = 1; static mut Y: u8 = 2; }",
+         "expr expr item item"},
+        {"{ const || 1; const { 1 }; const X: u8 = 1; const _: () = (); const fn f() {} }",
+         "expr expr item item item"},
+        {"{ unsafe { 1 }; unsafe fn f() {} unsafe impl S {} }", "expr item item"},
+        {"{ async move {}; async {}; async fn f() {} async unsafe fn g() {} }",
+         "expr expr item item"},
+        {"{ m! {}.len(); m! {}?; m! {} m! [] ; m!() }", "expr expr macro macro expr"},
+        {"{ macro_rules! m {} m!() }", "item expr"},
+        {"{ auto trait A {} default impl B for C {} }", "item item"},
+        {"{ crate::f(); self::g(); super::h() }", "expr expr expr"},
+        {"{ pub fn f() {} pub(crate) struct S; }", "item item"},
+        {"{ extern crate a; extern \"C\" {} extern \"C\" fn f() {} }", "item item item"},
+    };
+    for (const Case& c : cases) {
+        const velk::Block block =
+            value_or_fail(parse_all(lex_or_fail(c.block), parse_block_all), c.block);
+        EXPECT_EQ(statement_kinds(block), c.kinds) << c.block;
+    }
+}
+
 TEST(ExprStructure, MatchArmsWithBlockBodiesNeedNoComma) {
     const Expr e =
         expr_of("match x { A => {} B => if c { 1 } else { 2 } C => loop {} D => 1, E => m! {}, }");
