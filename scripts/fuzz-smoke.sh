@@ -14,13 +14,16 @@ targets=(lex_derive_fuzz token_tree_fuzz abi_fuzz)
 
 need cmake cmake
 need ninja ninja-build
-need clang++ clang
+# clang 16 from Debian 12: the core uses C++20 that clang 14 lacks
+# (parenthesized initialisation of aggregates, as emplace_back does).
+clang_version=16
+need "clang++-$clang_version" "clang-$clang_version"
 need g++ g++  # clang compiles against g++'s standard library
-# libFuzzer and the sanitizer runtimes of the installed clang.
-clang_lib=$(clang++ -print-resource-dir)/lib/linux
-need "$clang_lib/libclang_rt.fuzzer-x86_64.a" "libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+# libFuzzer and the sanitizer runtimes of that clang.
+clang_lib=$("clang++-$clang_version" -print-resource-dir)/lib/linux
+need "$clang_lib/libclang_rt.fuzzer-x86_64.a" "libclang-rt-$clang_version-dev"
 
-CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CXX=clang++-$clang_version cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELK_FUZZ=ON -DVELK_SANITIZE=ON -DVELK_BUILD_TESTS=OFF >/dev/null
 ninja -C "$build" velk_fuzz
 
