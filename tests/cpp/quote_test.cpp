@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lexer/lexer.hpp"
+#include "token_description.hpp"
 
 namespace {
 
@@ -18,42 +19,7 @@ using velk::Span;
 using velk::TokenStream;
 using velk::TokenTree;
 
-// Token kinds and spacing in one line: `id:x`, `lit:1`, `p:+` (alone), `pj:+`
-// (joint), groups as their delimiters.
-void describe(const TokenStream& stream, std::string& out);
-
-void describe(const TokenTree& tree, std::string& out) {
-    if (const auto* i = tree.ident()) {
-        out += "id:" + i->text;
-    } else if (const auto* l = tree.literal()) {
-        out += "lit:" + l->text;
-    } else if (const auto* p = tree.punct()) {
-        out += p->spacing == Spacing::Joint ? "pj:" : "p:";
-        out += p->ch;
-    } else {
-        const auto& g = *tree.group();
-        const char* open = g.delimiter == Delimiter::Parenthesis ? "("
-                           : g.delimiter == Delimiter::Bracket   ? "["
-                                                                 : "{";
-        const char* close = g.delimiter == Delimiter::Parenthesis ? ")"
-                            : g.delimiter == Delimiter::Bracket   ? "]"
-                                                                  : "}";
-        out += open;
-        if (!g.stream.empty()) {
-            out += ' ';
-            describe(g.stream, out);
-            out += ' ';
-        }
-        out += close;
-    }
-}
-
-void describe(const TokenStream& stream, std::string& out) {
-    for (std::size_t k = 0; k < stream.trees.size(); ++k) {
-        if (k > 0) out += ' ';
-        describe(stream.trees[k], out);
-    }
-}
+using velk_test::describe;
 
 std::string describe(const TokenStream& stream) {
     std::string out;
