@@ -1,5 +1,7 @@
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "derive/emit.hpp"
 #include "derive/lib.hpp"
@@ -31,6 +33,23 @@ struct FieldForms {
                       to_tokens(replace_lifetime(ty, custom_lt("'a"))), names_type_param,
                       holds_nonstatic_lifetime};
 }
+
+// Both the owned arms and the check arms need every field's forms; each field
+// is read once, at its first use.
+class FieldFormsCache {
+  public:
+    explicit FieldFormsCache(const TypeParamSet& params) : params_(params) {}
+
+    [[nodiscard]] const FieldForms& of(const Field& field) {
+        const auto [at, inserted] = forms_.try_emplace(&field);
+        if (inserted) at->second = field_forms(field.ty, params_);
+        return at->second;
+    }
+
+  private:
+    const TypeParamSet& params_;
+    std::unordered_map<const Field*, FieldForms> forms_;
+};
 
 // Const parameters are values, never types a field could name.
 [[nodiscard]] TypeParamSet type_param_set(const ImplInputs& inputs) {
@@ -87,18 +106,19 @@ TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
     const TypeParamSet params = type_param_set(inputs);
     structure.bind_with(BindStyle::Move);
 
+    FieldFormsCache forms_of(params);
     std::vector<WherePredicate> field_bounds;
-    const TokenStream owned_arms = structure.each_variant([&](const VariantInfo& variant) {
+    TokenStream owned_arms = structure.each_variant([&](const VariantInfo& variant) {
         return variant.construct([&](const Field& field, std::size_t index) {
-            const FieldForms forms = field_forms(field.ty, params);
+            const FieldForms& forms = forms_of.of(field);
             if (std::optional<WherePredicate> bound = field_bound(forms)) {
                 field_bounds.push_back(std::move(*bound));
             }
             return owned_value(forms, index);
         });
     });
-    const TokenStream check_arms = structure.each([&](const BindingInfo& binding) {
-        return check(field_forms(binding.field.ty, params), binding.binding);
+    TokenStream check_arms = structure.each([&](const BindingInfo& binding) {
+        return check(forms_of.of(binding.field), binding.binding);
     });
 
     return quote(R"(
@@ -123,8 +143,8 @@ TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
                   {"static_bounds", printed_predicates(inputs.static_bounds)},
                   {"field_bounds", printed_predicates(field_bounds)},
                   {"output_type", single_lifetime::output_type(inputs)},
-                  {"check_arms", check_arms},
-                  {"owned_arms", owned_arms},
+                  {"check_arms", std::move(check_arms)},
+                  {"owned_arms", std::move(owned_arms)},
                   {"make_and_transform_mut", single_lifetime::make_and_transform_mut(inputs)}});
 }
 

@@ -1,11 +1,13 @@
 #include "quote/quote.hpp"
 
 #include <array>
+#include <functional>
 #include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -161,6 +163,101 @@ class PlainTemplateReader {
     return std::get<TokenStream>(std::move(lexed));
 }
 
+// Which values the expansion may move instead of copy: a single value written
+// once and outside any repetition (inside one it is written every round), or a
+// list written once inside one (each round takes its own item).
+class WrittenOnce {
+  public:
+    explicit WrittenOnce(const TokenStream& tmpl) { count(tmpl, false); }
+
+    [[nodiscard]] bool single(std::string_view name) const {
+        const Count* c = find(name);
+        return c != nullptr && c->outside == 1 && c->inside == 0;
+    }
+    [[nodiscard]] bool list(std::string_view name) const {
+        const Count* c = find(name);
+        return c != nullptr && c->outside == 0 && c->inside == 1;
+    }
+
+  private:
+    struct Count {
+        std::string name;
+        int outside = 0;
+        int inside = 0;
+    };
+
+    void count(const TokenStream& body, bool in_repetition) {
+        const std::vector<TokenTree>& trees = body.trees;
+        for (std::size_t at = 0; at < trees.size(); ++at) {
+            if (starts_interpolation(trees, at)) {
+                ++at;
+                if (const Ident* name = trees[at].ident()) {
+                    note(name->text, in_repetition);
+                } else {
+                    count(trees[at].group()->stream, true);
+                }
+            } else if (const Group* g = trees[at].group()) {
+                count(g->stream, in_repetition);
+            }
+        }
+    }
+
+    [[nodiscard]] const Count* find(std::string_view name) const {
+        for (const Count& c : counts_) {
+            if (c.name == name) return &c;
+        }
+        return nullptr;
+    }
+
+    void note(const std::string& name, bool in_repetition) {
+        for (Count& c : counts_) {
+            if (c.name == name) {
+                ++(in_repetition ? c.inside : c.outside);
+                return;
+            }
+        }
+        counts_.push_back(Count{name, in_repetition ? 0 : 1, in_repetition ? 1 : 0});
+    }
+
+    std::vector<Count> counts_;
+};
+
+// A template read once, as every later call with the same text reuses it.
+struct CompiledTemplate {
+    explicit CompiledTemplate(std::string_view tmpl)
+        : tokens(read_template(tmpl)), written_once(tokens) {}
+
+    TokenStream tokens;
+    WrittenOnce written_once;
+};
+
+struct TemplateTextHash {
+    using is_transparent = void;
+    [[nodiscard]] std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+// The emitters use a few dozen fixed templates; the bound only keeps callers
+// that build template text at run time from growing the cache without end.
+inline constexpr std::size_t kMaxCachedTemplates = 512;
+
+// Reading a template costs about as much as expanding it, and a crate derives
+// many types with the same templates. Each thread keeps its own cache, so
+// parallel expansions share nothing.
+class TemplateCache {
+  public:
+    [[nodiscard]] const CompiledTemplate& get(std::string_view tmpl) {
+        if (const auto found = cache_.find(tmpl); found != cache_.end()) return found->second;
+        if (cache_.size() >= kMaxCachedTemplates) return uncached_.emplace(tmpl);
+        return cache_.try_emplace(std::string(tmpl), tmpl).first->second;
+    }
+
+  private:
+    std::unordered_map<std::string, CompiledTemplate, TemplateTextHash, std::equal_to<>> cache_;
+    std::optional<CompiledTemplate> uncached_;
+};
+
 // A repetition `#( ... ) SEP *` starting at its `#`.
 struct Repetition {
     const TokenStream* body = nullptr;
@@ -208,7 +305,8 @@ class PunctRun {
 
 class Expander {
   public:
-    explicit Expander(std::initializer_list<QuoteArg> args) : args_(args) {}
+    Expander(std::initializer_list<QuoteArg> args, const WrittenOnce& written_once)
+        : args_(args), written_once_(written_once) {}
 
     // `item` is the index into the list values while inside a repetition.
     void expand(const TokenStream& tmpl, TokenStream& out, std::optional<std::size_t> item) const;
@@ -222,6 +320,7 @@ class Expander {
     [[nodiscard]] static bool continues_run(const std::vector<TokenTree>& trees, std::size_t at);
 
     std::initializer_list<QuoteArg> args_;
+    const WrittenOnce& written_once_;
 };
 
 const QuoteValue& Expander::lookup(std::string_view name) const {
@@ -240,6 +339,7 @@ bool Expander::continues_run(const std::vector<TokenTree>& trees, std::size_t at
 void Expander::expand(const TokenStream& tmpl, TokenStream& out,
                       std::optional<std::size_t> item) const {
     const std::vector<TokenTree>& trees = tmpl.trees;
+    if (out.empty()) out.trees.reserve(trees.size());
     PunctRun run;
     for (std::size_t at = 0; at < trees.size();) {
         if (starts_interpolation(trees, at)) {
@@ -280,11 +380,20 @@ void Expander::interpolate(const Ident& name, TokenStream& out,
                            std::optional<std::size_t> item) const {
     const QuoteValue& value = lookup(name.text);
     if (const TokenStream* single = value.single()) {
-        out.append(*single);
+        if (TokenStream* owned = written_once_.single(name.text) ? value.owned_single() : nullptr) {
+            out.append(std::move(*owned));
+        } else {
+            out.append(*single);
+        }
         return;
     }
     if (!item) template_error("list variable `#" + name.text + "` used outside `#( ... )*`");
-    out.append((*value.list())[*item]);
+    if (std::vector<TokenStream>* owned =
+            written_once_.list(name.text) ? value.owned_list() : nullptr) {
+        out.append(std::move((*owned)[*item]));
+    } else {
+        out.append((*value.list())[*item]);
+    }
 }
 
 // Lists named anywhere inside the body, nested groups included.
@@ -339,10 +448,17 @@ const std::vector<TokenStream>* QuoteValue::list() const {
     return std::get_if<std::vector<TokenStream>>(&value);
 }
 
+TokenStream* QuoteValue::owned_single() const { return std::get_if<TokenStream>(&value); }
+
+std::vector<TokenStream>* QuoteValue::owned_list() const {
+    return std::get_if<std::vector<TokenStream>>(&value);
+}
+
 TokenStream quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
-    const TokenStream parsed = quote_detail::read_template(tmpl);
+    thread_local quote_detail::TemplateCache cache;
+    const quote_detail::CompiledTemplate& compiled = cache.get(tmpl);
     TokenStream out;
-    quote_detail::Expander(args).expand(parsed, out, std::nullopt);
+    quote_detail::Expander(args, compiled.written_once).expand(compiled.tokens, out, std::nullopt);
     return out;
 }
 

@@ -28,10 +28,12 @@ namespace velk {
 
 // A value to interpolate: one token stream, or a list of them for repetitions.
 // A value named as an lvalue is read in place instead of copied: the braced
-// argument list of a quote() call lives until the call returns.
+// argument list of a quote() call lives until the call returns. A temporary is
+// held here and moved into the output when the template writes it only once;
+// the argument list is const, hence `mutable`.
 struct QuoteValue {
-    std::variant<const TokenStream*, TokenStream, const std::vector<TokenStream>*,
-                 std::vector<TokenStream>>
+    mutable std::variant<const TokenStream*, TokenStream, const std::vector<TokenStream>*,
+                         std::vector<TokenStream>>
         value;
 
     QuoteValue(const TokenStream& s) : value(&s) {}
@@ -44,6 +46,9 @@ struct QuoteValue {
     [[nodiscard]] const TokenStream* single() const;
     // The items of a list value, or null for a single one.
     [[nodiscard]] const std::vector<TokenStream>* list() const;
+    // The value when it is held here rather than borrowed, or null.
+    [[nodiscard]] TokenStream* owned_single() const;
+    [[nodiscard]] std::vector<TokenStream>* owned_list() const;
 };
 
 struct QuoteArg {

@@ -166,6 +166,36 @@ TEST(Quote, RepetitionsWithAndWithoutSeparators) {
     EXPECT_TRUE(out.trees.at(1).span().is_call_site());
 }
 
+// Temporaries are moved into the output when the template writes them once;
+// every other use must still see the whole value.
+TEST(Quote, TemporaryValuesAreWrittenWhereverTheTemplateNamesThem) {
+    const auto lexed = [](std::string_view text) { return std::get<TokenStream>(velk::lex(text)); };
+    struct Case {
+        std::string_view tmpl;
+        std::string_view tokens;
+    };
+    const std::vector<Case> cases = {
+        {"#ty", "id:Vec p:< id:T p:>"},
+        {"#ty + #ty", "id:Vec p:< id:T p:> p:+ id:Vec p:< id:T p:>"},
+        {"#(#names: #ty),*", "id:A p:: id:Vec p:< id:T p:> p:, id:B p:: id:Vec p:< id:T p:>"},
+        {"#(#names)* #(#names)*", "id:A id:B id:A id:B"},
+        {"{ #(#names)* } #ty", "{ id:A id:B } id:Vec p:< id:T p:>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(velk::quote(c.tmpl, {{"ty", lexed("Vec<T>")}, {"names", list_of({"A", "B"})}})),
+                  c.tokens)
+            << "template: " << c.tmpl;
+    }
+}
+
+TEST(Quote, ATemplateUsedAgainWritesTheNewValues) {
+    for (const std::string_view name : {"First", "Second", "Third"}) {
+        const TokenStream value = std::get<TokenStream>(velk::lex(name));
+        EXPECT_EQ(describe(velk::quote("struct #name;", {{"name", value}})),
+                  "id:struct id:" + std::string(name) + " p:;");
+    }
+}
+
 TEST(Quote, EmptyListsWriteNothing) {
     const std::vector<TokenStream> none;
     EXPECT_EQ(describe(velk::quote("impl<'a, #(#ps),*> X<#(#ps),*> where #(#ps: 'static,)* {}",
