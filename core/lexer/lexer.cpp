@@ -389,7 +389,7 @@ class Lexer {
         return Cursor(source_.substr(0, end), from.pos());
     }
     [[nodiscard]] Span span(TextPos start, TextPos end) const {
-        return Span::text(source_id_, start, end);
+        return Span::text(source_id_, start, end.offset);
     }
     [[nodiscard]] Span span_from(const Cursor& start) const {
         return span(start.pos(), cursor_.pos());
@@ -1029,10 +1029,7 @@ char32_t Lexer::check_unicode_escape(Cursor& at, const Cursor& escape, Quoted ki
                                               std::uint32_t source_id) {
     Cursor at(source.substr(0, offset), TextPos{});
     at.advance_to(offset);
-    TextPos end = at.pos();
-    ++end.offset;
-    ++end.column;
-    return SpannedError::at(Span::text(source_id, at.pos(), end),
+    return SpannedError::at(Span::text(source_id, at.pos(), at.pos().offset + 1),
                             "stream did not contain valid UTF-8");
 }
 
@@ -1044,7 +1041,7 @@ Result<TokenStream> lex(std::string_view source, std::uint32_t source_id) {
     using lexer_detail::LexFailure;
     // Offsets are 32-bit; the last value stays free so that an end offset fits.
     if (source.size() >= std::numeric_limits<std::uint32_t>::max()) {
-        return SpannedError::at(Span::text(source_id, {}, {}), "source text is too large to lex");
+        return SpannedError::at(Span::text(source_id, {}, 0), "source text is too large to lex");
     }
     if (const auto bad = lexer_detail::find_invalid_utf8(source)) {
         return lexer_detail::invalid_utf8_error(source, *bad, source_id);

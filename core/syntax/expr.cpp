@@ -429,23 +429,25 @@ BoxedExpr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribu
     return true;
 }
 
-// Columns `from..to` of a one-line span of lexed text; other spans cannot be
-// divided and are kept whole.
-[[nodiscard]] Span sub_span(Span span, std::uint32_t from, std::uint32_t to) {
-    if (span.origin != Span::Origin::Text || span.start.line != span.end.line) return span;
+// Characters `from..to` of a literal lexed here, which spans exactly its
+// text: on one line, and in ASCII as a tuple index is, they are as many bytes
+// as columns. Other spans cannot be divided and are kept whole.
+[[nodiscard]] Span sub_span(const Literal& whole, std::uint32_t from, std::uint32_t to) {
+    const Span& span = whole.span;
+    if (span.origin != Span::Origin::Text || whole.text.find('\n') != std::string::npos) {
+        return span;
+    }
     Span s = span;
     s.start.offset += from;
     s.start.column += from;
-    s.end = s.start;
-    s.end.offset += to - from;
-    s.end.column += to - from;
+    s.end_offset = s.start.offset + (to - from);
     return s;
 }
 
 // A piece of a divided literal is no longer the token the compiler handed
 // over, so it must not point back to it.
 [[nodiscard]] Literal literal_piece(const Literal& whole, std::uint32_t from, std::uint32_t to) {
-    return Literal{whole.text.substr(from, to - from), sub_span(whole.span, from, to), kNoOrigin};
+    return Literal{whole.text.substr(from, to - from), sub_span(whole, from, to), kNoOrigin};
 }
 
 [[gnu::noinline]] BoxedExpr build_field(BoxedExpr base, Span dot, Member member) {
@@ -464,7 +466,7 @@ BoxedExpr parse_unary(ParseStream& input, bool allow_struct, std::vector<Attribu
     const auto p = static_cast<std::uint32_t>(point);
     const auto n = static_cast<std::uint32_t>(lit.text.size());
     BoxedExpr first = build_field(std::move(base), dot, Member{literal_piece(lit, 0, p)});
-    return build_field(std::move(first), sub_span(lit.span, p, p + 1),
+    return build_field(std::move(first), sub_span(lit, p, p + 1),
                        Member{literal_piece(lit, p + 1, n)});
 }
 

@@ -29,7 +29,10 @@ struct Span {
     bool resolves_at_call_site = true;
     std::uint32_t handle = 0;  // Compiler: bridge handle; Text: source id
     TextPos start{};
-    TextPos end{};
+    // Text: the byte offset just past the span. Messages show where a span
+    // starts, never where it ends, so the end keeps no line or column: every
+    // token carries a span, and this keeps it at three quarters of the size.
+    std::uint32_t end_offset = 0;
 
     [[nodiscard]] static constexpr Span call_site() { return Span{}; }
 
@@ -41,13 +44,14 @@ struct Span {
         return s;
     }
 
-    [[nodiscard]] static constexpr Span text(std::uint32_t source, TextPos start, TextPos end) {
+    [[nodiscard]] static constexpr Span text(std::uint32_t source, TextPos start,
+                                             std::uint32_t end_offset) {
         Span s;
         s.origin = Origin::Text;
         s.resolves_at_call_site = false;
         s.handle = source;
         s.start = start;
-        s.end = end;
+        s.end_offset = end_offset;
         return s;
     }
 
@@ -80,7 +84,7 @@ struct Span {
         return first;
     }
     Span s = first;
-    s.end = last.end;
+    s.end_offset = last.end_offset;
     return s;
 }
 

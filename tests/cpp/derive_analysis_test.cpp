@@ -253,7 +253,7 @@ TEST(DeriveAnalysis, MultipleLifetimesIsOneCompileErrorAtTheParameterList) {
     for (const Span& span : spans) {
         EXPECT_TRUE(span.is_input());
         EXPECT_EQ(span.start.column, 10u);
-        EXPECT_EQ(span.end.column, 18u);
+        EXPECT_EQ(span.end_offset, 18u);
     }
 }
 

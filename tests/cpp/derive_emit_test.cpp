@@ -305,11 +305,11 @@ TEST(Structure, UnionHasNoDescription) {
 TEST(DumpTokens, WritesEverySpanKindAndNestsGroups) {
     TokenStream stream;
     stream.push(Ident("x", Span::call_site()));
-    stream.push(Punct{':', Spacing::Joint, Span::text(0, {5, 2, 3}, {6, 2, 4})});
+    stream.push(Punct{':', Spacing::Joint, Span::text(0, {5, 2, 3}, 6)});
     stream.push(Literal{"\"s\"", Span::compiler(7)});
     Group inner{Delimiter::None, {}, Span::call_site_located_at(Span::compiler(9))};
     inner.stream.push(Punct{'#', Spacing::Alone,
-                            Span::call_site_located_at(Span::text(0, {0, 4, 0}, {1, 4, 1}))});
+                            Span::call_site_located_at(Span::text(0, {0, 4, 0}, 1))});
     Group outer{Delimiter::Bracket, {}, Span::call_site()};
     outer.stream.push(std::move(inner));
     outer.stream.push(Group{Delimiter::Parenthesis, {}, Span::call_site()});

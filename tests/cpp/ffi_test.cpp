@@ -217,7 +217,7 @@ TokenStream spans_of_every_kind(const TokenStream&) {
     out.push(Ident("call_site"));
     out.push(Ident("input", Span::compiler(7)));
     out.push(Ident("located", Span::call_site_located_at(Span::compiler(9))));
-    out.push(Ident("lexed", Span::text(0, TextPos{}, TextPos{4, 1, 4})));
+    out.push(Ident("lexed", Span::text(0, TextPos{}, 4)));
     Group group{Delimiter::Brace, {}, Span::compiler(11)};
     group.stream.push(Punct{'+', Spacing::Alone, Span::call_site_located_at(Span::compiler(12))});
     out.push(std::move(group));

@@ -344,38 +344,39 @@ struct Place {
     std::uint32_t offset, line, column;
 };
 
-void expect_span(const velk::Span& span, Place start, Place end, std::string_view what) {
+void expect_span(const velk::Span& span, Place start, std::uint32_t end_offset,
+                 std::string_view what) {
     EXPECT_EQ(span.origin, velk::Span::Origin::Text) << what;
     EXPECT_EQ(span.start, (TextPos{start.offset, start.line, start.column})) << what;
-    EXPECT_EQ(span.end, (TextPos{end.offset, end.line, end.column})) << what;
+    EXPECT_EQ(span.end_offset, end_offset) << what;
 }
 
 TEST(LexerSpans, CountColumnsInScalarValues) {
     // é and ü are two bytes, 日 three; a tab is one column.
     const TokenStream s = lex_ok("é 'a\n\t日 ü_x\r\n\"s\"");
     ASSERT_EQ(s.size(), 6u);
-    expect_span(s.trees[0].span(), {0, 1, 0}, {2, 1, 1}, "é");
-    expect_span(s.trees[1].span(), {3, 1, 2}, {4, 1, 3}, "apostrophe");
-    expect_span(s.trees[2].span(), {4, 1, 3}, {5, 1, 4}, "lifetime name");
-    expect_span(s.trees[3].span(), {7, 2, 1}, {10, 2, 2}, "日");
-    expect_span(s.trees[4].span(), {11, 2, 3}, {15, 2, 6}, "ü_x");
-    expect_span(s.trees[5].span(), {17, 3, 0}, {20, 3, 3}, "string");
+    expect_span(s.trees[0].span(), {0, 1, 0}, 2, "é");
+    expect_span(s.trees[1].span(), {3, 1, 2}, 4, "apostrophe");
+    expect_span(s.trees[2].span(), {4, 1, 3}, 5, "lifetime name");
+    expect_span(s.trees[3].span(), {7, 2, 1}, 10, "日");
+    expect_span(s.trees[4].span(), {11, 2, 3}, 15, "ü_x");
+    expect_span(s.trees[5].span(), {17, 3, 0}, 20, "string");
 }
 
 TEST(LexerSpans, GroupsSpanBothDelimiters) {
     const TokenStream s = lex_ok("f(a,\n  [b])");
     ASSERT_EQ(s.size(), 2u);
-    expect_span(s.trees[1].span(), {1, 1, 1}, {11, 2, 6}, "paren group");
+    expect_span(s.trees[1].span(), {1, 1, 1}, 11, "paren group");
     const TokenStream& inner = s.trees[1].group()->stream;
     ASSERT_EQ(inner.size(), 3u);
-    expect_span(inner.trees[2].span(), {7, 2, 2}, {10, 2, 5}, "bracket group");
+    expect_span(inner.trees[2].span(), {7, 2, 2}, 10, "bracket group");
 }
 
 TEST(LexerSpans, DocCommentTokensCarryTheCommentSpan) {
     const TokenStream s = lex_ok("x\n  //! hi\n");
     ASSERT_EQ(s.size(), 4u);
     const Place start{4, 2, 2};
-    const Place end{10, 2, 8};
+    const std::uint32_t end = 10;
     expect_span(s.trees[1].span(), start, end, "#");
     expect_span(s.trees[2].span(), start, end, "!");
     expect_span(s.trees[3].span(), start, end, "group");
@@ -388,7 +389,7 @@ TEST(LexerSpans, ByteOrderMarkKeepsOffsetsButNotColumns) {
         "\xEF\xBB\xBF"
         "ab");
     ASSERT_EQ(s.size(), 1u);
-    expect_span(s.trees[0].span(), {3, 1, 0}, {5, 1, 2}, "ident after the mark");
+    expect_span(s.trees[0].span(), {3, 1, 0}, 5, "ident after the mark");
 }
 
 TEST(LexerSpans, SourceIdIsCarried) {
@@ -402,7 +403,24 @@ TEST(LexerSpans, SourceIdIsCarried) {
 // ---------------------------------------------------------------------------
 // A realistic input, token by token with its place.
 
-void dump(const TokenStream& stream, std::string& out, int depth) {
+// `line:column` of a byte offset, counted as the lexer counts: lines from 1,
+// columns from 0 in Unicode scalar values (bytes that do not continue one).
+std::string place_of(std::string_view source, std::uint32_t offset) {
+    std::uint32_t line = 1;
+    std::uint32_t column = 0;
+    for (std::size_t k = 0; k < offset && k < source.size(); ++k) {
+        const auto byte = static_cast<unsigned char>(source[k]);
+        if (byte == '\n') {
+            ++line;
+            column = 0;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+void dump(std::string_view source, const TokenStream& stream, std::string& out, int depth) {
     for (const TokenTree& t : stream.trees) {
         const velk::Span sp = t.span();
         out += std::string(static_cast<std::size_t>(depth) * 2, ' ');
@@ -415,8 +433,8 @@ void dump(const TokenStream& stream, std::string& out, int depth) {
             describe(t, one);
         }
         out += one + " @" + std::to_string(sp.start.line) + ":" + std::to_string(sp.start.column) +
-               "-" + std::to_string(sp.end.line) + ":" + std::to_string(sp.end.column) + "\n";
-        if (const auto* g = t.group()) dump(g->stream, out, depth + 1);
+               "-" + place_of(source, sp.end_offset) + "\n";
+        if (const auto* g = t.group()) dump(source, g->stream, out, depth + 1);
     }
 }
 
@@ -432,7 +450,7 @@ TEST(LexerFixture, DeriveInputMatchesItsDump) {
     const std::string source = read_file(dir + "derive_input.rs");
     ASSERT_FALSE(source.empty());
     std::string actual;
-    dump(lex_ok(source), actual, 0);
+    dump(source, lex_ok(source), actual, 0);
     EXPECT_EQ(actual, read_file(dir + "derive_input.tokens"));
 }
 
@@ -462,7 +480,7 @@ TEST(LexerRobustness, ArbitraryFragmentsLexOrFailCleanly) {
         if (tokens == nullptr) {
             const auto& m = std::get<velk::SpannedError>(result).messages.at(0);
             ASSERT_LE(m.start.start.offset, source.size()) << source;
-            ASSERT_LE(m.start.end.offset, source.size()) << source;
+            ASSERT_LE(m.start.end_offset, source.size()) << source;
             continue;
         }
         ++lexed_count;

@@ -108,7 +108,7 @@ TEST(Quote, TemplateTokensCarryTheCallSiteSpan) {
 TEST(Quote, InterpolatedValuesKeepTheirTokensAndSpans) {
     const TokenStream name = input_tokens("View", 10);
     const TokenStream ty = input_tokens("Vec<'b>", 20);
-    const Ident field("payload", Span::text(3, {5, 2, 1}, {12, 2, 8}), 7);
+    const Ident field("payload", Span::text(3, {5, 2, 1}, 12), 7);
     const TokenStream out = velk::quote("impl #name { fn get(&self) -> &#ty { &self.#field } }",
                                         {{"name", name}, {"ty", ty}, {"field", field}});
     EXPECT_EQ(

@@ -405,7 +405,7 @@ TEST(ExprStructure, AFloatAfterADotIsTwoTupleIndices) {
     // The pieces point at their own columns, and no longer at the compiler's
     // float token.
     EXPECT_EQ(first.span.start.column, 2u);
-    EXPECT_EQ(first.span.end.column, 3u);
+    EXPECT_EQ(first.span.end_offset, 3u);
     EXPECT_EQ(outer.dot_token.start.column, 3u);
     EXPECT_EQ(second.span.start.column, 4u);
     EXPECT_EQ(first.origin, velk::kNoOrigin);
@@ -651,7 +651,7 @@ TokenStream nest(std::string_view outer, velk::Delimiter delimiter, std::string_
     TokenStream contents = lex_or_fail(core);
     for (std::size_t k = depth; k-- > 0;) {
         const auto column = static_cast<std::uint32_t>(k);
-        const Span span = Span::text(0, {column, 1, column}, {column + 1, 1, column + 1});
+        const Span span = Span::text(0, {column, 1, column}, column + 1);
         TokenStream body = inner_tokens;
         body.append(std::move(contents));
         TokenStream level = outer_tokens;

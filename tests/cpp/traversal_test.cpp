@@ -134,7 +134,7 @@ class TreeBuilder {
 public:
     Span next_span() {
         const std::uint32_t at = offset_++;
-        return Span::text(0, TextPos{at, 1, at}, TextPos{at + 1, 1, at + 1});
+        return Span::text(0, TextPos{at, 1, at}, at + 1);
     }
     Ident ident(std::string text) { return Ident(std::move(text), next_span()); }
     Lifetime lifetime(std::string name) { return Lifetime{next_span(), ident(std::move(name))}; }

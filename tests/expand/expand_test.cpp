@@ -147,8 +147,8 @@ TEST(DeriveSites, KeepsTheSpansOfTheSource) {
 // Compile errors --------------------------------------------------------------
 
 TEST(CompileErrors, ReadsBackWhatTheDeriveEmits) {
-    const Span first = Span::text(0, {10, 2, 4}, {13, 2, 7});
-    const Span second = Span::text(0, {20, 3, 0}, {21, 3, 1});
+    const Span first = Span::text(0, {10, 2, 4}, 13);
+    const Span second = Span::text(0, {20, 3, 0}, 21);
     SpannedError error = SpannedError::at(first, "derive(Velkable) cannot have \"multiple\"");
     error.combine(SpannedError::between(second, first, "tab\there, back\\slash, line\nbreak, é"));
     const std::vector<ExpansionPart> parts = split_compile_errors(to_compile_error(error));
