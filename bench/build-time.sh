@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Clean-build cost of velk_derive against the floor: a proc-macro crate with no
-# dependencies and one derive that returns an empty stream.
+# dependencies and one derive that returns an empty stream. For scale it also
+# builds the cc floor: the same derive calling one small C++ file compiled with
+# `cc`, the least any derive with a C++ part costs.
 #
 #   bench/build-time.sh [--runs N] [--rev REV] [-- CARGO_BUILD_ARGS...]
 #
@@ -9,8 +11,9 @@
 # that both see the same machine. Cargo builds a proc macro that a crate
 # depends on at opt-level 0 without debug info and, from a registry, without
 # incremental compilation; built as the root package it would add both, so
-# they are switched off here. Prints the median wall and CPU (user + sys) seconds of each and
-# velk_derive's ratio to the floor; the goal is at most 8x on both.
+# they are switched off here. Prints the median wall and CPU (user + sys)
+# seconds of each and their ratios to the floor; the goal for velk_derive is
+# at most 8x on both.
 #
 # --rev REV builds a clean export of that commit instead of the work tree (the
 # work tree may hold other people's unfinished edits). Arguments after `--` go
@@ -43,6 +46,10 @@ if [[ -n $rev ]]; then
     git -C "$bench_root" archive "$rev" | tar -x -C "$source_dir"
 fi
 floor_dir=$bench_root/bench/floor-derive
+# Built from a copy: resolving it offline writes a lockfile, which the source
+# tree does not keep.
+cc_floor_dir=$work/cc-floor-derive
+cp -r "$bench_root/bench/cc-floor-derive" "$cc_floor_dir"
 
 # As cargo builds a proc-macro dependency (the build-override defaults).
 export CARGO_PROFILE_DEV_DEBUG=false CARGO_INCREMENTAL=0
@@ -55,17 +62,19 @@ export CCACHE_DISABLE=1
 (cd "$source_dir" && cargo fetch --locked -q)
 
 build_clean() {
-    local manifest=$1 package=$2 target=$work/target
+    local manifest=$1 package=$2 lock=$3 target=$work/target
     rm -rf "$target"
-    bench_time cargo build --manifest-path "$manifest" -p "$package" --locked --offline \
+    bench_time cargo build --manifest-path "$manifest" -p "$package" $lock --offline \
         --target-dir "$target" "${cargo_args[@]}"
 }
 
-floor_runs=() derive_runs=()
+floor_runs=() cc_floor_runs=() derive_runs=()
 for ((run = 1; run <= runs; run++)); do
-    floor_runs+=("$(build_clean "$floor_dir/Cargo.toml" velk_floor_derive)")
-    derive_runs+=("$(build_clean "$source_dir/Cargo.toml" velk_derive)")
-    echo "run $run/$runs: floor ${floor_runs[-1]}  velk_derive ${derive_runs[-1]}  (wall cpu, s)" >&2
+    floor_runs+=("$(build_clean "$floor_dir/Cargo.toml" velk_floor_derive --locked)")
+    cc_floor_runs+=("$(build_clean "$cc_floor_dir/Cargo.toml" velk_cc_floor_derive "")")
+    derive_runs+=("$(build_clean "$source_dir/Cargo.toml" velk_derive --locked)")
+    echo "run $run/$runs: floor ${floor_runs[-1]}  cc floor ${cc_floor_runs[-1]}" \
+        " velk_derive ${derive_runs[-1]}  (wall cpu, s)" >&2
 done
 
 column_median() {
@@ -75,13 +84,19 @@ column_median() {
 }
 floor_wall=$(column_median 1 "${floor_runs[@]}")
 floor_cpu=$(column_median 2 "${floor_runs[@]}")
+cc_floor_wall=$(column_median 1 "${cc_floor_runs[@]}")
+cc_floor_cpu=$(column_median 2 "${cc_floor_runs[@]}")
 derive_wall=$(column_median 1 "${derive_runs[@]}")
 derive_cpu=$(column_median 2 "${derive_runs[@]}")
 
 bench_machine
 echo "clean builds, median of $runs, cargo build ${cargo_args[*]:-} as for a proc-macro dependency (opt-level 0, no debug info, no incremental)${rev:+, rev $rev}"
-printf '%-12s %9s %9s\n' "" "wall (s)" "cpu (s)"
-printf '%-12s %9s %9s\n' floor "$floor_wall" "$floor_cpu"
-printf '%-12s %9s %9s\n' velk_derive "$derive_wall" "$derive_cpu"
-printf '%-12s %8sx %8sx   (goal: at most 8x)\n' ratio \
-    "$(bench_ratio "$derive_wall" "$floor_wall")" "$(bench_ratio "$derive_cpu" "$floor_cpu")"
+printf '%-12s %9s %9s %10s %10s\n' "" "wall (s)" "cpu (s)" "wall/floor" "cpu/floor"
+print_row() {
+    printf '%-12s %9s %9s %9sx %9sx\n' "$1" "$2" "$3" \
+        "$(bench_ratio "$2" "$floor_wall")" "$(bench_ratio "$3" "$floor_cpu")"
+}
+print_row floor "$floor_wall" "$floor_cpu"
+print_row "cc floor" "$cc_floor_wall" "$cc_floor_cpu"
+print_row velk_derive "$derive_wall" "$derive_cpu"
+echo "goal: velk_derive at most 8x the floor on both"

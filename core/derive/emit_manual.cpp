@@ -107,12 +107,13 @@ TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
     structure.bind_with(BindStyle::Move);
 
     FieldFormsCache forms_of(params);
-    std::vector<WherePredicate> field_bounds;
+    // Printed as soon as they are read: a tree per field would outlive its use.
+    std::vector<TokenStream> field_bounds;
     TokenStream owned_arms = structure.each_variant([&](const VariantInfo& variant) {
         return variant.construct([&](const Field& field, std::size_t index) {
             const FieldForms& forms = forms_of.of(field);
             if (std::optional<WherePredicate> bound = field_bound(forms)) {
-                field_bounds.push_back(std::move(*bound));
+                field_bounds.push_back(to_tokens(*bound));
             }
             return owned_value(forms, index);
         });
@@ -141,7 +142,7 @@ TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
     )",
                  {{"head", single_lifetime::impl_head(inputs)},
                   {"static_bounds", printed_predicates(inputs.static_bounds)},
-                  {"field_bounds", printed_predicates(field_bounds)},
+                  {"field_bounds", std::move(field_bounds)},
                   {"output_type", single_lifetime::output_type(inputs)},
                   {"check_arms", std::move(check_arms)},
                   {"owned_arms", std::move(owned_arms)},
