@@ -89,39 +89,48 @@ for variant in "${variants[@]}"; do
     fi
 done
 
-declare -A times
+# Wall and CPU (user + sys) both: on a loaded machine CPU time is the steadier.
+declare -A walls cpus
 for ((run = 0; run < runs; run++)); do
     line="run $((run + 1))/$runs:"
     for ((k = 0; k < ${#variants[@]}; k++)); do
         # Each run starts with another variant, so none always goes first.
         variant=${variants[(run + k) % ${#variants[@]}]}
         touch "$dir/$variant/src/lib.rs"
-        wall=$(bench_time check "$variant" | awk '{ print $1 }')
-        times[$variant]+="$wall "
-        line+=" $variant $wall"
+        read -r wall cpu < <(bench_time check "$variant")
+        walls[$variant]+="$wall "
+        cpus[$variant]+="$cpu "
+        line+=" $variant $wall/$cpu"
     done
-    echo "$line (wall s)" >&2
+    echo "$line (wall/cpu s)" >&2
 done
 
-median_of() { tr ' ' '\n' <<<"${times[$1]}" | grep . | bench_median; }
-derive=$(median_of derive)
-floor=$(median_of floor)
-none=$(median_of none)
-bare=$(median_of bare)
+median_of() { tr ' ' '\n' <<<"$1" | grep . | bench_median; }
 difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
-derive_overhead=$(difference "$derive" "$none")
-floor_overhead=$(difference "$floor" "$bare")
+per_type() { awk -v t="$1" -v n="$types" 'BEGIN { printf "%.3f", 1000 * t / n }'; }
 
 bench_machine
-echo "cargo check of $types derived types, median wall of $runs runs (CARGO_INCREMENTAL=0)"
-printf '  %-34s %8s s\n' "derive: with velk_derive" "$derive" \
-    "none: impls written out" "$none" \
-    "floor: with the bridge floor" "$floor" \
-    "bare: no derive, no impls" "$bare"
-printf '  %-34s %8s s   (%s ms per type)\n' \
-    "velk_derive overhead (derive-none)" "$derive_overhead" \
-    "$(awk -v t="$derive_overhead" -v n="$types" 'BEGIN { printf "%.3f", 1000 * t / n }')" \
-    "floor overhead (floor-bare)" "$floor_overhead" \
-    "$(awk -v t="$floor_overhead" -v n="$types" 'BEGIN { printf "%.3f", 1000 * t / n }')"
-printf '  %-34s %8sx   (goal: at most 1.3x)\n' "overhead ratio" \
-    "$(bench_ratio "$derive_overhead" "$floor_overhead")"
+echo "cargo check of $types derived types, medians of $runs runs (CARGO_INCREMENTAL=0)"
+printf '  %-34s %9s %9s\n' "" "wall (s)" "cpu (s)"
+declare -A wall_of cpu_of
+for variant in "${variants[@]}"; do
+    wall_of[$variant]=$(median_of "${walls[$variant]}")
+    cpu_of[$variant]=$(median_of "${cpus[$variant]}")
+done
+printf '  %-34s %9s %9s\n' \
+    "derive: with velk_derive" "${wall_of[derive]}" "${cpu_of[derive]}" \
+    "none: impls written out" "${wall_of[none]}" "${cpu_of[none]}" \
+    "floor: with the bridge floor" "${wall_of[floor]}" "${cpu_of[floor]}" \
+    "bare: no derive, no impls" "${wall_of[bare]}" "${cpu_of[bare]}"
+for measure in wall cpu; do
+    declare -n of="${measure}_of"
+    derive_overhead=$(difference "${of[derive]}" "${of[none]}")
+    floor_overhead=$(difference "${of[floor]}" "${of[bare]}")
+    echo "  by $measure time:"
+    printf '    %-32s %9s s   (%s ms per type)\n' \
+        "velk_derive overhead (derive-none)" "$derive_overhead" "$(per_type "$derive_overhead")" \
+        "floor overhead (floor-bare)" "$floor_overhead" "$(per_type "$floor_overhead")"
+    printf '    %-32s %9sx   (goal: at most 1.3x)\n' "overhead ratio" \
+        "$(bench_ratio "$derive_overhead" "$floor_overhead")"
+    unset -n of
+done
