@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,8 @@ namespace velk {
 class BinderScopes {
   public:
     // Opens a scope for the binders of one node (a trait bound may carry two).
-    void enter(const std::optional<BoundLifetimes>& outer,
-               const std::optional<BoundLifetimes>& inner = std::nullopt) {
+    void enter(const OptionalBox<BoundLifetimes>& outer,
+               const OptionalBox<BoundLifetimes>& inner = std::nullopt) {
         marks_.push_back(names_.size());
         declare(outer);
         declare(inner);
@@ -33,7 +32,7 @@ class BinderScopes {
     }
 
   private:
-    void declare(const std::optional<BoundLifetimes>& binder) {
+    void declare(const OptionalBox<BoundLifetimes>& binder) {
         if (!binder) return;
         for (const LifetimeParam& param : binder->lifetimes.items) {
             names_.push_back(param.lifetime.ident.text);
@@ -47,8 +46,8 @@ class BinderScopes {
 // Keeps a binder scope open for as long as it lives.
 class [[nodiscard]] BinderScope {
   public:
-    BinderScope(BinderScopes& scopes, const std::optional<BoundLifetimes>& outer,
-                const std::optional<BoundLifetimes>& inner = std::nullopt)
+    BinderScope(BinderScopes& scopes, const OptionalBox<BoundLifetimes>& outer,
+                const OptionalBox<BoundLifetimes>& inner = std::nullopt)
         : scopes_(scopes) {
         scopes_.enter(outer, inner);
     }

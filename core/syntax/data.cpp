@@ -134,7 +134,7 @@ Variant parse_variant(ParseStream& input) {
 void print(const Visibility& vis, Printer& out) {
     if (const auto* pub = std::get_if<VisPublic>(&vis.value)) {
         out.keyword("pub", pub->pub_token);
-    } else if (const auto* restricted = std::get_if<VisRestricted>(&vis.value)) {
+    } else if (const auto* restricted = get_node_if<VisRestricted>(&vis.value)) {
         out.keyword("pub", restricted->pub_token);
         out.group(Delimiter::Parenthesis, restricted->paren_token, [restricted](Printer& p) {
             if (restricted->in_token) p.keyword("in", *restricted->in_token);
@@ -180,7 +180,7 @@ void print(const Variant& variant, Printer& out) {
     print(variant.fields, out);
     if (variant.discriminant) {
         out.punct('=', variant.eq_token.value_or(Span::call_site()));
-        print(**variant.discriminant, out);
+        print(*variant.discriminant, out);
     }
 }
 

@@ -28,7 +28,8 @@ struct VisRestricted {
 };
 
 struct Visibility {
-    std::variant<std::monostate, VisPublic, VisRestricted> value;  // monostate: inherited
+    // monostate: inherited. `pub(...)` is rare and holds a path: boxed.
+    std::variant<std::monostate, VisPublic, Box<VisRestricted>> value;
 };
 
 struct Field {
@@ -68,7 +69,7 @@ struct Variant {
     Ident ident;
     Fields fields;
     std::optional<Span> eq_token;
-    std::optional<Box<Expr>> discriminant;
+    OptionalBox<Expr> discriminant;
 };
 
 [[nodiscard]] Visibility parse_visibility(ParseStream& input);

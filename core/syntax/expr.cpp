@@ -648,12 +648,12 @@ void append_rest(Punctuated<Expr>& list, ParseStream& contents) {
     return Member{parse_name(input)};
 }
 
-[[gnu::noinline]] BoxedExpr build_path_expr(std::optional<QSelf>& qself, Path& path) {
+[[gnu::noinline]] BoxedExpr build_path_expr(OptionalBox<QSelf>& qself, Path& path) {
     return BoxedExpr(Expr{ExprPath{{}, std::move(qself), std::move(path)}});
 }
 
 [[gnu::noinline]] BoxedExpr build_shorthand_value(const Ident& name) {
-    std::optional<QSelf> no_qself;
+    OptionalBox<QSelf> no_qself;
     Path path;
     path.segments.push(PathSegment{name, std::monostate{}});
     return build_path_expr(no_qself, path);
@@ -675,7 +675,7 @@ void parse_field_value(ParseStream& contents, Punctuated<FieldValue>& fields) {
         FieldValue{std::move(attrs), std::move(member), std::nullopt, std::move(value)});
 }
 
-[[gnu::noinline]] BoxedExpr build_struct(std::optional<QSelf>& qself, Path& path, Span brace,
+[[gnu::noinline]] BoxedExpr build_struct(OptionalBox<QSelf>& qself, Path& path, Span brace,
                                          Punctuated<FieldValue>& fields, std::optional<Span2> dot2,
                                          std::optional<BoxedExpr> rest) {
     return BoxedExpr(Expr{ExprStruct{
@@ -683,7 +683,7 @@ void parse_field_value(ParseStream& contents, Punctuated<FieldValue>& fields) {
 }
 
 // `{ a, b: 1, ..base }` after a struct literal's path.
-[[nodiscard]] BoxedExpr parse_struct_body(ParseStream& input, std::optional<QSelf>& qself,
+[[nodiscard]] BoxedExpr parse_struct_body(ParseStream& input, OptionalBox<QSelf>& qself,
                                           Path& path) {
     Span brace;
     ParseStream contents = input.enter_group(Delimiter::Brace, brace);
@@ -717,7 +717,7 @@ void parse_field_value(ParseStream& contents, Punctuated<FieldValue>& fields) {
 
 // A path, then maybe `!(...)` (a macro) or `{ ... }` (a struct literal).
 [[nodiscard]] BoxedExpr parse_path_expr(ParseStream& input, bool allow_struct) {
-    std::optional<QSelf> qself;
+    OptionalBox<QSelf> qself;
     Path path;
     parse_qpath(input, PathStyle::Expr, qself, path);
     if (!qself && input.peek_punct('!') && !input.peek_op("!=") && !path_has_arguments(path)) {
@@ -958,18 +958,15 @@ void parse_arm(ParseStream& contents, std::vector<Arm>& arms) {
 
 [[gnu::noinline]] void push_closure_param(Punctuated<ClosureParam>& inputs,
                                           std::vector<Attribute>& attrs, Box<Pat> pat,
-                                          std::optional<Span> colon, std::optional<Box<Type>> ty) {
-    std::optional<Type> param_type;
-    if (ty) param_type = std::move(**ty);
-    inputs.items.push_back(
-        ClosureParam{std::move(attrs), std::move(*pat), colon, std::move(param_type)});
+                                          std::optional<Span> colon, OptionalBox<Type> ty) {
+    inputs.items.push_back(ClosureParam{std::move(attrs), std::move(*pat), colon, std::move(ty)});
 }
 
 void parse_closure_param(ParseStream& input, Punctuated<ClosureParam>& inputs) {
     std::vector<Attribute> attrs = parse_outer_attributes(input);
     Box<Pat> pat = parse_pat_single_boxed(input);
     std::optional<Span> colon;
-    std::optional<Box<Type>> ty;
+    OptionalBox<Type> ty;
     if (input.peek_punct(':') && !input.peek_op("::")) {
         colon = input.advance().punct()->span;
         ty = parse_type_boxed(input);
@@ -1193,7 +1190,7 @@ void print_op(const BinOp& op, Printer& out) {
 // `left_operand` names the operand printed first, `print_after_left` the rest.
 // A long chain `a + b + c + ...` is printed with a loop down its left spine.
 [[nodiscard]] const Expr* left_operand(const Expr& expr) {
-    return std::visit(
+    return visit_node(
         [](const auto& e) -> const Expr* {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, ExprBinary> || std::is_same_v<T, ExprAssign>) {
@@ -1208,7 +1205,7 @@ void print_op(const BinOp& op, Printer& out) {
             } else if constexpr (std::is_same_v<T, ExprCall>) {
                 return &*e.func;
             } else if constexpr (std::is_same_v<T, ExprRange>) {
-                return e.start ? &**e.start : nullptr;
+                return e.start ? &*e.start : nullptr;
             } else {
                 return nullptr;
             }
@@ -1217,7 +1214,7 @@ void print_op(const BinOp& op, Printer& out) {
 }
 
 void print_after_left(const Expr& expr, Printer& out) {
-    std::visit(
+    visit_node(
         [&out](const auto& e) {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, ExprBinary>) {
@@ -1251,7 +1248,7 @@ void print_after_left(const Expr& expr, Printer& out) {
                           [&e](Printer& p) { print_comma_list(e.args, p); });
             } else if constexpr (std::is_same_v<T, ExprRange>) {
                 print(e.limits, out);
-                if (e.end) print(**e.end, out);
+                if (e.end) print(*e.end, out);
             }
         },
         expr.value);
@@ -1280,7 +1277,7 @@ void print_if(const ExprIf& e, Printer& out) {
     print(*e.cond, out);
     print(e.then_branch, out);
     if (e.else_token) out.keyword("else", *e.else_token);
-    if (e.else_branch) print(**e.else_branch, out);
+    if (e.else_branch) print(*e.else_branch, out);
 }
 
 void print_struct(const ExprStruct& e, Printer& out) {
@@ -1294,7 +1291,7 @@ void print_struct(const ExprStruct& e, Printer& out) {
             print(*field.expr, q);
         });
         if (e.dot2_token) p.op("..", *e.dot2_token);
-        if (e.rest) print(**e.rest, p);
+        if (e.rest) print(*e.rest, p);
     });
 }
 
@@ -1309,7 +1306,7 @@ void print_match(const ExprMatch& e, Printer& out) {
 
 // Everything but the left-recursive forms.
 void print_expr_node(const Expr& expr, Printer& out) {
-    std::visit(
+    visit_node(
         [&out](const auto& e) {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, ExprVerbatim>) {
@@ -1327,7 +1324,7 @@ void print_expr_node(const Expr& expr, Printer& out) {
             } else if constexpr (std::is_same_v<T, ExprBreak>) {
                 out.keyword("break", e.break_token);
                 if (e.label) print(*e.label, out);
-                if (e.expr) print(**e.expr, out);
+                if (e.expr) print(*e.expr, out);
             } else if constexpr (std::is_same_v<T, ExprClosure>) {
                 print_closure(e, out);
             } else if constexpr (std::is_same_v<T, ExprConst>) {
@@ -1372,7 +1369,7 @@ void print_expr_node(const Expr& expr, Printer& out) {
             } else if constexpr (std::is_same_v<T, ExprRange>) {
                 // Only without a start; with one it is left-recursive.
                 print(e.limits, out);
-                if (e.end) print(**e.end, out);
+                if (e.end) print(*e.end, out);
             } else if constexpr (std::is_same_v<T, ExprRawAddr>) {
                 out.punct('&', e.and_token);
                 out.keyword("raw", e.raw_token);
@@ -1390,7 +1387,7 @@ void print_expr_node(const Expr& expr, Printer& out) {
                 });
             } else if constexpr (std::is_same_v<T, ExprReturn>) {
                 out.keyword("return", e.return_token);
-                if (e.expr) print(**e.expr, out);
+                if (e.expr) print(*e.expr, out);
             } else if constexpr (std::is_same_v<T, ExprStruct>) {
                 print_struct(e, out);
             } else if constexpr (std::is_same_v<T, ExprTryBlock>) {
@@ -1412,14 +1409,14 @@ void print_expr_node(const Expr& expr, Printer& out) {
                 print(e.body, out);
             } else if constexpr (std::is_same_v<T, ExprYield>) {
                 out.keyword("yield", e.yield_token);
-                if (e.expr) print(**e.expr, out);
+                if (e.expr) print(*e.expr, out);
             }
         },
         expr.value);
 }
 
 void print_own_attrs(const Expr& expr, Printer& out) {
-    std::visit(
+    visit_node(
         [&out](const auto& e) {
             if constexpr (requires { e.attrs; }) print(e.attrs, out);
         },
@@ -1433,7 +1430,7 @@ void print_own_attrs(const Expr& expr, Printer& out) {
 // ---------------------------------------------------------------------------
 
 std::vector<Attribute>* expr_attrs(Expr& expr) {
-    return std::visit(
+    return visit_node(
         [](auto& e) -> std::vector<Attribute>* {
             if constexpr (requires { e.attrs; }) {
                 return &e.attrs;
@@ -1507,19 +1504,19 @@ Box<Expr> parse_expr_early(ParseStream& input, std::vector<Attribute> attrs) {
 }
 
 bool requires_comma_to_be_match_arm(const Expr& expr) {
-    return !(std::holds_alternative<ExprIf>(expr.value) ||
-             std::holds_alternative<ExprMatch>(expr.value) ||
-             std::holds_alternative<ExprBlock>(expr.value) ||
-             std::holds_alternative<ExprUnsafe>(expr.value) ||
-             std::holds_alternative<ExprWhile>(expr.value) ||
-             std::holds_alternative<ExprLoop>(expr.value) ||
-             std::holds_alternative<ExprForLoop>(expr.value) ||
-             std::holds_alternative<ExprTryBlock>(expr.value) ||
-             std::holds_alternative<ExprConst>(expr.value));
+    return !(holds_node<ExprIf>(expr.value) ||
+             holds_node<ExprMatch>(expr.value) ||
+             holds_node<ExprBlock>(expr.value) ||
+             holds_node<ExprUnsafe>(expr.value) ||
+             holds_node<ExprWhile>(expr.value) ||
+             holds_node<ExprLoop>(expr.value) ||
+             holds_node<ExprForLoop>(expr.value) ||
+             holds_node<ExprTryBlock>(expr.value) ||
+             holds_node<ExprConst>(expr.value));
 }
 
 bool requires_semi_to_be_stmt(const Expr& expr) {
-    if (const auto* mac = std::get_if<ExprMacro>(&expr.value)) {
+    if (const auto* mac = get_node_if<ExprMacro>(&expr.value)) {
         return mac->mac.body.delimiter != Delimiter::Brace;
     }
     return requires_comma_to_be_match_arm(expr);
@@ -1560,7 +1557,7 @@ Expr parse_const_argument(ParseStream& input) {
         return std::move(*parse_block_expr(input, std::nullopt));
     if (input.peek_group(Delimiter::None)) return std::move(*parse_invisible_group(input));
     if (peek_path_start(input) && !input.peek_punct('<')) {
-        std::optional<QSelf> no_qself;
+        OptionalBox<QSelf> no_qself;
         Path path = parse_path(input, PathStyle::Expr);
         return std::move(*build_path_expr(no_qself, path));
     }
@@ -1584,7 +1581,7 @@ void print(const Arm& arm, Printer& out) {
     print(arm.attrs, out);
     print(arm.pat, out);
     if (arm.if_token) out.keyword("if", *arm.if_token);
-    if (arm.guard) print(**arm.guard, out);
+    if (arm.guard) print(*arm.guard, out);
     out.op("=>", arm.fat_arrow_token);
     print(*arm.body, out);
     if (arm.comma) out.punct(',', *arm.comma);

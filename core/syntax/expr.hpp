@@ -97,7 +97,7 @@ struct ExprBreak {
     std::vector<Attribute> attrs;
     Span break_token{};
     std::optional<Lifetime> label;
-    std::optional<Box<Expr>> expr;
+    OptionalBox<Expr> expr;
 };
 
 struct ExprCall {
@@ -120,13 +120,13 @@ struct ClosureParam {
     std::vector<Attribute> attrs;
     Pat pat;
     std::optional<Span> colon_token;
-    std::optional<Type> ty;
+    OptionalBox<Type> ty;
 };
 
 // `for<'a> const static async move |a: A, b| -> R { ... }`
 struct ExprClosure {
     std::vector<Attribute> attrs;
-    std::optional<BoundLifetimes> lifetimes;
+    OptionalBox<BoundLifetimes> lifetimes;
     std::optional<Span> const_token;
     std::optional<Span> static_token;
     std::optional<Span> async_token;
@@ -183,7 +183,7 @@ struct ExprIf {
     Box<Expr> cond;
     Block then_branch;
     std::optional<Span> else_token;
-    std::optional<Box<Expr>> else_branch;
+    OptionalBox<Expr> else_branch;
 };
 
 struct ExprIndex {
@@ -230,7 +230,7 @@ struct Arm {
     std::vector<Attribute> attrs;
     Pat pat;
     std::optional<Span> if_token;
-    std::optional<Box<Expr>> guard;
+    OptionalBox<Expr> guard;
     Span2 fat_arrow_token{};
     Box<Expr> body;
     std::optional<Span> comma;
@@ -265,15 +265,15 @@ struct ExprParen {
 // `a::b::<T>`, `<T as Trait>::CONST`
 struct ExprPath {
     std::vector<Attribute> attrs;
-    std::optional<QSelf> qself;
+    OptionalBox<QSelf> qself;
     Path path;
 };
 
 struct ExprRange {
     std::vector<Attribute> attrs;
-    std::optional<Box<Expr>> start;
+    OptionalBox<Expr> start;
     RangeLimits limits;
-    std::optional<Box<Expr>> end;
+    OptionalBox<Expr> end;
 };
 
 // `&raw const place`, `&raw mut place`
@@ -306,7 +306,7 @@ struct ExprRepeat {
 struct ExprReturn {
     std::vector<Attribute> attrs;
     Span return_token{};
-    std::optional<Box<Expr>> expr;
+    OptionalBox<Expr> expr;
 };
 
 // `field: value`, or `field` in shorthand (no colon).
@@ -320,12 +320,12 @@ struct FieldValue {
 // `Path { a: 1, b, ..base }`
 struct ExprStruct {
     std::vector<Attribute> attrs;
-    std::optional<QSelf> qself;
+    OptionalBox<QSelf> qself;
     Path path;
     Span brace_token{};
     Punctuated<FieldValue> fields;
     std::optional<Span2> dot2_token;
-    std::optional<Box<Expr>> rest;
+    OptionalBox<Expr> rest;
 };
 
 // `expr?`
@@ -371,7 +371,7 @@ struct ExprWhile {
 struct ExprYield {
     std::vector<Attribute> attrs;
     Span yield_token{};
-    std::optional<Box<Expr>> expr;
+    OptionalBox<Expr> expr;
 };
 
 // Expression syntax kept as tokens.
@@ -379,13 +379,17 @@ struct ExprVerbatim {
     TokenStream tokens;
 };
 
+// An expression is as wide as a literal, the commonest form in a declaration
+// (array lengths, discriminants); the forms that are wider are boxed. Read a
+// form with get_node_if / visit_node, which look through the box.
 struct Expr {
-    std::variant<ExprVerbatim, ExprArray, ExprAssign, ExprAsync, ExprAwait, ExprBinary, ExprBlock, ExprBreak,
-                 ExprCall, ExprCast, ExprClosure, ExprConst, ExprContinue, ExprField, ExprForLoop,
-                 ExprGroup, ExprIf, ExprIndex, ExprInfer, ExprLet, ExprLit, ExprLoop, ExprMacro,
-                 ExprMatch, ExprMethodCall, ExprParen, ExprPath, ExprRange, ExprRawAddr,
-                 ExprReference, ExprRepeat, ExprReturn, ExprStruct, ExprTry, ExprTryBlock,
-                 ExprTuple, ExprUnary, ExprUnsafe, ExprWhile, ExprYield>
+    std::variant<ExprVerbatim, ExprArray, ExprAssign, Box<ExprAsync>, ExprAwait, Box<ExprBinary>,
+                 Box<ExprBlock>, Box<ExprBreak>, Box<ExprCall>, ExprCast, Box<ExprClosure>,
+                 Box<ExprConst>, Box<ExprContinue>, Box<ExprField>, Box<ExprForLoop>, ExprGroup,
+                 Box<ExprIf>, ExprIndex, ExprInfer, ExprLet, ExprLit, Box<ExprLoop>, Box<ExprMacro>,
+                 Box<ExprMatch>, Box<ExprMethodCall>, ExprParen, ExprPath, Box<ExprRange>,
+                 Box<ExprRawAddr>, ExprReference, ExprRepeat, ExprReturn, Box<ExprStruct>, ExprTry,
+                 Box<ExprTryBlock>, ExprTuple, ExprUnary, Box<ExprUnsafe>, Box<ExprWhile>, ExprYield>
         value;
 };
 

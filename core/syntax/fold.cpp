@@ -18,6 +18,8 @@ void fold_child(Fold& f, Node (Fold::*hook)(Node), Box<Held>& child);
 template <class Node, class Held>
 void fold_child(Fold& f, Node (Fold::*hook)(Node), std::optional<Held>& child);
 template <class Node, class Held>
+void fold_child(Fold& f, Node (Fold::*hook)(Node), OptionalBox<Held>& child);
+template <class Node, class Held>
 void fold_child(Fold& f, Node (Fold::*hook)(Node), std::vector<Held>& children);
 template <class Node, class Held, class P>
 void fold_child(Fold& f, Node (Fold::*hook)(Node), Punctuated<Held, P>& children);
@@ -34,6 +36,11 @@ void fold_child(Fold& f, Node (Fold::*hook)(Node), Box<Held>& child) {
 
 template <class Node, class Held>
 void fold_child(Fold& f, Node (Fold::*hook)(Node), std::optional<Held>& child) {
+    if (child) fold_child(f, hook, *child);
+}
+
+template <class Node, class Held>
+void fold_child(Fold& f, Node (Fold::*hook)(Node), OptionalBox<Held>& child) {
     if (child) fold_child(f, hook, *child);
 }
 
@@ -136,9 +143,9 @@ ParenthesizedGenericArguments fold_parenthesized_generic_arguments(
 }
 
 PathSegment fold_path_segment(Fold& f, PathSegment node) {
-    if (auto* angle = std::get_if<AngleBracketedGenericArguments>(&node.arguments)) {
+    if (auto* angle = get_node_if<AngleBracketedGenericArguments>(&node.arguments)) {
         fold_child(f, &Fold::fold_angle_bracketed_generic_arguments, *angle);
-    } else if (auto* paren = std::get_if<ParenthesizedGenericArguments>(&node.arguments)) {
+    } else if (auto* paren = get_node_if<ParenthesizedGenericArguments>(&node.arguments)) {
         fold_child(f, &Fold::fold_parenthesized_generic_arguments, *paren);
     }
     return node;
@@ -364,7 +371,7 @@ VisRestricted fold_vis_restricted(Fold& f, VisRestricted node) {
 Visibility fold_visibility(Fold& f, Visibility node) {
     if (auto* pub = std::get_if<VisPublic>(&node.value)) {
         fold_child(f, &Fold::fold_vis_public, *pub);
-    } else if (auto* restricted = std::get_if<VisRestricted>(&node.value)) {
+    } else if (auto* restricted = get_node_if<VisRestricted>(&node.value)) {
         fold_child(f, &Fold::fold_vis_restricted, *restricted);
     }
     return node;

@@ -325,7 +325,7 @@ void print(const TypeParam& param, Printer& out) {
     }
     if (param.default_type) {
         out.punct('=', param.eq_token.value_or(Span::call_site()));
-        print(**param.default_type, out);
+        print(*param.default_type, out);
     }
 }
 
@@ -346,7 +346,7 @@ void print(const ConstParam& param, Printer& out) {
     print(*param.ty, out);
     if (param.default_value) {
         out.punct('=', param.eq_token.value_or(Span::call_site()));
-        print(**param.default_value, out);
+        print(*param.default_value, out);
     }
 }
 
@@ -371,7 +371,7 @@ void print(const TraitBound& bound, Printer& out) {
 }
 
 void print(const TypeParamBound& bound, Printer& out) {
-    std::visit(
+    visit_node(
         [&out](const auto& b) {
             using T = std::decay_t<decltype(b)>;
             if constexpr (std::is_same_v<T, PreciseCapture>) {
@@ -385,7 +385,7 @@ void print(const TypeParamBound& bound, Printer& out) {
 
 void print(const WherePredicate& predicate, Printer& out) {
     print(predicate.attrs, out);
-    if (const auto* lt = std::get_if<PredicateLifetime>(&predicate.value)) {
+    if (const auto* lt = get_node_if<PredicateLifetime>(&predicate.value)) {
         print(lt->lifetime, out);
         out.punct(':', lt->colon_token);
         generics_detail::print_lifetime_bounds(lt->bounds, out);

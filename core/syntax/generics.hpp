@@ -42,10 +42,10 @@ struct TraitBoundModifier {
 
 // `Trait`, `?Sized`, `for<'a> Fn(&'a u8)`, `(Trait)`.
 struct TraitBound {
-    std::optional<Span> paren_token;
-    std::optional<BoundLifetimes> lifetimes;  // written before the modifier
+    OptionalBox<Span> paren_token;
+    OptionalBox<BoundLifetimes> lifetimes;  // written before the modifier
     TraitBoundModifier modifier;
-    std::optional<BoundLifetimes> inner_lifetimes;  // `?for<'a> Trait`, after the modifier
+    OptionalBox<BoundLifetimes> inner_lifetimes;  // `?for<'a> Trait`, after the modifier
     Path path;
 };
 
@@ -60,7 +60,7 @@ struct PreciseCapture {
 };
 
 struct TypeParamBound {
-    std::variant<TraitBound, Lifetime, PreciseCapture> value;
+    std::variant<TraitBound, Lifetime, Box<PreciseCapture>> value;
 };
 
 // `#[attr] T: Bound + 'a = Default`
@@ -70,7 +70,7 @@ struct TypeParam {
     std::optional<Span> colon_token;
     Punctuated<TypeParamBound> bounds;  // separated by `+`
     std::optional<Span> eq_token;
-    std::optional<Box<Type>> default_type;
+    OptionalBox<Type> default_type;
 };
 
 // `#[attr] const N: usize = 3`
@@ -81,7 +81,7 @@ struct ConstParam {
     Span colon_token{};
     Box<Type> ty;
     std::optional<Span> eq_token;
-    std::optional<Box<Expr>> default_value;
+    OptionalBox<Expr> default_value;
 };
 
 struct GenericParam {
@@ -97,14 +97,14 @@ struct PredicateLifetime {
 
 // `for<'x> T: Bound + 'y`
 struct PredicateType {
-    std::optional<BoundLifetimes> lifetimes;
+    OptionalBox<BoundLifetimes> lifetimes;
     Box<Type> bounded_ty;
     Span colon_token{};
     Punctuated<TypeParamBound> bounds;
 };
 
 struct WherePredicate {
-    std::variant<PredicateLifetime, PredicateType> value;
+    std::variant<Box<PredicateLifetime>, PredicateType> value;
     // `#[cfg(...)] T: Bound`: Rust takes outer attributes on a predicate.
     std::vector<Attribute> attrs;
 };

@@ -58,12 +58,12 @@ using BoxedPat = Box<Pat>;
     return build_lit_expr(parse_lit(input));
 }
 
-[[gnu::noinline]] Box<Expr> build_path_bound(std::optional<QSelf>& qself, Path& path) {
+[[gnu::noinline]] Box<Expr> build_path_bound(OptionalBox<QSelf>& qself, Path& path) {
     return Box<Expr>(Expr{ExprPath{{}, std::move(qself), std::move(path)}});
 }
 
 [[nodiscard]] Box<Expr> parse_path_bound(ParseStream& input) {
-    std::optional<QSelf> qself;
+    OptionalBox<QSelf> qself;
     Path path;
     parse_qpath(input, PathStyle::Expr, qself, path);
     return build_path_bound(qself, path);
@@ -92,7 +92,7 @@ using BoxedPat = Box<Pat>;
            input.peek_ident("true") || input.peek_ident("false");
 }
 
-[[nodiscard]] std::optional<Box<Expr>> parse_range_bound(ParseStream& input) {
+[[nodiscard]] OptionalBox<Expr> parse_range_bound(ParseStream& input) {
     if (at_range_bound_end(input)) return std::nullopt;
     if (peek_literal_start(input)) return parse_literal_bound(input);
     if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1))
@@ -102,14 +102,14 @@ using BoxedPat = Box<Pat>;
     input.expected("range bound");
 }
 
-[[gnu::noinline]] BoxedPat build_range(std::optional<Box<Expr>> start, const RangeLimits& limits,
-                                       std::optional<Box<Expr>> end) {
+[[gnu::noinline]] BoxedPat build_range(OptionalBox<Expr> start, const RangeLimits& limits,
+                                       OptionalBox<Expr> end) {
     return BoxedPat(Pat{PatRange{{}, std::move(start), limits, std::move(end)}});
 }
 
-[[nodiscard]] BoxedPat finish_range(ParseStream& input, std::optional<Box<Expr>> start) {
+[[nodiscard]] BoxedPat finish_range(ParseStream& input, OptionalBox<Expr> start) {
     const RangeLimits limits = parse_range_limits(input);
-    std::optional<Box<Expr>> end = parse_range_bound(input);
+    OptionalBox<Expr> end = parse_range_bound(input);
     if (!end && limits.kind != RangeLimits::Kind::HalfOpen)
         input.error("expected range upper bound");
     return build_range(std::move(start), limits, std::move(end));
@@ -215,14 +215,14 @@ void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs,
         FieldPat{std::move(attrs), std::move(member), colon, parse_pat_multi_boxed(contents)});
 }
 
-[[gnu::noinline]] BoxedPat build_struct(std::optional<QSelf>& qself, Path& path, Span brace,
+[[gnu::noinline]] BoxedPat build_struct(OptionalBox<QSelf>& qself, Path& path, Span brace,
                                         Punctuated<FieldPat>& fields,
                                         std::optional<PatRest>& rest) {
     return BoxedPat(Pat{PatStruct{
         {}, std::move(qself), std::move(path), brace, std::move(fields), std::move(rest)}});
 }
 
-[[nodiscard]] BoxedPat parse_struct_pattern(ParseStream& input, std::optional<QSelf>& qself,
+[[nodiscard]] BoxedPat parse_struct_pattern(ParseStream& input, OptionalBox<QSelf>& qself,
                                             Path& path) {
     Span brace;
     ParseStream contents = input.enter_group(Delimiter::Brace, brace);
@@ -253,18 +253,18 @@ void parse_field_pat(ParseStream& contents, std::vector<Attribute> attrs,
     return BoxedPat(Pat{PatMacro{{}, parse_macro_rest(input, std::move(path))}});
 }
 
-[[gnu::noinline]] BoxedPat build_tuple_struct(std::optional<QSelf>& qself, Path& path, Span paren,
+[[gnu::noinline]] BoxedPat build_tuple_struct(OptionalBox<QSelf>& qself, Path& path, Span paren,
                                               Punctuated<Pat>& elems) {
     return BoxedPat(
         Pat{PatTupleStruct{{}, std::move(qself), std::move(path), paren, std::move(elems)}});
 }
 
-[[gnu::noinline]] BoxedPat build_path(std::optional<QSelf>& qself, Path& path) {
+[[gnu::noinline]] BoxedPat build_path(OptionalBox<QSelf>& qself, Path& path) {
     return BoxedPat(Pat{PatPath{{}, std::move(qself), std::move(path)}});
 }
 
 [[nodiscard]] BoxedPat parse_path_pattern(ParseStream& input) {
-    std::optional<QSelf> qself;
+    OptionalBox<QSelf> qself;
     Path path;
     parse_qpath(input, PathStyle::Expr, qself, path);
     if (!qself && input.peek_punct('!') && !input.peek_op("!=") && !path_has_arguments(path)) {
@@ -374,7 +374,7 @@ void print_pat_ident(const PatIdent& p, Printer& out) {
     if (p.mutability) out.keyword("mut", *p.mutability);
     out.ident(p.ident);
     if (p.at_token) out.punct('@', *p.at_token);
-    if (p.subpat) print(**p.subpat, out);
+    if (p.subpat) print(*p.subpat, out);
 }
 
 void print_pat_struct(const PatStruct& p, Printer& out) {
@@ -388,9 +388,9 @@ void print_pat_struct(const PatStruct& p, Printer& out) {
 }
 
 void print_pat_range(const PatRange& p, Printer& out) {
-    if (p.start) print(**p.start, out);
+    if (p.start) print(*p.start, out);
     print(p.limits, out);
-    if (p.end) print(**p.end, out);
+    if (p.end) print(*p.end, out);
 }
 
 }  // namespace pat_detail
@@ -441,7 +441,7 @@ Pat parse_pat_single(ParseStream& input) {
 
 void print(const Pat& pat, Printer& out) {
     using namespace pat_detail;
-    std::visit(
+    visit_node(
         [&out](const auto& p) {
             using T = std::decay_t<decltype(p)>;
             if constexpr (!std::is_same_v<T, PatVerbatim>) print(p.attrs, out);

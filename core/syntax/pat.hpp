@@ -31,7 +31,7 @@ struct PatIdent {
     std::optional<Span> mutability;
     Ident ident;
     std::optional<Span> at_token;
-    std::optional<Box<Pat>> subpat;
+    OptionalBox<Pat> subpat;
 };
 
 // A literal, possibly negated (`-1`), held as an expression.
@@ -61,7 +61,7 @@ struct PatParen {
 // `Enum::Variant`, `<T as Trait>::CONST`
 struct PatPath {
     std::vector<Attribute> attrs;
-    std::optional<QSelf> qself;
+    OptionalBox<QSelf> qself;
     Path path;
 };
 
@@ -75,9 +75,9 @@ struct RangeLimits {
 // `a..=b`, `a..`, `..=b`; the ends are literals, paths or const blocks.
 struct PatRange {
     std::vector<Attribute> attrs;
-    std::optional<Box<Expr>> start;
+    OptionalBox<Expr> start;
     RangeLimits limits;
-    std::optional<Box<Expr>> end;
+    OptionalBox<Expr> end;
 };
 
 // `&mut pat`, and `&&pat` as two of them.
@@ -112,7 +112,7 @@ struct FieldPat {
 // `Path { a, b: pat, .. }`
 struct PatStruct {
     std::vector<Attribute> attrs;
-    std::optional<QSelf> qself;
+    OptionalBox<QSelf> qself;
     Path path;
     Span brace_token{};
     Punctuated<FieldPat> fields;
@@ -129,7 +129,7 @@ struct PatTuple {
 // `Path(a, b)`
 struct PatTupleStruct {
     std::vector<Attribute> attrs;
-    std::optional<QSelf> qself;
+    OptionalBox<QSelf> qself;
     Path path;
     Span paren_token{};
     Punctuated<Pat> elems;
@@ -146,9 +146,12 @@ struct PatVerbatim {
     TokenStream tokens;
 };
 
+// A pattern is as wide as a tuple pattern; the forms that are wider are
+// boxed. Read a form with get_node_if / visit_node, which look through the box.
 struct Pat {
-    std::variant<PatVerbatim, PatConst, PatIdent, PatLit, PatMacro, PatOr, PatParen, PatPath, PatRange,
-                 PatReference, PatRest, PatSlice, PatStruct, PatTuple, PatTupleStruct, PatWild>
+    std::variant<PatVerbatim, Box<PatConst>, Box<PatIdent>, PatLit, Box<PatMacro>, Box<PatOr>,
+                 PatParen, PatPath, Box<PatRange>, PatReference, PatRest, PatSlice, Box<PatStruct>,
+                 PatTuple, Box<PatTupleStruct>, PatWild>
         value;
 };
 

@@ -71,20 +71,19 @@ bool starts_const_argument(const TokenStream& stream, std::size_t at) {
     if (tp == nullptr || tp->qself || tp->path.leading_colon || tp->path.segments.size() != 1) {
         return false;
     }
-    return !std::holds_alternative<ParenthesizedGenericArguments>(
-        tp->path.segments.items[0].arguments);
+    return !holds_node<ParenthesizedGenericArguments>(tp->path.segments.items[0].arguments);
 }
 
 struct AssocName {
     Ident ident;
-    std::optional<Box<AngleBracketedGenericArguments>> generics;
+    OptionalBox<AngleBracketedGenericArguments> generics;
 };
 
 [[nodiscard]] AssocName take_assoc_name(Type& ty) {
     PathSegment& seg = std::get<TypePath>(ty.value).path.segments.items[0];
     AssocName name{std::move(seg.ident), std::nullopt};
-    if (auto* angle = std::get_if<AngleBracketedGenericArguments>(&seg.arguments)) {
-        name.generics = Box<AngleBracketedGenericArguments>(std::move(*angle));
+    if (auto* angle = std::get_if<Box<AngleBracketedGenericArguments>>(&seg.arguments)) {
+        name.generics = std::move(*angle);
     }
     return name;
 }
@@ -195,7 +194,7 @@ void parse_segments(ParseStream& input, PathStyle style, Path& path) {
 }
 
 [[gnu::noinline]] void parse_qualified_path(ParseStream& input, PathStyle style,
-                                            std::optional<QSelf>& qself, Path& path) {
+                                            OptionalBox<QSelf>& qself, Path& path) {
     QSelf q{input.expect_punct('<'), parse_boxed_type(input), Span{}, std::nullopt, Span{}};
     if (input.peek_ident("as")) {
         q.as_token = input.advance().ident()->span;
@@ -210,9 +209,9 @@ void parse_segments(ParseStream& input, PathStyle style, Path& path) {
 
 void print_segment(const PathSegment& segment, Printer& out) {
     out.ident(segment.ident);
-    if (const auto* angle = std::get_if<AngleBracketedGenericArguments>(&segment.arguments)) {
+    if (const auto* angle = get_node_if<AngleBracketedGenericArguments>(&segment.arguments)) {
         print(*angle, out);
-    } else if (const auto* paren = std::get_if<ParenthesizedGenericArguments>(&segment.arguments)) {
+    } else if (const auto* paren = get_node_if<ParenthesizedGenericArguments>(&segment.arguments)) {
         print(*paren, out);
     }
 }
@@ -249,7 +248,7 @@ Path parse_path(ParseStream& input, PathStyle style) {
     return path;
 }
 
-void parse_qpath(ParseStream& input, PathStyle style, std::optional<QSelf>& qself, Path& path) {
+void parse_qpath(ParseStream& input, PathStyle style, OptionalBox<QSelf>& qself, Path& path) {
     if (input.peek_punct('<')) {
         path_detail::parse_qualified_path(input, style, qself, path);
         return;
@@ -285,7 +284,7 @@ void print(const Path& path, Printer& out) {
     out.punctuated(path.segments, "::", path_detail::print_segment);
 }
 
-void print_qpath(const std::optional<QSelf>& qself, const Path& path, Printer& out) {
+void print_qpath(const OptionalBox<QSelf>& qself, const Path& path, Printer& out) {
     if (qself) {
         out.punct('<', qself->lt_token);
         print(*qself->ty, out);
@@ -299,16 +298,15 @@ void print_qpath(const std::optional<QSelf>& qself, const Path& path, Printer& o
 }
 
 void print(const GenericArgument& arg, Printer& out) {
-    std::visit(
+    visit_node(
         [&out](const auto& value) {
             using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, Lifetime>) {
+            if constexpr (std::is_same_v<T, Lifetime> || std::is_same_v<T, Type> ||
+                          std::is_same_v<T, Expr>) {
                 print(value, out);
-            } else if constexpr (std::is_same_v<T, Box<Type>> || std::is_same_v<T, Box<Expr>>) {
-                print(*value, out);
             } else {
                 out.ident(value.ident);
-                if (value.generics) print(**value.generics, out);
+                if (value.generics) print(*value.generics, out);
                 if constexpr (std::is_same_v<T, AssocType>) {
                     out.punct('=', value.eq_token);
                     print(*value.ty, out);
@@ -343,7 +341,7 @@ void print(const ParenthesizedGenericArguments& args, Printer& out) {
 void print(const ReturnType& ret, Printer& out) {
     if (!ret.arrow || !ret.ty) return;
     out.op("->", *ret.arrow);
-    print(**ret.ty, out);
+    print(*ret.ty, out);
 }
 
 }  // namespace velk

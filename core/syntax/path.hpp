@@ -21,7 +21,7 @@ struct AngleBracketedGenericArguments;
 // `Item = T`, or `Item<'x> = T` with the binding's own generic arguments.
 struct AssocType {
     Ident ident;
-    std::optional<Box<AngleBracketedGenericArguments>> generics;
+    OptionalBox<AngleBracketedGenericArguments> generics;
     Span eq_token{};
     Box<Type> ty;
 };
@@ -29,7 +29,7 @@ struct AssocType {
 // `N = 3`
 struct AssocConst {
     Ident ident;
-    std::optional<Box<AngleBracketedGenericArguments>> generics;
+    OptionalBox<AngleBracketedGenericArguments> generics;
     Span eq_token{};
     Box<Expr> value;
 };
@@ -37,20 +37,24 @@ struct AssocConst {
 // `Item: Clone + 'x`
 struct Constraint {
     Ident ident;
-    std::optional<Box<AngleBracketedGenericArguments>> generics;
+    OptionalBox<AngleBracketedGenericArguments> generics;
     Span colon_token{};
     Punctuated<TypeParamBound> bounds;  // separated by `+`
 };
 
 // One argument between angle brackets: a lifetime, a type, a const argument
 // (a literal, a block, or a negated literal), or an associated item binding.
+// Every form is boxed: an argument list is a pointer per argument, the type
+// arguments that most lists hold no wider than the rest.
 struct GenericArgument {
-    std::variant<Lifetime, Box<Type>, Box<Expr>, AssocType, AssocConst, Constraint> value;
+    std::variant<Box<Lifetime>, Box<Type>, Box<Expr>, Box<AssocType>, Box<AssocConst>,
+                 Box<Constraint>>
+        value;
 };
 
 // `<'a, T, N = 3>`, with `::` before it when written as a turbofish.
 struct AngleBracketedGenericArguments {
-    std::optional<Span2> colon2_token;
+    OptionalBox<Span2> colon2_token;
     Span lt_token{};
     Punctuated<GenericArgument> args;
     Span gt_token{};
@@ -59,19 +63,20 @@ struct AngleBracketedGenericArguments {
 // `-> T`; absent when `arrow` is empty.
 struct ReturnType {
     std::optional<Span2> arrow;
-    std::optional<Box<Type>> ty;
+    OptionalBox<Type> ty;
 };
 
 // `(A, B) -> C` of `Fn(A, B) -> C`.
 struct ParenthesizedGenericArguments {
-    std::optional<Span2> colon2_token;  // `Fn::(A)`, which Rust takes too
+    OptionalBox<Span2> colon2_token;  // `Fn::(A)`, which Rust takes too
     Span paren_token{};
     Punctuated<Type> inputs;
     ReturnType output;
 };
 
-using PathArguments =
-    std::variant<std::monostate, AngleBracketedGenericArguments, ParenthesizedGenericArguments>;
+// Most segments have no arguments: both forms are boxed.
+using PathArguments = std::variant<std::monostate, Box<AngleBracketedGenericArguments>,
+                                   Box<ParenthesizedGenericArguments>>;
 
 struct PathSegment {
     Ident ident;
@@ -79,7 +84,7 @@ struct PathSegment {
 };
 
 struct Path {
-    std::optional<Span2> leading_colon;
+    OptionalBox<Span2> leading_colon;
     Punctuated<PathSegment, Span2> segments;
 
     // `x`: no leading `::`, one segment, no arguments.
@@ -110,11 +115,11 @@ enum class PathStyle : std::uint8_t { Type, Expr, Mod };
 
 [[nodiscard]] Path parse_path(ParseStream& input, PathStyle style);
 // A path with an optional qualified self type in front.
-void parse_qpath(ParseStream& input, PathStyle style, std::optional<QSelf>& qself, Path& path);
+void parse_qpath(ParseStream& input, PathStyle style, OptionalBox<QSelf>& qself, Path& path);
 [[nodiscard]] AngleBracketedGenericArguments parse_angle_bracketed(ParseStream& input);
 [[nodiscard]] ReturnType parse_return_type(ParseStream& input);
 void print(const Path& path, Printer& out);
-void print_qpath(const std::optional<QSelf>& qself, const Path& path, Printer& out);
+void print_qpath(const OptionalBox<QSelf>& qself, const Path& path, Printer& out);
 void print(const GenericArgument& arg, Printer& out);
 void print(const AngleBracketedGenericArguments& args, Printer& out);
 void print(const ParenthesizedGenericArguments& args, Printer& out);

@@ -167,7 +167,7 @@ void skip_item(ParseStream& input, ItemEnd end) {
     const Span eq = input.expect_punct('=');
     Box<Expr> init = parse_expr_boxed(input);
     std::optional<Span> else_token;
-    std::optional<Box<Expr>> diverge;
+    OptionalBox<Expr> diverge;
     if (input.peek_ident("else")) {
         else_token = input.advance().ident()->span;
         Block block = parse_block(input);
@@ -178,19 +178,17 @@ void skip_item(ParseStream& input, ItemEnd end) {
 
 [[gnu::noinline]] void push_local(std::vector<Stmt>& stmts, std::vector<Attribute>& attrs,
                                   Span let_token, Box<Pat> pat, std::optional<Span> colon,
-                                  std::optional<Box<Type>> ty, std::optional<LocalInit>& init,
+                                  OptionalBox<Type> ty, std::optional<LocalInit>& init,
                                   Span semi) {
-    std::optional<Type> local_type;
-    if (ty) local_type = std::move(**ty);
-    stmts.push_back(Stmt{Local{std::move(attrs), let_token, std::move(pat), colon,
-                               std::move(local_type), std::move(init), semi}});
+    stmts.push_back(Stmt{Local{std::move(attrs), let_token, std::move(pat), colon, std::move(ty),
+                               std::move(init), semi}});
 }
 
 void parse_local(ParseStream& input, std::vector<Attribute>& attrs, std::vector<Stmt>& stmts) {
     const Span let_token = input.expect_keyword("let");
     Box<Pat> pat = parse_pat_single_boxed(input);
     std::optional<Span> colon;
-    std::optional<Box<Type>> ty;
+    OptionalBox<Type> ty;
     if (input.peek_punct(':') && !input.peek_op("::")) {
         colon = input.advance().punct()->span;
         ty = parse_type_boxed(input);
@@ -203,7 +201,7 @@ void parse_local(ParseStream& input, std::vector<Attribute>& attrs, std::vector<
 
 [[gnu::noinline]] void push_expr_statement(std::vector<Stmt>& stmts, Box<Expr> e,
                                            std::optional<Span> semi) {
-    if (auto* mac = std::get_if<ExprMacro>(&e->value)) {
+    if (auto* mac = get_node_if<ExprMacro>(&e->value)) {
         if (semi || mac->mac.body.delimiter == Delimiter::Brace) {
             stmts.push_back(Stmt{StmtMacro{std::move(mac->attrs), std::move(mac->mac), semi}});
             return;
@@ -240,7 +238,7 @@ void parse_stmt(ParseStream& input, std::vector<Stmt>& stmts) {
     if (const auto* e = std::get_if<StmtExpr>(&stmt.value)) {
         return !e->semi_token && requires_semi_to_be_stmt(*e->expr);
     }
-    if (const auto* m = std::get_if<StmtMacro>(&stmt.value)) {
+    if (const auto* m = get_node_if<StmtMacro>(&stmt.value)) {
         return !m->semi_token && m->mac.body.delimiter != Delimiter::Brace;
     }
     return false;
@@ -272,7 +270,7 @@ void print_local(const Local& local, Printer& out) {
         out.punct('=', local.init->eq_token);
         print(*local.init->expr, out);
         if (local.init->else_token) out.keyword("else", *local.init->else_token);
-        if (local.init->diverge) print(**local.init->diverge, out);
+        if (local.init->diverge) print(*local.init->diverge, out);
     }
     out.punct(';', local.semi_token);
 }
@@ -296,7 +294,7 @@ void print(const Block& block, Printer& out) {
 }
 
 void print(const Stmt& stmt, Printer& out) {
-    std::visit(
+    visit_node(
         [&out](const auto& s) {
             using T = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<T, Local>) {

@@ -27,7 +27,7 @@ struct LocalInit {
     Span eq_token{};
     Box<Expr> expr;
     std::optional<Span> else_token;
-    std::optional<Box<Expr>> diverge;  // a block expression
+    OptionalBox<Expr> diverge;  // a block expression
 };
 
 // `let pat: T = init;`
@@ -36,7 +36,7 @@ struct Local {
     Span let_token{};
     Box<Pat> pat;
     std::optional<Span> colon_token;
-    std::optional<Type> ty;
+    OptionalBox<Type> ty;
     std::optional<LocalInit> init;
     Span semi_token{};
 };
@@ -60,8 +60,9 @@ struct StmtMacro {
     std::optional<Span> semi_token;
 };
 
+// Items and expressions are a pointer wide; `let` and macro statements are boxed.
 struct Stmt {
-    std::variant<Local, StmtItem, StmtExpr, StmtMacro> value;
+    std::variant<Box<Local>, StmtItem, StmtExpr, Box<StmtMacro>> value;
 };
 
 // `{ ... }`

@@ -147,10 +147,10 @@ void parse_bare_fn_params(ParseStream& input, TypeBareFn& fn) {
 }
 
 [[nodiscard]] Type parse_bare_fn(ParseStream& input, std::optional<BoundLifetimes> lifetimes) {
-    // Built in place: a function pointer is the largest node, and this frame
-    // is on the stack for every type nested in its parameters.
+    // Built in place: this frame is on the stack for every type nested in
+    // its parameters, and a function pointer is the largest form.
     Type result{TypeBareFn{}};
-    TypeBareFn& fn = std::get<TypeBareFn>(result.value);
+    TypeBareFn& fn = get_node<TypeBareFn>(result.value);
     fn.lifetimes = std::move(lifetimes);
     if (input.peek_ident("unsafe")) fn.unsafe_token = input.advance().ident()->span;
     if (input.peek_ident("extern")) fn.abi = parse_abi(input);
@@ -216,7 +216,7 @@ void parse_bare_fn_params(ParseStream& input, TypeBareFn& fn) {
         bound.path = std::move(path->path);
         return TypeParamBound{std::move(bound)};
     }
-    auto* object = std::get_if<TypeTraitObject>(&elem.value);
+    auto* object = get_node_if<TypeTraitObject>(&elem.value);
     if (object == nullptr || object->dyn_token || object->bounds.size() != 1 ||
         object->bounds.trailing_punct()) {
         return std::nullopt;
@@ -446,7 +446,7 @@ Result<Type> parse_type(const TokenStream& tokens) {
 }
 
 void print(const Type& ty, Printer& out) {
-    std::visit([&out](const auto& node) { ty_detail::print_node(node, out); }, ty.value);
+    visit_node([&out](const auto& node) { ty_detail::print_node(node, out); }, ty.value);
 }
 
 void print(const TypePath& ty, Printer& out) {

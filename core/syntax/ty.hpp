@@ -49,13 +49,13 @@ struct BareVariadic {
 
 // `for<'a> unsafe extern "C" fn(x: &'a u8, ...) -> R`
 struct TypeBareFn {
-    std::optional<BoundLifetimes> lifetimes;
+    OptionalBox<BoundLifetimes> lifetimes;
     std::optional<Span> unsafe_token;
-    std::optional<Abi> abi;
+    OptionalBox<Abi> abi;
     Span fn_token{};
     Span paren_token{};
     Punctuated<BareFnArg> inputs;
-    std::optional<BareVariadic> variadic;
+    OptionalBox<BareVariadic> variadic;
     ReturnType output;
 };
 
@@ -93,7 +93,7 @@ struct TypeParen {
 
 // `T`, `Vec<T>`, `<T as Trait>::Assoc`
 struct TypePath {
-    std::optional<QSelf> qself;
+    OptionalBox<QSelf> qself;
     Path path;
 };
 
@@ -136,10 +136,13 @@ struct TypeVerbatim {
     TokenStream tokens;
 };
 
+// A type is as wide as a path, its most common form; the forms that are
+// wider are boxed. Read a form with get_node_if / visit_node, which look
+// through the box.
 struct Type {
-    std::variant<TypeVerbatim, TypeArray, TypeBareFn, TypeGroup, TypeImplTrait, TypeInfer, TypeMacro,
-                 TypeNever, TypeParen, TypePath, TypePtr, TypeReference, TypeSlice, TypeTraitObject,
-                 TypeTuple>
+    std::variant<TypeVerbatim, TypeArray, Box<TypeBareFn>, TypeGroup, Box<TypeImplTrait>, TypeInfer,
+                 Box<TypeMacro>, TypeNever, TypeParen, TypePath, Box<TypePtr>, Box<TypeReference>,
+                 TypeSlice, Box<TypeTraitObject>, Box<TypeTuple>>
         value;
 };
 

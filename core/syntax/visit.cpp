@@ -18,6 +18,8 @@ void visit_child(Visit& v, void (Visit::*hook)(const Node&), const Box<Held>& ch
 template <class Node, class Held>
 void visit_child(Visit& v, void (Visit::*hook)(const Node&), const std::optional<Held>& child);
 template <class Node, class Held>
+void visit_child(Visit& v, void (Visit::*hook)(const Node&), const OptionalBox<Held>& child);
+template <class Node, class Held>
 void visit_child(Visit& v, void (Visit::*hook)(const Node&), const std::vector<Held>& children);
 template <class Node, class Held, class P>
 void visit_child(Visit& v, void (Visit::*hook)(const Node&), const Punctuated<Held, P>& children);
@@ -34,6 +36,11 @@ void visit_child(Visit& v, void (Visit::*hook)(const Node&), const Box<Held>& ch
 
 template <class Node, class Held>
 void visit_child(Visit& v, void (Visit::*hook)(const Node&), const std::optional<Held>& child) {
+    if (child) visit_child(v, hook, *child);
+}
+
+template <class Node, class Held>
+void visit_child(Visit& v, void (Visit::*hook)(const Node&), const OptionalBox<Held>& child) {
     if (child) visit_child(v, hook, *child);
 }
 
@@ -128,9 +135,9 @@ void visit_parenthesized_generic_arguments(Visit& v, const ParenthesizedGenericA
 }
 
 void visit_path_segment(Visit& v, const PathSegment& node) {
-    if (const auto* angle = std::get_if<AngleBracketedGenericArguments>(&node.arguments)) {
+    if (const auto* angle = get_node_if<AngleBracketedGenericArguments>(&node.arguments)) {
         visit_child(v, &Visit::visit_angle_bracketed_generic_arguments, *angle);
-    } else if (const auto* paren = std::get_if<ParenthesizedGenericArguments>(&node.arguments)) {
+    } else if (const auto* paren = get_node_if<ParenthesizedGenericArguments>(&node.arguments)) {
         visit_child(v, &Visit::visit_parenthesized_generic_arguments, *paren);
     }
 }
@@ -325,7 +332,7 @@ void visit_vis_restricted(Visit& v, const VisRestricted& node) {
 void visit_visibility(Visit& v, const Visibility& node) {
     if (const auto* pub = std::get_if<VisPublic>(&node.value)) {
         visit_child(v, &Visit::visit_vis_public, *pub);
-    } else if (const auto* restricted = std::get_if<VisRestricted>(&node.value)) {
+    } else if (const auto* restricted = get_node_if<VisRestricted>(&node.value)) {
         visit_child(v, &Visit::visit_vis_restricted, *restricted);
     }
 }

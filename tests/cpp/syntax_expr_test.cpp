@@ -243,7 +243,7 @@ std::string limits_text(const velk::RangeLimits& limits) {
 
 // The tree with every operator application parenthesized.
 std::string grouped(const Expr& expr) {
-    return std::visit(
+    return velk::visit_node(
         [&expr](const auto& e) -> std::string {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, velk::ExprBinary>) {
@@ -259,8 +259,8 @@ std::string grouped(const Expr& expr) {
                 return "(" + grouped(*e.expr) + " as " + velk::to_string(velk::to_tokens(*e.ty)) +
                        ")";
             } else if constexpr (std::is_same_v<T, velk::ExprRange>) {
-                return "(" + (e.start ? grouped(**e.start) : "") + limits_text(e.limits) +
-                       (e.end ? grouped(**e.end) : "") + ")";
+                return "(" + (e.start ? grouped(*e.start) : "") + limits_text(e.limits) +
+                       (e.end ? grouped(*e.end) : "") + ")";
             } else if constexpr (std::is_same_v<T, velk::ExprField>) {
                 const auto* name = std::get_if<velk::Ident>(&e.member);
                 return "(" + grouped(*e.base) + "." +
@@ -343,32 +343,32 @@ TEST(ExprStructure, OperatorsBindWithRustsPrecedenceAndAssociativity) {
 TEST(ExprStructure, StructLiteralsAreNotTakenInConditions) {
     // In a condition `S {}` is the path `S` and then the body.
     const Expr cond_if = expr_of("if x == S {}");
-    const auto& if_expr = std::get<velk::ExprIf>(cond_if.value);
+    const auto& if_expr = velk::get_node<velk::ExprIf>(cond_if.value);
     EXPECT_EQ(grouped(*if_expr.cond), "(x == S)");
     EXPECT_TRUE(if_expr.then_branch.stmts.empty());
 
     const Expr in_match = expr_of("match S { _ => 1 }");
     EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(
-        std::get<velk::ExprMatch>(in_match.value).expr->value));
+        velk::get_node<velk::ExprMatch>(in_match.value).expr->value));
 
     const Expr in_while = expr_of("while a < b { x }");
-    EXPECT_EQ(grouped(*std::get<velk::ExprWhile>(in_while.value).cond), "(a < b)");
+    EXPECT_EQ(grouped(*velk::get_node<velk::ExprWhile>(in_while.value).cond), "(a < b)");
 
     const Expr in_for = expr_of("for x in v {}");
     EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(
-        std::get<velk::ExprForLoop>(in_for.value).expr->value));
+        velk::get_node<velk::ExprForLoop>(in_for.value).expr->value));
 
     // Inside parentheses, brackets and blocks a struct literal is allowed again.
     const Expr parenthesized = expr_of("if x == (S {}) {}");
-    EXPECT_EQ(tokens_text(*std::get<velk::ExprIf>(parenthesized.value).cond), "x == ( S {} )");
+    EXPECT_EQ(tokens_text(*velk::get_node<velk::ExprIf>(parenthesized.value).cond), "x == ( S {} )");
 
     // An open range in a condition ends before the body.
     const Expr range = expr_of("for i in 0.. {}");
-    EXPECT_EQ(grouped(*std::get<velk::ExprForLoop>(range.value).expr), "(0..)");
+    EXPECT_EQ(grouped(*velk::get_node<velk::ExprForLoop>(range.value).expr), "(0..)");
 
     // Elsewhere `S {}` is a struct literal.
-    EXPECT_TRUE(std::holds_alternative<velk::ExprStruct>(
-        std::get<velk::ExprBinary>(expr_of("x == S {}").value).right->value));
+    EXPECT_TRUE(velk::holds_node<velk::ExprStruct>(
+        velk::get_node<velk::ExprBinary>(expr_of("x == S {}").value).right->value));
 }
 
 // Labels, types and lifetimes must be nodes the traversals reach.
@@ -396,8 +396,8 @@ TEST(ExprStructure, LabelsAreLifetimesAndEveryTypeIsATypeNode) {
 
 TEST(ExprStructure, AFloatAfterADotIsTwoTupleIndices) {
     const Expr e = expr_of("x.0.1");
-    const auto& outer = std::get<velk::ExprField>(e.value);
-    const auto& inner = std::get<velk::ExprField>(outer.base->value);
+    const auto& outer = velk::get_node<velk::ExprField>(e.value);
+    const auto& inner = velk::get_node<velk::ExprField>(outer.base->value);
     const auto& second = std::get<velk::Literal>(outer.member);
     const auto& first = std::get<velk::Literal>(inner.member);
     EXPECT_EQ(first.text, "0");
@@ -417,11 +417,11 @@ TEST(ExprStructure, AFloatAfterADotIsTwoTupleIndices) {
 TEST(ExprStructure, AnEmptyClosureParameterListIsTwoBars) {
     for (const char* text : {"|| 1", "move || 1", "async || 1", "|| || 1"}) {
         const Expr e = expr_of(text);
-        const auto& closure = std::get<velk::ExprClosure>(e.value);
+        const auto& closure = velk::get_node<velk::ExprClosure>(e.value);
         EXPECT_TRUE(closure.inputs.empty()) << text;
     }
     const Expr params = expr_of("|a, (b, c): (u8, u8), _| a");
-    EXPECT_EQ(std::get<velk::ExprClosure>(params.value).inputs.size(), 3u);
+    EXPECT_EQ(velk::get_node<velk::ExprClosure>(params.value).inputs.size(), 3u);
     // `a || b` is still the operator.
     EXPECT_EQ(grouped(expr_of("a || b")), "(a || b)");
 }
@@ -436,7 +436,7 @@ TEST(ExprStructure, StatementsEndWhereRustEndsThem) {
     std::vector<std::string> kinds;
     for (const velk::Stmt& stmt : block.stmts) {
         std::string tokens = velk::to_string(velk::to_tokens(stmt));
-        const char* kind = std::visit(
+        const char* kind = velk::visit_node(
             [](const auto& s) {
                 using T = std::decay_t<decltype(s)>;
                 if constexpr (std::is_same_v<T, velk::Local>) return "let";
@@ -503,7 +503,7 @@ TEST(ExprStructure, ItemsAreToldFromExpressionsThatStartAlike) {
 TEST(ExprStructure, MatchArmsWithBlockBodiesNeedNoComma) {
     const Expr e =
         expr_of("match x { A => {} B => if c { 1 } else { 2 } C => loop {} D => 1, E => m! {}, }");
-    const auto& arms = std::get<velk::ExprMatch>(e.value).arms;
+    const auto& arms = velk::get_node<velk::ExprMatch>(e.value).arms;
     ASSERT_EQ(arms.size(), 5u);
     EXPECT_FALSE(arms[0].comma);
     EXPECT_FALSE(arms[1].comma);
@@ -515,17 +515,17 @@ TEST(ExprStructure, PatternsTakeTheirShapes) {
     auto pat_of = [](std::string_view text) {
         return value_or_fail(parse_all(lex_or_fail(text), parse_pat_all), text);
     };
-    EXPECT_TRUE(std::holds_alternative<velk::PatIdent>(pat_of("x").value));
+    EXPECT_TRUE(velk::holds_node<velk::PatIdent>(pat_of("x").value));
     EXPECT_TRUE(std::holds_alternative<velk::PatPath>(pat_of("a::B").value));
     EXPECT_TRUE(std::holds_alternative<velk::PatParen>(pat_of("(a)").value));
     EXPECT_TRUE(std::holds_alternative<velk::PatTuple>(pat_of("(a,)").value));
     EXPECT_TRUE(std::holds_alternative<velk::PatTuple>(pat_of("(..)").value));
     EXPECT_TRUE(std::holds_alternative<velk::PatLit>(pat_of("-1").value));
-    EXPECT_TRUE(std::holds_alternative<velk::PatRange>(pat_of("..=5").value));
+    EXPECT_TRUE(velk::holds_node<velk::PatRange>(pat_of("..=5").value));
     EXPECT_TRUE(std::holds_alternative<velk::PatVerbatim>(pat_of("box x").value));
 
     const Pat or_pat = pat_of("| A | B");
-    const auto& alternatives = std::get<velk::PatOr>(or_pat.value);
+    const auto& alternatives = velk::get_node<velk::PatOr>(or_pat.value);
     EXPECT_TRUE(alternatives.leading_vert);
     EXPECT_EQ(alternatives.cases.size(), 2u);
 
@@ -535,17 +535,17 @@ TEST(ExprStructure, PatternsTakeTheirShapes) {
     EXPECT_TRUE(std::holds_alternative<velk::PatReference>(outer.pat->value));
 
     const Pat shorthand = pat_of("S { ref mut a, b: _, .. }");
-    const auto& s = std::get<velk::PatStruct>(shorthand.value);
+    const auto& s = velk::get_node<velk::PatStruct>(shorthand.value);
     ASSERT_EQ(s.fields.size(), 2u);
-    const auto& a = std::get<velk::PatIdent>(s.fields.items[0].pat->value);
+    const auto& a = velk::get_node<velk::PatIdent>(s.fields.items[0].pat->value);
     EXPECT_TRUE(a.by_ref && a.mutability);
     EXPECT_TRUE(s.rest);
 
     // In a range pattern both ends are expressions.
     const Pat range = pat_of("-5..=X::MAX");
-    const auto& r = std::get<velk::PatRange>(range.value);
-    EXPECT_TRUE(std::holds_alternative<velk::ExprUnary>((*r.start)->value));
-    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>((*r.end)->value));
+    const auto& r = velk::get_node<velk::PatRange>(range.value);
+    EXPECT_TRUE(std::holds_alternative<velk::ExprUnary>(r.start->value));
+    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(r.end->value));
 }
 
 TEST(ExprStructure, ConstArgumentsTakeTheirFewForms) {
@@ -558,7 +558,7 @@ TEST(ExprStructure, ConstArgumentsTakeTheirFewForms) {
     EXPECT_TRUE(std::holds_alternative<velk::ExprLit>(const_argument("3").value));
     EXPECT_TRUE(std::holds_alternative<velk::ExprLit>(const_argument("true").value));
     EXPECT_TRUE(std::holds_alternative<velk::ExprUnary>(const_argument("-1").value));
-    EXPECT_TRUE(std::holds_alternative<velk::ExprBlock>(const_argument("{ N + 1 }").value));
+    EXPECT_TRUE(velk::holds_node<velk::ExprBlock>(const_argument("{ N + 1 }").value));
     EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(const_argument("N").value));
     EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(const_argument("a::N").value));
 

@@ -345,7 +345,7 @@ TEST(TypeRoundTrip, MacrosInTypePosition) {
         EXPECT_EQ(type_problem(text), "") << text;
     }
     const velk::Type ty = type_or_fail("a::m!(&'x T)");
-    const auto* mac = std::get_if<velk::TypeMacro>(&ty.value);
+    const auto* mac = velk::get_node_if<velk::TypeMacro>(&ty.value);
     ASSERT_NE(mac, nullptr);
     EXPECT_EQ(mac->mac.body.delimiter, Delimiter::Parenthesis);
     EXPECT_EQ(velk::to_string(mac->mac.body.stream), "& 'x T");
@@ -397,9 +397,9 @@ TEST(MacroFragments, InvisibleGroupsAreReadAsTheirFragment) {
     ASSERT_EQ(f.attrs.size(), 1u);
     EXPECT_EQ(velk::to_string(velk::to_tokens(f.attrs[0].path)), "velk");
     EXPECT_EQ(velk::to_string(std::get<velk::MetaList>(f.attrs[0].meta).group.stream), "x");
-    EXPECT_TRUE(std::holds_alternative<velk::VisRestricted>(f.vis.value));
+    EXPECT_TRUE(velk::holds_node<velk::VisRestricted>(f.vis.value));
     const auto& seg = std::get<velk::TypePath>(f.ty.value).path.segments.items.at(0);
-    const auto& args = std::get<velk::AngleBracketedGenericArguments>(seg.arguments).args.items;
+    const auto& args = velk::get_node<velk::AngleBracketedGenericArguments>(seg.arguments).args.items;
     ASSERT_EQ(args.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<velk::Box<velk::Expr>>(args[0].value));
     const auto& arg_type = std::get<velk::Box<velk::Type>>(args[1].value);
@@ -417,39 +417,39 @@ TEST(TypeParse, GenericArgumentsAreDisambiguatedByTheirShape) {
     const velk::Type ty =
         type_or_fail("Foo<N, 3, -1, {N}, Item = T, Item<'a> = U, K = 3, B: Clone, 'a>");
     const auto& segment = std::get<velk::TypePath>(ty.value).path.segments.items.at(0);
-    const auto& args = std::get<velk::AngleBracketedGenericArguments>(segment.arguments).args.items;
+    const auto& args = velk::get_node<velk::AngleBracketedGenericArguments>(segment.arguments).args.items;
     ASSERT_EQ(args.size(), 9u);
     const std::vector<std::size_t> kinds = {1, 2, 2, 2, 3, 3, 4, 5, 0};
     for (std::size_t k = 0; k < kinds.size(); ++k) EXPECT_EQ(args[k].value.index(), kinds[k]) << k;
-    EXPECT_TRUE(std::get<velk::AssocType>(args[5].value).generics.has_value());
+    EXPECT_TRUE(velk::get_node<velk::AssocType>(args[5].value).generics.has_value());
 }
 
 TEST(TypeParse, ClosingAngleBracketsAreTakenOneAtATime) {
     // `>>` arrives as `>` joint `>`; each closes one list.
     const velk::Type ty = type_or_fail("Vec<Vec<T>>");
     const auto& outer = std::get<velk::TypePath>(ty.value).path.segments.items.at(0);
-    const auto& args = std::get<velk::AngleBracketedGenericArguments>(outer.arguments);
+    const auto& args = velk::get_node<velk::AngleBracketedGenericArguments>(outer.arguments);
     ASSERT_EQ(args.args.size(), 1u);
     const auto& inner_ty = *std::get<velk::Box<velk::Type>>(args.args.items[0].value);
     EXPECT_TRUE(std::holds_alternative<velk::TypePath>(inner_ty.value));
     // `&&T` is two references.
     const velk::Type refs = type_or_fail("&&T");
-    const auto& outer_ref = std::get<velk::TypeReference>(refs.value);
-    EXPECT_TRUE(std::holds_alternative<velk::TypeReference>(outer_ref.elem->value));
+    const auto& outer_ref = velk::get_node<velk::TypeReference>(refs.value);
+    EXPECT_TRUE(velk::holds_node<velk::TypeReference>(outer_ref.elem->value));
 }
 
 TEST(TypeParse, PlusBindsToTheOutermostBoundList) {
     const velk::Type boxed = type_or_fail("Box<dyn Fn() -> u8 + Send>");
     const auto& seg = std::get<velk::TypePath>(boxed.value).path.segments.items.at(0);
     const auto& arg =
-        std::get<velk::AngleBracketedGenericArguments>(seg.arguments).args.items.at(0);
+        velk::get_node<velk::AngleBracketedGenericArguments>(seg.arguments).args.items.at(0);
     const auto& object =
-        std::get<velk::TypeTraitObject>(std::get<velk::Box<velk::Type>>(arg.value)->value);
+        velk::get_node<velk::TypeTraitObject>(std::get<velk::Box<velk::Type>>(arg.value)->value);
     EXPECT_EQ(object.bounds.size(), 2u);
 
     const velk::Type bare = type_or_fail("Trait + Send + 'a");
-    EXPECT_EQ(std::get<velk::TypeTraitObject>(bare.value).bounds.size(), 3u);
-    EXPECT_FALSE(std::get<velk::TypeTraitObject>(bare.value).dyn_token.has_value());
+    EXPECT_EQ(velk::get_node<velk::TypeTraitObject>(bare.value).bounds.size(), 3u);
+    EXPECT_FALSE(velk::get_node<velk::TypeTraitObject>(bare.value).dyn_token.has_value());
 }
 
 // ---------------------------------------------------------------------------

@@ -179,7 +179,7 @@ GenericArgument type_arg(Type ty) { return GenericArgument{Box<Type>(std::move(t
 GenericArgument lifetime_arg(Lifetime lt) { return GenericArgument{std::move(lt)}; }
 
 const TypePath& as_type_path(const Type& ty) { return std::get<TypePath>(ty.value); }
-const TypeReference& as_reference(const Type& ty) { return std::get<TypeReference>(ty.value); }
+const TypeReference& as_reference(const Type& ty) { return velk::get_node<TypeReference>(ty.value); }
 
 TEST(TraversalByHand, ReferenceReachesLifetimeThenReferencedTypeAndItsArguments) {
     TreeBuilder b;
@@ -215,8 +215,8 @@ TEST(TraversalByHand, FoldReplacesLifetimesAndKeepsEveryOtherSpanAndTheSourceTre
     const PathSegment& cow = as_type_path(*ref.elem).path.segments.items[0];
     const PathSegment& cow_before = as_type_path(*as_reference(before).elem).path.segments.items[0];
     EXPECT_EQ(cow.ident.span, cow_before.ident.span);
-    const auto& args = std::get<AngleBracketedGenericArguments>(cow.arguments);
-    const auto& args_before = std::get<AngleBracketedGenericArguments>(cow_before.arguments);
+    const auto& args = velk::get_node<AngleBracketedGenericArguments>(cow.arguments);
+    const auto& args_before = velk::get_node<AngleBracketedGenericArguments>(cow_before.arguments);
     EXPECT_EQ(args.lt_token, args_before.lt_token);
     EXPECT_EQ(args.gt_token, args_before.gt_token);
     EXPECT_EQ(args.args.puncts, args_before.args.puncts);
@@ -237,7 +237,7 @@ TEST(TraversalByHand, MacroBodyIsNeitherVisitedNorFolded) {
 
     RenameLifetimes renamer;
     const Type folded = renamer.fold_type(source);
-    const Group& group = std::get<TypeMacro>(folded.value).mac.body;
+    const Group& group = velk::get_node<TypeMacro>(folded.value).mac.body;
     ASSERT_TRUE(same_tokens(group.stream, body));
     for (std::size_t k = 0; k < body.size(); ++k) {
         EXPECT_EQ(group.stream.trees[k].span(), body.trees[k].span()) << "token " << k;
