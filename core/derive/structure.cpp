@@ -9,21 +9,34 @@ namespace velk {
 
 namespace structure_detail {
 
-// Reported at the field's place (its first token, attributes included), so
-// that an error about a binding points at the field it binds.
+// The span of the field's first token, attributes included. Only a field
+// with nothing before its type needs printing, and then only the type.
+[[nodiscard]] Span first_token_span(const Field& field) {
+    if (!field.attrs.empty()) return field.attrs.front().pound_token;
+    if (const auto* pub = std::get_if<VisPublic>(&field.vis.value)) return pub->pub_token;
+    if (const auto* restricted = get_node_if<VisRestricted>(&field.vis.value)) {
+        return restricted->pub_token;
+    }
+    if (field.ident) return field.ident->span;
+    const TokenStream printed = to_tokens(field.ty);
+    return printed.empty() ? Span::call_site() : printed.trees.front().span();
+}
+
+// Reported at the field's place, so that an error about a binding points at
+// the field it binds.
 [[nodiscard]] Ident binding_ident(const Field& field, std::size_t index) {
-    const TokenStream printed = to_tokens(field);
-    const Span at = printed.empty() ? Span::call_site() : printed.trees.front().span();
-    return Ident("__binding_" + std::to_string(index), Span::call_site_located_at(at));
+    return Ident("__binding_" + std::to_string(index),
+                 Span::call_site_located_at(first_token_span(field)));
 }
 
 [[nodiscard]] std::vector<BindingInfo> bind_fields(const Fields& fields) {
     std::vector<BindingInfo> bindings;
     const std::vector<Field>* list = fields.list();
     if (list == nullptr) return bindings;
+    bindings.reserve(list->size());
     for (std::size_t k = 0; k < list->size(); ++k) {
         const Field& field = (*list)[k];
-        bindings.push_back(BindingInfo{field, k, binding_ident(field, k)});
+        bindings.push_back(BindingInfo{std::cref(field), k, binding_ident(field, k)});
     }
     return bindings;
 }
@@ -42,7 +55,7 @@ namespace structure_detail {
     std::vector<TokenStream> names;
     for (const BindingInfo& b : bindings) {
         TokenStream name;
-        if (b.field.ident) name.push(*b.field.ident);
+        if (b.field.get().ident) name.push(*b.field.get().ident);
         names.push_back(std::move(name));
     }
     return names;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "syntax/syntax.hpp"
@@ -19,7 +20,9 @@ namespace velk {
 enum class BindStyle : std::uint8_t { Move, Ref, RefMut };
 
 struct BindingInfo {
-    Field field;        // a copy of the declared field
+    // The declared field, in the derive input the structure was made from:
+    // the input outlives the structure, and a field is read, never changed.
+    std::reference_wrapper<const Field> field;
     std::size_t index;  // the field's position in its variant, from 0
     // `__binding_{index}`: resolves at the call site, reports at the field.
     Ident binding;
@@ -44,7 +47,7 @@ struct VariantInfo {
     [[nodiscard]] TokenStream construct(ValueOf&& value_of) const {
         std::vector<TokenStream> values;
         values.reserve(bindings.size());
-        for (const BindingInfo& b : bindings) values.push_back(value_of(b.field, b.index));
+        for (const BindingInfo& b : bindings) values.push_back(value_of(b.field.get(), b.index));
         return construct_from(values);
     }
 
@@ -53,8 +56,10 @@ struct VariantInfo {
 
 class Structure {
   public:
-    // Fails for a union: its fields cannot be matched on safely.
+    // Fails for a union: its fields cannot be matched on safely. The
+    // structure refers to the input's fields, so the input must outlive it.
     [[nodiscard]] static Result<Structure> try_new(const DeriveInput& input);
+    static Result<Structure> try_new(DeriveInput&&) = delete;
 
     void bind_with(BindStyle style);
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "derive/structure.hpp"
 #include "syntax/syntax.hpp"
 
 namespace {
@@ -41,6 +42,8 @@ TEST(SyntaxSize, CommonNodesStayNarrow) {
         {"Attribute", sizeof(velk::Attribute), 200},
         {"Field", sizeof(velk::Field), 224},
         {"Variant", sizeof(velk::Variant), 240},
+        // A binding refers to its field instead of holding a copy.
+        {"BindingInfo", sizeof(velk::BindingInfo), 88},
     };
     for (const Width& w : widths) {
         EXPECT_LE(w.size, w.at_most) << w.node << " grew to " << w.size << " bytes";
