@@ -193,35 +193,9 @@ struct FirstOperand {
     return parse_unary(input, allow_struct, std::move(first.attrs));
 }
 
-[[nodiscard]] bool peek_joint(const ParseStream& input, std::size_t n, char first, char second) {
-    return input.peek_punct(first, n) && input.peek(n)->punct()->spacing == Spacing::Joint &&
-           input.peek_punct(second, n + 1);
-}
-
-// `x as u64 <= y`: `<=` (and `<<=`) arrive as single characters, and a type's
-// path takes a `<` as the start of generic arguments; a plain path right before
-// `<=` has none, so it is read without them.
-[[nodiscard]] bool peek_plain_path_before_less_equal(const ParseStream& input) {
-    std::size_t n = peek_joint(input, 0, ':', ':') ? 2 : 0;
-    while (input.peek_any_ident(n)) {
-        if (peek_joint(input, n + 1, ':', ':')) {
-            n += 3;
-            continue;
-        }
-        return peek_joint(input, n + 1, '<', '=') ||
-               (peek_joint(input, n + 1, '<', '<') && peek_joint(input, n + 2, '<', '='));
-    }
-    return false;
-}
-
-[[gnu::noinline]] Box<Type> parse_cast_type(ParseStream& input) {
-    if (!peek_plain_path_before_less_equal(input)) return parse_type_no_plus_boxed(input);
-    return Box<Type>(Type{TypePath{std::nullopt, parse_path(input, PathStyle::Mod)}});
-}
-
 [[gnu::noinline]] void apply_cast(ParseStream& input, BoxedExpr& operand) {
     const Span as_token = input.expect_keyword("as");
-    Box<Type> ty = parse_cast_type(input);
+    Box<Type> ty = parse_type_no_plus_boxed(input);
     operand = BoxedExpr(Expr{ExprCast{{}, std::move(operand), as_token, std::move(ty)}});
 }
 

@@ -147,8 +147,15 @@ struct AssocName {
     return args;
 }
 
+// A `<` after a type's segment opens its generic arguments unless it begins
+// `<=` or `<<=`: the compiler reads those as one operator, so
+// `x as *const u8 <= p` compares. (`<<` and `<-` do open arguments there.)
+[[nodiscard]] bool peek_generic_open(const ParseStream& input) {
+    return input.peek_punct('<') && !input.peek_op("<=") && !input.peek_op("<<=");
+}
+
 [[nodiscard]] PathArguments parse_type_style_arguments(ParseStream& input) {
-    if (input.peek_punct('<')) return parse_angle_bracketed(input);
+    if (peek_generic_open(input)) return parse_angle_bracketed(input);
     if (peek_turbofish(input)) {
         const Span2 colon2 = input.expect_op2("::");
         AngleBracketedGenericArguments args = parse_angle_bracketed(input);
