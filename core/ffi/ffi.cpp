@@ -189,34 +189,60 @@ void set_span(VelkToken& out, const Span& span) {
     return static_cast<std::uint32_t>(size);
 }
 
-// Flattens `stream` into `out` without recursion. Text goes to the arena and
-// is pointed at once the arena has stopped growing.
+// Walks `stream` depth first without recursion: `open(group)` before a group's
+// tokens, `close()` after them, `leaf(tree)` for every other token.
+template <class Open, class Leaf, class Close>
+void walk_tokens(const TokenStream& stream, Open&& open, Leaf&& leaf, Close&& close) {
+    struct Frame {
+        const TokenStream* stream;
+        std::size_t next;
+    };
+    std::vector<Frame> frames{{&stream, 0}};
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        if (frame.next == frame.stream->size()) {
+            frames.pop_back();
+            if (!frames.empty()) close();
+            continue;
+        }
+        const TokenTree& tree = frame.stream->trees[frame.next++];
+        if (const Group* group = tree.group()) {
+            open(*group);
+            frames.push_back({&group->stream, 0});  // invalidates `frame`
+        } else {
+            leaf(tree);
+        }
+    }
+}
+
+[[nodiscard]] std::string_view leaf_text(const TokenTree& tree) {
+    if (const Ident* ident = tree.ident()) return ident->text;
+    if (const Punct* punct = tree.punct()) return {&punct->ch, 1};
+    return tree.literal()->text;
+}
+
+// Flattens `stream` into `out`. Entries and text are counted first, so both
+// are allocated once at their final size and each token can point into the
+// text as it is written.
 class Flattener {
 public:
     explicit Flattener(OwnedOutput& out) : out_(out) {}
 
     void flatten(const TokenStream& stream) {
-        struct Frame {
-            const TokenStream* stream;
-            std::size_t next;
-        };
-        std::vector<Frame> frames{{&stream, 0}};
-        while (!frames.empty()) {
-            Frame& frame = frames.back();
-            if (frame.next == frame.stream->size()) {
-                frames.pop_back();
-                if (!frames.empty()) push_group_end();
-                continue;
-            }
-            const TokenTree& tree = frame.stream->trees[frame.next++];
-            if (const Group* group = tree.group()) {
-                push_group(*group);
-                frames.push_back({&group->stream, 0});  // invalidates `frame`
-            } else {
-                push_leaf(tree);
-            }
-        }
-        point_into_arena();
+        std::size_t entries = 0;
+        std::size_t text_bytes = 0;
+        walk_tokens(
+            stream, [&](const Group&) { entries += 2; },
+            [&](const TokenTree& tree) {
+                ++entries;
+                text_bytes += leaf_text(tree).size();
+            },
+            [] {});
+        out_.token_storage.reserve(entries);
+        out_.arena.reserve(text_bytes);
+        walk_tokens(
+            stream, [&](const Group& group) { push_group(group); },
+            [&](const TokenTree& tree) { push_leaf(tree); }, [&] { push_group_end(); });
     }
 
 private:
@@ -224,31 +250,30 @@ private:
         VelkToken token = blank(VELK_GROUP);
         token.delimiter = static_cast<std::uint8_t>(group.delimiter);
         set_span(token, group.span);
-        push(token, 0);
+        out_.token_storage.push_back(token);
     }
 
-    void push_group_end() { push(blank(VELK_GROUP_END), 0); }
+    void push_group_end() { out_.token_storage.push_back(blank(VELK_GROUP_END)); }
 
     void push_leaf(const TokenTree& tree) {
         VelkToken token = blank(VELK_IDENT);
-        const std::size_t start = out_.arena.size();
         if (const Ident* ident = tree.ident()) {
-            out_.arena += ident->text;
             token.origin = ident->origin;
         } else if (const Punct* punct = tree.punct()) {
             token.kind = VELK_PUNCT;
             token.spacing = punct->spacing == Spacing::Joint ? VELK_JOINT : VELK_ALONE;
-            out_.arena += punct->ch;
             token.origin = punct->origin;
         } else {
-            const Literal& literal = *tree.literal();
             token.kind = VELK_LITERAL;
-            out_.arena += literal.text;
-            token.origin = literal.origin;
+            token.origin = tree.literal()->origin;
         }
         set_span(token, tree.span());
-        token.text_len = text_length(out_.arena.size() - start);
-        push(token, start);
+        const std::string_view text = leaf_text(tree);
+        token.text_len = text_length(text.size());
+        // The arena was reserved in full, so it never moves under `text`.
+        token.text = text.empty() ? nullptr : out_.arena.data() + out_.arena.size();
+        out_.arena += text;
+        out_.token_storage.push_back(token);
     }
 
     [[nodiscard]] static VelkToken blank(std::uint8_t kind) {
@@ -258,20 +283,7 @@ private:
         return token;
     }
 
-    void push(const VelkToken& token, std::size_t text_start) {
-        out_.token_storage.push_back(token);
-        text_starts_.push_back(text_start);
-    }
-
-    void point_into_arena() {
-        for (std::size_t k = 0; k < out_.token_storage.size(); ++k) {
-            VelkToken& token = out_.token_storage[k];
-            token.text = token.text_len == 0 ? nullptr : out_.arena.data() + text_starts_[k];
-        }
-    }
-
     OwnedOutput& out_;
-    std::vector<std::size_t> text_starts_;
 };
 
 struct Failure {
