@@ -16,22 +16,16 @@
 #include "syntax/syntax.hpp"
 #include "token/dump.hpp"
 #include "token/error.hpp"
+#include "lex_or_fail.hpp"
 
 namespace {
 
 using namespace velk;
 
-TokenStream lexed(std::string_view text) {
-    Result<TokenStream> tokens = lex(text);
-    if (const auto* error = std::get_if<SpannedError>(&tokens)) {
-        ADD_FAILURE() << "cannot lex `" << text << "`: " << error->messages.front().text;
-        return {};
-    }
-    return std::get<TokenStream>(std::move(tokens));
-}
+using velk_test::lex_or_fail;
 
 DeriveInput declaration(std::string_view text) {
-    Result<DeriveInput> input = parse_derive_input(lexed(text));
+    Result<DeriveInput> input = parse_derive_input(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&input)) {
         ADD_FAILURE() << "cannot parse `" << text << "`: " << error->messages.front().text;
         return {};
@@ -40,7 +34,7 @@ DeriveInput declaration(std::string_view text) {
 }
 
 Type type(std::string_view text) {
-    Result<Type> ty = parse_type(lexed(text));
+    Result<Type> ty = parse_type(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&ty)) {
         ADD_FAILURE() << "cannot parse type `" << text << "`: " << error->messages.front().text;
         return {};
@@ -197,7 +191,7 @@ TEST(DeriveAnalysis, MarkerIsExactlyOneIdentifierInAnyDelimiterUnderAnyPath) {
 
 // Which emitter answered, told apart by text only that one of them writes.
 std::string strategy_of(std::string_view declaration_text) {
-    const std::string text = to_string(velkable_derive(lexed(declaration_text)));
+    const std::string text = to_string(velkable_derive(lex_or_fail(declaration_text)));
     if (text.find("Self : Sized") != std::string::npos) return "lifetime-free";
     if (text.find("if false") != std::string::npos) return "manual";
     if (text.find("compile_error") != std::string::npos) return "error";
@@ -227,7 +221,7 @@ TEST(DeriveAnalysis, SelectsTheEmitterFromLifetimeCountAndMarker) {
 
 TEST(DeriveAnalysis, UnionWithMarkerPanicsWithTheStructureHelpersError) {
     const TokenStream input =
-        lexed("#[velk(prove_covariance_manually)] union Bits<'x> { a: &'x u8, b: usize }");
+        lex_or_fail("#[velk(prove_covariance_manually)] union Bits<'x> { a: &'x u8, b: usize }");
     try {
         (void)velkable_derive(input);
         ADD_FAILURE() << "expected a DerivePanic";
@@ -241,7 +235,8 @@ TEST(DeriveAnalysis, UnionWithMarkerPanicsWithTheStructureHelpersError) {
 // --- the multiple-lifetimes error --------------------------------------------
 
 TEST(DeriveAnalysis, MultipleLifetimesIsOneCompileErrorAtTheParameterList) {
-    const TokenStream out = velkable_derive(lexed("struct Two<'x, 'y> { a: &'x u8, b: &'y u8 }"));
+    const TokenStream out =
+        velkable_derive(lex_or_fail("struct Two<'x, 'y> { a: &'x u8, b: &'y u8 }"));
     EXPECT_EQ(to_string(out),
               ":: core :: compile_error ! { \"derive(Velkable) cannot have multiple lifetime "
               "parameters\" }");
@@ -258,7 +253,7 @@ TEST(DeriveAnalysis, MultipleLifetimesIsOneCompileErrorAtTheParameterList) {
 }
 
 TEST(DeriveAnalysis, MultipleLifetimesErrorKeepsTheLessThanWhenSpansCannotJoin) {
-    TokenStream input = lexed("pub struct Three<'x, T, 'y, 'z>(T, &'x u8);");
+    TokenStream input = lex_or_fail("pub struct Three<'x, T, 'y, 'z>(T, &'x u8);");
     std::uint32_t next = 0;
     to_compiler_spans(input, next);
     // Tokens: pub struct Three <

@@ -23,6 +23,7 @@
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
 #include "token/dump.hpp"
+#include "lex_or_fail.hpp"
 
 namespace {
 
@@ -31,14 +32,7 @@ using namespace velk;
 const std::filesystem::path kFixtures =
     std::filesystem::path(VELK_SOURCE_DIR) / "tests/fixtures/derive";
 
-TokenStream lexed(std::string_view text) {
-    Result<TokenStream> tokens = lex(text);
-    if (const auto* error = std::get_if<SpannedError>(&tokens)) {
-        ADD_FAILURE() << "cannot lex `" << text << "`: " << error->messages.front().text;
-        return {};
-    }
-    return std::get<TokenStream>(std::move(tokens));
-}
+using velk_test::lex_or_fail;
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,7 +64,7 @@ TEST_P(DeriveGolden, OutputMatchesTheGoldenDump) {
     std::string produced;
     bool panicked = false;
     try {
-        produced = dump_tokens(velkable_derive(lexed(read_file(source))));
+        produced = dump_tokens(velkable_derive(lex_or_fail(read_file(source))));
     } catch (const DerivePanic& panic) {
         produced = std::string(panic.what()) + "\n";
         panicked = true;
@@ -116,7 +110,7 @@ struct TextCase {
 };
 
 TEST(DeriveText, LifetimeFreeTypeWithoutParametersIsTheWholeImplementation) {
-    EXPECT_EQ(to_string(velkable_derive(lexed("struct Plain;"))),
+    EXPECT_EQ(to_string(velkable_derive(lex_or_fail("struct Plain;"))),
               "unsafe impl < 'a , > velk :: Velkable < 'a > for Plain < > where Self : Sized { "
               "type Output = Self ; "
               "# [ inline ] fn transform ( & self ) -> & Self :: Output { self } "
@@ -128,7 +122,7 @@ TEST(DeriveText, LifetimeFreeTypeWithoutParametersIsTheWholeImplementation) {
 
 TEST(DeriveText, SingleLifetimeTypeIsTheWholeImplementation) {
     EXPECT_EQ(
-        to_string(velkable_derive(lexed("struct View<'data, T> { items: &'data [T] }"))),
+        to_string(velkable_derive(lex_or_fail("struct View<'data, T> { items: &'data [T] }"))),
         "unsafe impl < 'a , T > velk :: Velkable < 'a > for View < 'static , T > "
         "where T : 'static , { "
         "type Output = View < 'a , T > ; "
@@ -236,7 +230,7 @@ TEST(DeriveText, EdgeCasesReadAsWritten) {
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.declaration);
-        const std::string text = to_string(velkable_derive(lexed(c.declaration)));
+        const std::string text = to_string(velkable_derive(lex_or_fail(c.declaration)));
         for (const std::string_view fragment : c.fragments) {
             EXPECT_NE(text.find(fragment), std::string::npos)
                 << "missing: " << fragment << "\nin: " << text;
@@ -246,8 +240,8 @@ TEST(DeriveText, EdgeCasesReadAsWritten) {
 
 TEST(DeriveText, DeclarationsWhereClauseAndFieldAttributesAppearNowhere) {
     const std::string text = to_string(
-        velkable_derive(lexed("#[velk(prove_covariance_manually)] enum E<'x, T> where T: Send "
-                              "{ #[doc = \"v\"] A(#[allow(unused)] &'x T) = 1 }")));
+        velkable_derive(lex_or_fail("#[velk(prove_covariance_manually)] enum E<'x, T> where T: "
+                                    "Send { #[doc = \"v\"] A(#[allow(unused)] &'x T) = 1 }")));
     for (const std::string_view absent : {"Send", "doc", "allow ( unused", "= 1"}) {
         EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
     }
@@ -257,7 +251,8 @@ TEST(DeriveText, DeclarationsWhereClauseAndFieldAttributesAppearNowhere) {
 
 TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
     Result<DeriveInput> input = parse_derive_input(
-        lexed("enum E {\n  A { #[x] pub a: u8, b: u8 },\n  B(pub(crate) u8, (u8,)),\n  C,\n}"));
+        lex_or_fail("enum E {\n  A { #[x] pub a: u8, b: u8 },\n  B(pub(crate) u8, (u8,)),\n"
+                    "  C,\n}"));
     ASSERT_TRUE(std::holds_alternative<DeriveInput>(input));
     Result<Structure> structure = Structure::try_new(std::get<DeriveInput>(input));
     ASSERT_TRUE(std::holds_alternative<Structure>(structure));
@@ -278,7 +273,7 @@ TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
 }
 
 TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
-    Result<DeriveInput> input = parse_derive_input(lexed("struct S { a: u8 }"));
+    Result<DeriveInput> input = parse_derive_input(lex_or_fail("struct S { a: u8 }"));
     Structure structure = std::get<Structure>(Structure::try_new(std::get<DeriveInput>(input)));
     const std::pair<BindStyle, std::string_view> cases[] = {
         {BindStyle::Move, "S { a : __binding_0 , }"},
@@ -292,7 +287,7 @@ TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
 }
 
 TEST(Structure, UnionHasNoDescription) {
-    Result<DeriveInput> input = parse_derive_input(lexed("union U { a: u8 }"));
+    Result<DeriveInput> input = parse_derive_input(lex_or_fail("union U { a: u8 }"));
     Result<Structure> structure = Structure::try_new(std::get<DeriveInput>(input));
     ASSERT_TRUE(std::holds_alternative<SpannedError>(structure));
     const ErrorMessage& message = std::get<SpannedError>(structure).messages.front();

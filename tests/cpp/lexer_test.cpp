@@ -1,5 +1,6 @@
 #include "lexer/lexer.hpp"
 #include "token_description.hpp"
+#include "lex_or_fail.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +34,7 @@ std::string lexed(std::string_view source) {
     return describe(velk::lex(source));
 }
 
-TokenStream lex_ok(std::string_view source) {
-    auto result = velk::lex(source);
-    if (auto* error = std::get_if<velk::SpannedError>(&result)) {
-        ADD_FAILURE() << "lexing `" << source << "` failed: " << error->messages.at(0).text;
-        return {};
-    }
-    return std::get<TokenStream>(std::move(result));
-}
+using velk_test::lex_or_fail;
 
 struct Case {
     std::string_view source;
@@ -353,7 +347,7 @@ void expect_span(const velk::Span& span, Place start, std::uint32_t end_offset,
 
 TEST(LexerSpans, CountColumnsInScalarValues) {
     // é and ü are two bytes, 日 three; a tab is one column.
-    const TokenStream s = lex_ok("é 'a\n\t日 ü_x\r\n\"s\"");
+    const TokenStream s = lex_or_fail("é 'a\n\t日 ü_x\r\n\"s\"");
     ASSERT_EQ(s.size(), 6u);
     expect_span(s.trees[0].span(), {0, 1, 0}, 2, "é");
     expect_span(s.trees[1].span(), {3, 1, 2}, 4, "apostrophe");
@@ -364,7 +358,7 @@ TEST(LexerSpans, CountColumnsInScalarValues) {
 }
 
 TEST(LexerSpans, GroupsSpanBothDelimiters) {
-    const TokenStream s = lex_ok("f(a,\n  [b])");
+    const TokenStream s = lex_or_fail("f(a,\n  [b])");
     ASSERT_EQ(s.size(), 2u);
     expect_span(s.trees[1].span(), {1, 1, 1}, 11, "paren group");
     const TokenStream& inner = s.trees[1].group()->stream;
@@ -373,7 +367,7 @@ TEST(LexerSpans, GroupsSpanBothDelimiters) {
 }
 
 TEST(LexerSpans, DocCommentTokensCarryTheCommentSpan) {
-    const TokenStream s = lex_ok("x\n  //! hi\n");
+    const TokenStream s = lex_or_fail("x\n  //! hi\n");
     ASSERT_EQ(s.size(), 4u);
     const Place start{4, 2, 2};
     const std::uint32_t end = 10;
@@ -385,7 +379,7 @@ TEST(LexerSpans, DocCommentTokensCarryTheCommentSpan) {
 }
 
 TEST(LexerSpans, ByteOrderMarkKeepsOffsetsButNotColumns) {
-    const TokenStream s = lex_ok(
+    const TokenStream s = lex_or_fail(
         "\xEF\xBB\xBF"
         "ab");
     ASSERT_EQ(s.size(), 1u);
@@ -450,7 +444,7 @@ TEST(LexerFixture, DeriveInputMatchesItsDump) {
     const std::string source = read_file(dir + "derive_input.rs");
     ASSERT_FALSE(source.empty());
     std::string actual;
-    dump(source, lex_ok(source), actual, 0);
+    dump(source, lex_or_fail(source), actual, 0);
     EXPECT_EQ(actual, read_file(dir + "derive_input.tokens"));
 }
 

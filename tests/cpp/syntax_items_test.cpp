@@ -12,6 +12,7 @@
 #include "../../tools/roundtrip/token_diff.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
+#include "lex_or_fail.hpp"
 
 namespace {
 
@@ -22,14 +23,7 @@ using velk::SpannedError;
 using velk::TokenStream;
 using velk::TokenTree;
 
-TokenStream lex_or_fail(std::string_view text) {
-    velk::Result<TokenStream> lexed = velk::lex(text);
-    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
-        ADD_FAILURE() << "lexer refused `" << text << "`: " << error->messages.at(0).text;
-        return {};
-    }
-    return std::get<TokenStream>(std::move(lexed));
-}
+using velk_test::lex_or_fail;
 
 std::string place(const Span& span) {
     if (span.origin != Span::Origin::Text) return "call site";

@@ -10,18 +10,12 @@
 #include "lexer/lexer.hpp"
 #include "rust_layout.hpp"
 #include "token/error.hpp"
+#include "../cpp/lex_or_fail.hpp"
 
 namespace velk::expand {
 namespace {
 
-TokenStream lexed(const std::string& text) {
-    Result<TokenStream> r = lex(text);
-    if (const SpannedError* e = std::get_if<SpannedError>(&r)) {
-        ADD_FAILURE() << "fixture does not lex: " << e->messages.front().text << "\n" << text;
-        return {};
-    }
-    return std::get<TokenStream>(std::move(r));
-}
+using velk_test::lex_or_fail;
 
 std::string place(const Span& span) {
     return std::to_string(span.start.line) + ":" + std::to_string(span.start.column);
@@ -43,12 +37,12 @@ struct SiteCase {
 
 void expect_sites(const SiteCase& c) {
     SCOPED_TRACE(c.what);
-    const std::vector<DeriveSite> found = find_derive_sites(lexed(c.source));
+    const std::vector<DeriveSite> found = find_derive_sites(lex_or_fail(c.source));
     ASSERT_EQ(found.size(), c.sites.size());
     for (std::size_t k = 0; k < found.size(); ++k) {
         EXPECT_EQ(found[k].type_name.text, c.sites[k].name);
         EXPECT_EQ(place(found[k].derive_attribute), c.sites[k].header);
-        EXPECT_TRUE(same_tokens(found[k].input, lexed(c.sites[k].input)))
+        EXPECT_TRUE(same_tokens(found[k].input, lex_or_fail(c.sites[k].input)))
             << "input:    " << to_string(found[k].input) << "\nexpected: " << c.sites[k].input;
     }
 }
@@ -136,7 +130,8 @@ TEST(DeriveSites, FindsItemsAtAnyDepthInSourceOrder) {
 
 TEST(DeriveSites, KeepsTheSpansOfTheSource) {
     const std::vector<DeriveSite> found =
-        find_derive_sites(lexed("\n  #[derive(Debug, velk::Velkable)]\n  struct Été<'a>(&'a u8);"));
+        find_derive_sites(lex_or_fail("\n  #[derive(Debug, velk::Velkable)]\n  struct Été<'a>(&'a "
+                                      "u8);"));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(place(found[0].derive_attribute), "2:2");
     EXPECT_EQ(place(found[0].derive_name), "2:24");
@@ -164,7 +159,7 @@ TEST(CompileErrors, ReadsBackWhatTheDeriveEmits) {
 
 TEST(CompileErrors, KeepsCodeAroundInvocationsInOrder) {
     const std::vector<ExpansionPart> parts = split_compile_errors(
-        lexed("struct A; compile_error!(\"one\"); ::std::compile_error! [\"two\"]; "
+        lex_or_fail("struct A; compile_error!(\"one\"); ::std::compile_error! [\"two\"]; "
               "core::compile_error! { \"three\" } struct B; compile_error!(NOT_A_LITERAL);"));
     std::vector<std::string> seen;
     for (const ExpansionPart& part : parts) {
@@ -349,16 +344,16 @@ TEST(RustLayout, LaysOutWhatTheDeriveEmits) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const TokenStream tokens = lexed(c.tokens);
+        const TokenStream tokens = lex_or_fail(c.tokens);
         const std::string layout = layout_rust(tokens);
         EXPECT_EQ(layout, c.layout);
-        EXPECT_EQ(texts(lexed(layout)), texts(tokens)) << layout;
+        EXPECT_EQ(texts(lex_or_fail(layout)), texts(tokens)) << layout;
     }
 }
 
 TEST(RustLayout, InvisibleGroupsLayOutTheirContents) {
-    TokenStream inner = lexed("&'static str");
-    TokenStream code = lexed("type X =");
+    TokenStream inner = lex_or_fail("&'static str");
+    TokenStream code = lex_or_fail("type X =");
     code.push(Group{Delimiter::None, inner, Span::call_site()});
     code.push(Punct{';', Spacing::Alone, Span::call_site()});
     EXPECT_EQ(layout_rust(code), "type X = &'static str;\n");
