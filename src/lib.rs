@@ -4,7 +4,9 @@
 //!
 //! The derive is used through the trait crate, which re-exports it; the
 //! emitted code names the trait as `velk::Velkable`, so the crate that derives
-//! must be able to name `velk`.
+//! must be able to name `velk`. Depending on `velk` is enough in the 2018 and
+//! later editions; a 2015-edition crate must also declare `extern crate velk;`
+//! at its root before it can derive.
 //!
 //! # What it emits
 //!
@@ -129,9 +131,9 @@
 //!
 //! # Errors
 //!
-//! - "derive(Velkable) cannot have multiple lifetime parameters", at the
-//!   second lifetime: the trait relates one lifetime to `'a`; a type with two
-//!   has no single `Output`.
+//! - "derive(Velkable) cannot have multiple lifetime parameters", at the `<`
+//!   that opens the type's generics: the trait relates one lifetime to `'a`;
+//!   a type with two has no single `Output`.
 //! - "lifetime may not live long enough ... returning this value requires
 //!   that `'a` must outlive `'static`", at the derive: the type is not
 //!   covariant in its lifetime as far as the compiler can see (a `Cell<&'x T>`,

@@ -23,7 +23,7 @@ TokenStream make_and_transform_mut(const ImplInputs& inputs) {
     return quote(R"(
         #[inline]
         unsafe fn make(this: Self::Output) -> Self {
-            use core::{mem, ptr};
+            use ::core::{mem, ptr};
             debug_assert!(mem::size_of::<Self::Output>() == mem::size_of::<Self>());
             let ptr: *const Self = (&this as *const Self::Output).cast();
             #[allow(forgetting_copy_types, clippy::forget_copy, clippy::forget_non_drop)]
@@ -34,7 +34,7 @@ TokenStream make_and_transform_mut(const ImplInputs& inputs) {
         fn transform_mut<#F>(&'a mut self, f: #F)
         where #F: 'static + for<'b> FnOnce(&'b mut Self::Output) {
             unsafe {
-                f(core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
+                f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
             }
         }
     )",

@@ -129,7 +129,7 @@ TEST(DeriveText, SingleLifetimeTypeIsTheWholeImplementation) {
         "# [ inline ] fn transform ( & 'a self ) -> & 'a Self :: Output { self } "
         "# [ inline ] fn transform_owned ( self ) -> Self :: Output { self } "
         "# [ inline ] unsafe fn make ( this : Self :: Output ) -> Self { "
-        "use core :: { mem , ptr } ; "
+        "use :: core :: { mem , ptr } ; "
         "debug_assert ! ( mem :: size_of :: < Self :: Output > () == "
         "mem :: size_of :: < Self > () ) ; "
         "let ptr : * const Self = ( & this as * const Self :: Output ) . cast () ; "
@@ -139,7 +139,7 @@ TEST(DeriveText, SingleLifetimeTypeIsTheWholeImplementation) {
         "ptr :: read ( ptr ) } "
         "# [ inline ] fn transform_mut < F > ( & 'a mut self , f : F ) "
         "where F : 'static + for < 'b > FnOnce ( & 'b mut Self :: Output ) { "
-        "unsafe { f ( core :: mem :: transmute :: < & 'a mut Self , & 'a mut Self :: Output > "
+        "unsafe { f ( :: core :: mem :: transmute :: < & 'a mut Self , & 'a mut Self :: Output > "
         "( self ) ) } } }");
 }
 
