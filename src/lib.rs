@@ -96,14 +96,19 @@
 //!
 //! # What is carried from the declaration
 //!
+//! The impl is for the type taken at `'static`, so it carries the
+//! declaration's bounds taken at `'static`:
+//!
 //! - Type parameters, with their attributes and bounds; defaults are dropped,
-//!   as an impl's parameters cannot have them.
+//!   as an impl's parameters cannot have them. A bound that names the type's
+//!   lifetime names `'static` instead (`T: 'x` becomes `T: 'static`).
 //! - Const parameters, in the impl's parameters and in both the implementing
 //!   type and `Output`.
-//! - Not the where clause: a bound written there is missing from the impl.
-//!   Write the bounds in the parameter list instead (`struct S<T: Clone>`).
-//! - Not the lifetime parameter's name or bounds: the impl writes `'static`
-//!   and `'a` in its place.
+//! - The where clause, predicate by predicate, with the type's lifetime
+//!   likewise taken at `'static`; lifetimes that a predicate's own `for<...>`
+//!   binder declares stay as written, and so do the tokens of macro calls.
+//! - Not the lifetime parameter's name or its bounds in the parameter list:
+//!   the impl writes `'static` and `'a` in its place.
 //!
 //! ```
 //! use velk::Velkable;
@@ -113,21 +118,27 @@
 //!     slots: [T; N],
 //! }
 //!
+//! #[derive(Velkable)]
+//! struct Sorted<'x, T: 'x>
+//! where
+//!     T: Ord,
+//! {
+//!     items: &'x [T],
+//! }
+//!
 //! let ring = Ring { slots: [1u8, 2, 3] };
 //! assert_eq!(ring.transform_owned().slots, [1, 2, 3]);
+//! let sorted: Sorted<'static, u8> = Sorted { items: &[1, 2] };
+//! assert_eq!(sorted.transform_owned().items, [1, 2]);
 //! ```
 //!
-//! ```compile_fail
-//! use velk::Velkable;
-//!
-//! #[derive(Velkable)]
-//! struct Sorted<T>
-//! where
-//!     T: Ord, // not carried: the impl for `Sorted<T>` lacks `T: Ord`
-//! {
-//!     items: Vec<T>,
-//! }
-//! ```
+//! A limit: a bound that names the lifetime inside a trait's or a type's
+//! arguments (`R: Reader<'x>`, `&'x T: Copy`) is carried as `R: Reader<'static>`.
+//! That makes the implementing type well formed, but not always `Output`,
+//! the type at `'a`; the compiler then reports the bound that `Output` is
+//! missing. Writing the bound once at `'static` and once at `'a` does not
+//! help: the compiler rejects the pair as ambiguous. Outlives bounds
+//! (`T: 'x`) are served in full, since `T: 'static` implies `T: 'a`.
 //!
 //! # Errors
 //!

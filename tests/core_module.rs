@@ -31,26 +31,8 @@ mod shadowing {
     }
 }
 
-use common::round_trip;
 use shadowing::{Free, Marked, One};
-use velk::{Velkable, Wrapper};
-
-/// Runs the four operations on `value`: `transform` and `transform_owned` must
-/// keep it, `make` must undo the conversion, and `transform_mut` must hand the
-/// closure the value itself. Views are compared as printed: a marked type's
-/// `Output` is not visibly the same type to the compiler.
-macro_rules! four_operations {
-    ($value:expr, |$mutable:ident| $change:expr) => {{
-        let value = $value;
-        let printed = format!("{:?}", value);
-        assert_eq!(format!("{:?}", value.transform()), printed);
-        assert_eq!(format!("{:?}", value.clone().transform_owned()), printed);
-        assert_eq!(round_trip(value.clone()), value);
-        let mut changed = value.clone();
-        changed.transform_mut(|$mutable| $change);
-        assert_ne!(changed, value);
-    }};
-}
+use velk::Wrapper;
 
 #[test]
 fn every_form_compiles_and_works_beside_a_module_named_core() {

@@ -46,7 +46,7 @@ TokenStream make_and_transform_mut(const ImplInputs& inputs) {
 TokenStream emit_single_lifetime(const ImplInputs& inputs) {
     return quote(R"(
         #head
-        where #(#static_bounds,)* {
+        where #(#static_bounds,)* #(#where_predicates,)* {
             #output_type
             #[inline]
             fn transform(&'a self) -> &'a Self::Output {
@@ -61,6 +61,7 @@ TokenStream emit_single_lifetime(const ImplInputs& inputs) {
     )",
                  {{"head", single_lifetime::impl_head(inputs)},
                   {"static_bounds", printed_predicates(inputs.static_bounds)},
+                  {"where_predicates", printed_predicates(inputs.where_predicates)},
                   {"output_type", single_lifetime::output_type(inputs)},
                   {"make_and_transform_mut", single_lifetime::make_and_transform_mut(inputs)}});
 }
