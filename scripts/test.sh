@@ -7,7 +7,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-test}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The suite is asked for: without GoogleTest the configure fails instead of
+# leaving the C++ tests out.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELK_BUILD_TESTS=ON -DVELK_WERROR=ON >/dev/null
 ninja -C "$build"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)")
 

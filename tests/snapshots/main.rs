@@ -54,16 +54,19 @@ fn the_example_expands_as_checked_in() {
     );
 }
 
-/// Builds the tool with the cargo running this test, in a target directory of
-/// its own: the test's own build directory is locked while tests run.
+/// Builds the tool with the cargo running this test, in the same target
+/// directory: `cargo test --workspace` has built it there already, with the
+/// C++ core it compiles, so this is only a freshness check. (cargo releases
+/// the directory's lock before it runs the tests.)
 fn build_velk_expand(root: &Path) -> PathBuf {
-    let target = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("snapshots");
+    let tmp = Path::new(env!("CARGO_TARGET_TMPDIR"));
+    let target = tmp.parent().expect("the target directory holds CARGO_TARGET_TMPDIR");
     let cargo = env::var_os("CARGO").unwrap_or_else(|| "cargo".into());
     let status = Command::new(cargo)
         .args(["build", "--quiet", "--locked", "-p", "velk-expand", "--manifest-path"])
         .arg(root.join("Cargo.toml"))
         .arg("--target-dir")
-        .arg(&target)
+        .arg(target)
         .env_remove("CARGO_TARGET_DIR")
         .status()
         .expect("cargo runs");

@@ -1,17 +1,106 @@
 //! The `Velkable` trait: a type taken at `'static` related to the same type
 //! with its one lifetime shortened to `'a`.
 //!
-//! This crate stands for the trait library that users of `#[derive(Velkable)]`
-//! depend on. It carries the trait, its implementations for the standard types
-//! that fields of zero-copy types are made of, and [`Wrapper`], a small
-//! borrowed-or-owned slice whose covariance the compiler cannot see. The
-//! derive is re-exported, so one dependency on this crate is all a user needs.
+//! This crate stands in for the trait library whose types users implement
+//! with `#[derive(Velkable)]`: in this repository, the derive's tests, its
+//! example and the user crates of the shipping checks depend on it. It is
+//! not published. It carries
+//!
+//! - the trait, [`Velkable`](trait@Velkable);
+//! - its implementations for the standard types that fields of zero-copy
+//!   types are made of: the primitive types and `String`, `&'static T`,
+//!   `Cow<'static, T>`, `Option`, `Vec`, `Box`, arrays, tuples of up to four
+//!   and function pointers;
+//! - [`Wrapper`], a borrowed-or-owned slice whose covariance the compiler
+//!   cannot see, for the field-by-field form of the derive;
+//! - the derive itself, re-exported from `velk_derive`: see
+//!   [`derive@Velkable`] for a short example of each form.
+//!
+//! # Adding it
+//!
+//! Depend on it by path from a checkout of this repository; the derive comes
+//! with it, so this is the only dependency a crate needs:
+//!
+//! ```toml
+//! [dependencies]
+//! velk = { path = "../velk_derive/support/velk" }
+//! ```
+//!
+//! The derived code names the trait as `velk::Velkable`, so the crate must be
+//! able to name `velk`: a 2015-edition crate must declare `extern crate velk;`
+//! before it can derive.
+//!
+//! [`velk_derive`'s documentation](velk_derive) has the details: what each
+//! form emits, what is carried from the declaration, and the errors.
 
 use std::borrow::Cow;
 use std::fmt;
 use std::mem::{self, ManuallyDrop};
 use std::ptr;
 
+/// `#[derive(Velkable)]` from `velk_derive`, re-exported: `use velk::Velkable;`
+/// brings in both [the trait](trait@Velkable) and the derive. The type's
+/// lifetime parameters choose the form of the implementation.
+///
+/// A type without a lifetime parameter is its own `Output`:
+///
+/// ```
+/// use velk::Velkable;
+///
+/// #[derive(Velkable, Debug, PartialEq)]
+/// struct Point {
+///     x: i32,
+///     y: i32,
+/// }
+///
+/// assert_eq!(Point { x: 1, y: 2 }.transform_owned(), Point { x: 1, y: 2 });
+/// ```
+///
+/// A type with one lifetime parameter has `Output` = the type at `'a`. The
+/// compiler proves that the lifetime may be shortened, so the type must be
+/// covariant in it as far as the compiler can see:
+///
+/// ```
+/// use velk::Velkable;
+///
+/// #[derive(Velkable)]
+/// struct Record<'data> {
+///     name: &'data str,
+///     tags: Vec<&'data str>,
+/// }
+///
+/// let stored: Record<'static> = Record { name: "stored", tags: vec!["kept"] };
+/// let local = String::from("local");
+/// let mut record: Record<'_> = stored.transform_owned();
+/// record.tags.push(&local);
+/// assert_eq!(record.tags, ["kept", "local"]);
+/// ```
+///
+/// With `#[velk(prove_covariance_manually)]`, covariance is proven field by
+/// field through each field type's own implementation of the trait, for a
+/// field whose covariance the compiler cannot see, like [`Wrapper`]'s. Every
+/// field type that names the lifetime or a type parameter must implement
+/// `Velkable` itself:
+///
+/// ```
+/// use velk::{Velkable, Wrapper};
+///
+/// #[derive(Velkable)]
+/// #[velk(prove_covariance_manually)]
+/// struct Table<'data, T> {
+///     title: &'data str,
+///     rows: Wrapper<'data, T>,
+/// }
+///
+/// static ROWS: [u32; 2] = [1, 2];
+/// let table = Table { title: "t", rows: Wrapper::Borrowed(&ROWS) };
+/// let short: Table<'_, u32> = table.transform_owned();
+/// assert_eq!(short.rows.as_slice(), [1, 2]);
+/// ```
+///
+/// More than one lifetime parameter is a compile error. What each form emits,
+/// what it carries from the declaration and every error it reports are in
+/// [`velk_derive`'s documentation](velk_derive).
 pub use velk_derive::Velkable;
 
 /// A type at `'static` whose lifetime may be shortened to `'a`.
