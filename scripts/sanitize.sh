@@ -9,7 +9,8 @@ root=$(repo_root)
 build=${1:-$root/build-sanitize}
 
 need_cpp_toolchain
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_SANITIZE=ON >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_SANITIZE=ON \
+    -DVELK_BUILD_TESTS=ON -DVELK_WERROR=ON >/dev/null
 ninja -C "$build"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1

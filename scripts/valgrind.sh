@@ -15,7 +15,8 @@ need valgrind valgrind
 [[ -x $HOME/.cargo/bin/cargo ]] && export PATH="$HOME/.cargo/bin:$PATH"
 
 # No sanitizers here: memcheck and ASan do not mix.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_SANITIZE=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_SANITIZE=OFF \
+    -DVELK_BUILD_TESTS=ON -DVELK_WERROR=ON >/dev/null
 ninja -C "$build"
 
 logs=$build/valgrind-logs
