@@ -1,0 +1,181 @@
+#include "flat/token_buffer.hpp"
+
+#include <utility>
+
+namespace velk::flat {
+
+namespace token_buffer_detail {
+
+void flatten_into(const TokenStream& stream, TokenBuffer& out) {
+    for (const TokenTree& tree : stream.trees) {
+        if (const Ident* i = tree.ident()) {
+            out.push_ident(i->text, out.add_span(i->span), i->origin);
+        } else if (const Punct* p = tree.punct()) {
+            out.push_punct(p->ch, p->spacing, out.add_span(p->span), p->origin);
+        } else if (const Literal* l = tree.literal()) {
+            out.push_literal(l->text, out.add_span(l->span), l->origin);
+        } else {
+            const Group& g = *tree.group();
+            const TokenIndex open = out.open_group(g.delimiter, out.add_span(g.span));
+            flatten_into(g.stream, out);
+            out.close_group(open);
+        }
+    }
+}
+
+// Lifetimes written in place of the ones at `at`, in token order.
+struct Replacement {
+    const std::vector<TokenIndex>* at = nullptr;
+    std::size_t next = 0;
+    std::string_view name;
+
+    [[nodiscard]] bool here(TokenIndex token) {
+        if (at == nullptr || next >= at->size() || (*at)[next] != token) return false;
+        ++next;
+        return true;
+    }
+};
+
+// Writes the trees from `at` up to `end` (exclusive) at one nesting level.
+void print_level(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, TokenStream& out,
+                 bool verbatim_group, Replacement& replacement) {
+    while (at < end) {
+        if (replacement.here(at)) {
+            out.push(Punct{'\'', Spacing::Joint, Span::call_site()});
+            out.push(Ident(std::string(replacement.name), Span::call_site()));
+            at += 2;
+            continue;
+        }
+        const Token& t = buffer[at];
+        const bool verbatim = verbatim_group || (t.flags & kVerbatim) != 0;
+        const Span& span = buffer.span(at);
+        if (!verbatim && (t.flags & kDropped) != 0) {
+            if (t.kind == TokenKind::Open) {
+                print_level(buffer, at + 1, t.link, out, false, replacement);
+                at = t.link;
+            }
+            ++at;
+            continue;
+        }
+        switch (t.kind) {
+            case TokenKind::Ident: {
+                const bool keep = verbatim || (t.flags & kTakenKeyword) == 0;
+                out.push(Ident(std::string(buffer.text(at)), span, keep ? t.link : kNoOrigin));
+                break;
+            }
+            case TokenKind::Literal:
+                out.push(Literal{std::string(buffer.text(at)), span, t.link});
+                break;
+            case TokenKind::Punct: {
+                if (verbatim) {
+                    out.push(Punct{buffer.punct_char(at), t.spacing, span, t.link});
+                } else {
+                    const Spacing s = (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
+                    out.push(Punct{buffer.punct_char(at), s, span, kNoOrigin});
+                }
+                break;
+            }
+            case TokenKind::Open: {
+                Group g{t.delimiter, TokenStream{}, span};
+                print_level(buffer, at + 1, t.link, g.stream, verbatim, replacement);
+                out.push(std::move(g));
+                at = t.link;
+                break;
+            }
+            case TokenKind::Close:
+                break;
+        }
+        ++at;
+    }
+}
+
+}  // namespace token_buffer_detail
+
+TokenBuffer::TokenBuffer() { spans_.push_back(Span::call_site()); }
+
+std::uint32_t TokenBuffer::add_span(const Span& span) {
+    if (span == Span::call_site()) return 0;
+    spans_.push_back(span);
+    return static_cast<std::uint32_t>(spans_.size() - 1);
+}
+
+std::uint32_t TokenBuffer::add_text(std::string_view text) {
+    const auto offset = static_cast<std::uint32_t>(text_.size());
+    text_.append(text);
+    return offset;
+}
+
+TokenIndex TokenBuffer::push_ident(std::string_view text, std::uint32_t span, std::uint32_t origin) {
+    Token t;
+    t.kind = TokenKind::Ident;
+    t.text_offset = add_text(text);
+    t.text_length = static_cast<std::uint32_t>(text.size());
+    t.span = span;
+    t.link = origin;
+    tokens_.push_back(t);
+    return static_cast<TokenIndex>(tokens_.size() - 1);
+}
+
+TokenIndex TokenBuffer::push_literal(std::string_view text, std::uint32_t span,
+                                     std::uint32_t origin) {
+    const TokenIndex i = push_ident(text, span, origin);
+    tokens_[i].kind = TokenKind::Literal;
+    return i;
+}
+
+TokenIndex TokenBuffer::push_punct(char ch, Spacing spacing, std::uint32_t span,
+                                   std::uint32_t origin) {
+    const TokenIndex i = push_ident(std::string_view(&ch, 1), span, origin);
+    tokens_[i].kind = TokenKind::Punct;
+    tokens_[i].spacing = spacing;
+    return i;
+}
+
+TokenIndex TokenBuffer::open_group(Delimiter delimiter, std::uint32_t span) {
+    Token t;
+    t.kind = TokenKind::Open;
+    t.delimiter = delimiter;
+    t.span = span;
+    tokens_.push_back(t);
+    return static_cast<TokenIndex>(tokens_.size() - 1);
+}
+
+TokenIndex TokenBuffer::close_group(TokenIndex open) {
+    Token t;
+    t.kind = TokenKind::Close;
+    t.delimiter = tokens_[open].delimiter;
+    t.span = tokens_[open].span;
+    t.link = open;
+    tokens_.push_back(t);
+    const auto close = static_cast<TokenIndex>(tokens_.size() - 1);
+    tokens_[open].link = close;
+    return close;
+}
+
+void TokenBuffer::reserve(std::size_t tokens, std::size_t text_bytes) {
+    tokens_.reserve(tokens);
+    text_.reserve(text_bytes);
+}
+
+TokenBuffer flatten(const TokenStream& stream) {
+    TokenBuffer out;
+    token_buffer_detail::flatten_into(stream, out);
+    return out;
+}
+
+TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end) {
+    TokenStream out;
+    token_buffer_detail::Replacement none;
+    token_buffer_detail::print_level(buffer, first, end, out, false, none);
+    return out;
+}
+
+TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end,
+                        const std::vector<TokenIndex>& replaced, std::string_view name) {
+    TokenStream out;
+    token_buffer_detail::Replacement replacement{&replaced, 0, name};
+    token_buffer_detail::print_level(buffer, first, end, out, false, replacement);
+    return out;
+}
+
+}  // namespace velk::flat

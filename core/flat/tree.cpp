@@ -1,0 +1,42 @@
+#include "flat/tree.hpp"
+
+#include <algorithm>
+
+namespace velk::flat {
+
+std::vector<NodeIndex> Tree::children(NodeIndex i) const {
+    std::vector<NodeIndex> out;
+    const NodeIndex begin = subtree_begin(i);
+    NodeIndex at = i;
+    while (at > begin) {
+        const NodeIndex child = at - 1;
+        out.push_back(child);
+        at = subtree_begin(child);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+NodeIndex Tree::child(NodeIndex i, NodeKind kind) const {
+    NodeIndex found = kNoNode;
+    const NodeIndex begin = subtree_begin(i);
+    NodeIndex at = i;
+    while (at > begin) {
+        const NodeIndex c = at - 1;
+        if (nodes_[c].kind == kind) found = c;
+        at = subtree_begin(c);
+    }
+    return found;
+}
+
+NodeIndex Tree::complete(Marker marker, NodeKind kind, TokenIndex end_token) {
+    Node node;
+    node.kind = kind;
+    node.first_token = marker.first_token;
+    node.end_token = end_token;
+    node.subtree_size = static_cast<std::uint32_t>(nodes_.size() - marker.first_node + 1);
+    nodes_.push_back(node);
+    return static_cast<NodeIndex>(nodes_.size() - 1);
+}
+
+}  // namespace velk::flat
