@@ -185,6 +185,10 @@ void Parser::expected(std::string_view what) const {
     error("expected " + std::string(what));
 }
 
+void Parser::mark_verbatim(TokenIndex first) {
+    for (TokenIndex t = first; t < pos_; ++t) state_->tokens->at(t).flags = kVerbatim;
+}
+
 void Parser::rewind(Tree::Marker marker) {
     for (TokenIndex t = marker.first_token; t < pos_; ++t) state_->tokens->at(t).flags = 0;
     pos_ = marker.first_token;

@@ -23,6 +23,30 @@ void flatten_into(const TokenStream& stream, TokenBuffer& out) {
     }
 }
 
+// Characters `from..to` of a literal lexed here, which spans exactly its
+// text: on one line, and in ASCII as a tuple index is, they are as many bytes
+// as columns. Other spans cannot be divided and are kept whole.
+[[nodiscard]] Span sub_span(std::string_view text, const Span& span, std::uint32_t from,
+                            std::uint32_t to) {
+    if (span.origin != Span::Origin::Text || text.find('\n') != std::string_view::npos) return span;
+    Span s = span;
+    s.start.offset += from;
+    s.start.column += from;
+    s.end_offset = s.start.offset + (to - from);
+    return s;
+}
+
+// `0.1` after a field access: the fields `0` and `1`. The pieces are no
+// longer the compiler's token, so they do not point back to it.
+void push_split_index(std::string_view text, const Span& span, TokenStream& out) {
+    const auto point = static_cast<std::uint32_t>(text.find('.'));
+    const auto size = static_cast<std::uint32_t>(text.size());
+    out.push(Literal{std::string(text.substr(0, point)), sub_span(text, span, 0, point), kNoOrigin});
+    out.push(Punct{'.', Spacing::Alone, sub_span(text, span, point, point + 1)});
+    out.push(Literal{std::string(text.substr(point + 1)), sub_span(text, span, point + 1, size),
+                     kNoOrigin});
+}
+
 // Lifetimes written in place of the ones at `at`, in token order.
 struct Replacement {
     const std::vector<TokenIndex>* at = nullptr;
@@ -64,7 +88,11 @@ void print_level(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, Token
                 break;
             }
             case TokenKind::Literal:
-                out.push(Literal{std::string(buffer.text(at)), span, t.link});
+                if (!verbatim && (t.flags & kSplitIndex) != 0) {
+                    push_split_index(buffer.text(at), span, out);
+                } else {
+                    out.push(Literal{std::string(buffer.text(at)), span, t.link});
+                }
                 break;
             case TokenKind::Punct: {
                 if (verbatim) {

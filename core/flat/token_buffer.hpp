@@ -33,6 +33,9 @@ enum TokenFlag : std::uint8_t {
     // Taken but not written: the `:` of `T:` without bounds, the invisible
     // group a macro wraps a visibility or an attribute in (its contents are).
     kDropped = 1u << 3,
+    // A float literal taken as two tuple indices (`x.0.1`): written as the
+    // two integers and the `.` between them, pieces of the literal's span.
+    kSplitIndex = 1u << 4,
 };
 
 struct Token {
