@@ -41,5 +41,7 @@ NodeIndex parse_derive_input(Parser& input);
 // Expressions.
 void parse_expr(Parser& input);
 void parse_const_argument(Parser& input);
+void parse_pat(Parser& input);
+void parse_block(Parser& input);
 
 }  // namespace velk::flat::grammar

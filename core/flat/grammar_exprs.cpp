@@ -1236,8 +1236,11 @@ void parse_block(Parser& input) {
 
 void parse_expr(Parser& input) { exprs_detail::parse_full(input, true); }
 
+void parse_pat(Parser& input) { exprs_detail::parse_pat_multi(input); }
+
+void parse_block(Parser& input) { exprs_detail::parse_block(input); }
+
 void parse_const_argument(Parser& input) {
-    using namespace exprs_detail;
     const Tree::Marker start = input.start();
     if (input.peek_literal() || input.peek_ident("true") || input.peek_ident("false")) {
         input.advance();
@@ -1245,11 +1248,11 @@ void parse_const_argument(Parser& input) {
         input.advance();
         input.advance();
     } else if (input.peek_group(Delimiter::Brace)) {
-        parse_block(input);
+        exprs_detail::parse_block(input);
     } else if (input.peek_group(Delimiter::None)) {
         Parser contents = input.enter_group(Delimiter::None);
-        parse_group_contents(contents);
-    } else if (peek_path_start(input) && !input.peek_punct('<')) {
+        exprs_detail::parse_group_contents(contents);
+    } else if (exprs_detail::peek_path_start(input) && !input.peek_punct('<')) {
         parse_path(input, PathStyle::Expr);
         input.finish(start, NodeKind::ExprPath);
         return;

@@ -98,6 +98,33 @@ Result<Parsed> parse_type(TokenBuffer& tokens) {
                                      [](Parser& input) { return grammar::parse_type(input); });
 }
 
+namespace syntax_detail {
+
+// Entries that read a form without giving back a node of their own: the
+// root is the last node they completed, covering what they read.
+template <class Read>
+[[nodiscard]] Result<Parsed> parse_whole(TokenBuffer& tokens, Read read) {
+    return parse_with(tokens, 0, static_cast<TokenIndex>(tokens.size()), [&](Parser& input) {
+        const Tree::Marker start = input.start();
+        read(input);
+        return input.finish(start, NodeKind::Expr);
+    });
+}
+
+}  // namespace syntax_detail
+
+Result<Parsed> parse_expr(TokenBuffer& tokens) {
+    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_expr(input); });
+}
+
+Result<Parsed> parse_pat(TokenBuffer& tokens) {
+    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_pat(input); });
+}
+
+Result<Parsed> parse_block(TokenBuffer& tokens) {
+    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_block(input); });
+}
+
 std::vector<TokenIndex> own_lifetimes(const Tree& tree, const TokenBuffer& tokens, NodeIndex type) {
     syntax_detail::TypeWalk walk(tree, tokens);
     walk.walk(type);

@@ -23,8 +23,12 @@ struct Parsed {
 // The trees in [first, end) of the buffer's top level as one where-predicate.
 [[nodiscard]] Result<Parsed> parse_where_predicate(TokenBuffer& tokens, TokenIndex first,
                                                    TokenIndex end);
-// The whole buffer as one type.
+// The whole buffer as one type, one expression, one pattern (alternatives
+// allowed) or one block.
 [[nodiscard]] Result<Parsed> parse_type(TokenBuffer& tokens);
+[[nodiscard]] Result<Parsed> parse_expr(TokenBuffer& tokens);
+[[nodiscard]] Result<Parsed> parse_pat(TokenBuffer& tokens);
+[[nodiscard]] Result<Parsed> parse_block(TokenBuffer& tokens);
 
 // The lifetimes of a type's subtree that are the type's own: every lifetime
 // node but those a `for<...>` binder around it declares, and none inside a

@@ -138,6 +138,61 @@ TEST(FlatSyntax, EveryDeclarationInTheHardFixtureReadsAsTheTreeDoes) {
     }
 }
 
+// Every text the tree's own tests read, as an expression, a pattern and a
+// block: both layers take or refuse it alike, print it alike, and refuse it
+// with the same message at the same place.
+template <class Node, class OldParse>
+[[nodiscard]] std::string old_form(const TokenStream& tokens, OldParse parse) {
+    ParseContext ctx;
+    ParseStream stream(tokens, Span::call_site(), ctx);
+    try {
+        Node node = parse(stream);
+        stream.expect_end();
+        return describe(to_tokens(node));
+    } catch (const ParseError& e) {
+        return "error: " + describe(e.error);
+    }
+}
+
+template <class FlatParse>
+[[nodiscard]] std::string flat_form(const TokenStream& tokens, FlatParse parse) {
+    flat::TokenBuffer buffer = flat::flatten(tokens);
+    const Result<flat::Parsed> parsed = parse(buffer);
+    if (const auto* error = std::get_if<SpannedError>(&parsed)) return "error: " + describe(*error);
+    return describe(flat::print_range(buffer, 0, static_cast<flat::TokenIndex>(buffer.size())));
+}
+
+TEST(FlatSyntax, ExpressionsPatternsAndBlocksReadAsTheTreeReadsThem) {
+    const std::string path = std::string(VELK_SOURCE_DIR) + "/tests/fixtures/syntax/flat_cases.txt";
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    std::string line;
+    std::size_t read = 0;
+    std::size_t accepted = 0;  // as expressions
+    while (std::getline(file, line)) {
+        Result<TokenStream> lexed = lex(line);
+        if (std::holds_alternative<SpannedError>(lexed)) continue;
+        TokenStream tokens = std::get<TokenStream>(std::move(lexed));
+        std::uint32_t next = 0;
+        number_leaves(tokens, next);
+        ++read;
+        const std::string expr = old_form<Expr>(tokens, [](ParseStream& s) { return parse_expr(s); });
+        if (expr.rfind("error: ", 0) != 0) ++accepted;
+        EXPECT_EQ(flat_form(tokens, [](flat::TokenBuffer& b) { return flat::parse_expr(b); }), expr)
+            << "expression: " << line;
+        EXPECT_EQ(flat_form(tokens, [](flat::TokenBuffer& b) { return flat::parse_pat(b); }),
+                  old_form<Pat>(tokens, [](ParseStream& s) { return parse_pat_multi(s); }))
+            << "pattern: " << line;
+        TokenStream braced;
+        braced.push(Group{Delimiter::Brace, tokens, Span::call_site()});
+        EXPECT_EQ(flat_form(braced, [](flat::TokenBuffer& b) { return flat::parse_block(b); }),
+                  old_form<Block>(braced, [](ParseStream& s) { return velk::parse_block(s); }))
+            << "block: { " << line << " }";
+    }
+    EXPECT_GT(read, 300u);
+    EXPECT_GT(accepted, 150u);
+}
+
 // --- the walks --------------------------------------------------------------
 
 struct WalkCase {
