@@ -4,7 +4,9 @@
 //!
 //! The derive is used through the trait crate, which re-exports it; the
 //! emitted code names the trait as `velk::Velkable`, so the crate that derives
-//! must be able to name `velk`.
+//! must be able to name `velk`. Depending on `velk` is enough in the 2018 and
+//! later editions; a 2015-edition crate must also declare `extern crate velk;`
+//! at its root before it can derive.
 //!
 //! # What it emits
 //!
@@ -94,14 +96,19 @@
 //!
 //! # What is carried from the declaration
 //!
+//! The impl is for the type taken at `'static`, so it carries the
+//! declaration's bounds taken at `'static`:
+//!
 //! - Type parameters, with their attributes and bounds; defaults are dropped,
-//!   as an impl's parameters cannot have them.
+//!   as an impl's parameters cannot have them. A bound that names the type's
+//!   lifetime names `'static` instead (`T: 'x` becomes `T: 'static`).
 //! - Const parameters, in the impl's parameters and in both the implementing
 //!   type and `Output`.
-//! - Not the where clause: a bound written there is missing from the impl.
-//!   Write the bounds in the parameter list instead (`struct S<T: Clone>`).
-//! - Not the lifetime parameter's name or bounds: the impl writes `'static`
-//!   and `'a` in its place.
+//! - The where clause, predicate by predicate, with the type's lifetime
+//!   likewise taken at `'static`; lifetimes that a predicate's own `for<...>`
+//!   binder declares stay as written, and so do the tokens of macro calls.
+//! - Not the lifetime parameter's name or its bounds in the parameter list:
+//!   the impl writes `'static` and `'a` in its place.
 //!
 //! ```
 //! use velk::Velkable;
@@ -111,27 +118,33 @@
 //!     slots: [T; N],
 //! }
 //!
+//! #[derive(Velkable)]
+//! struct Sorted<'x, T: 'x>
+//! where
+//!     T: Ord,
+//! {
+//!     items: &'x [T],
+//! }
+//!
 //! let ring = Ring { slots: [1u8, 2, 3] };
 //! assert_eq!(ring.transform_owned().slots, [1, 2, 3]);
+//! let sorted: Sorted<'static, u8> = Sorted { items: &[1, 2] };
+//! assert_eq!(sorted.transform_owned().items, [1, 2]);
 //! ```
 //!
-//! ```compile_fail
-//! use velk::Velkable;
-//!
-//! #[derive(Velkable)]
-//! struct Sorted<T>
-//! where
-//!     T: Ord, // not carried: the impl for `Sorted<T>` lacks `T: Ord`
-//! {
-//!     items: Vec<T>,
-//! }
-//! ```
+//! A limit: a bound that names the lifetime inside a trait's or a type's
+//! arguments (`R: Reader<'x>`, `&'x T: Copy`) is carried as `R: Reader<'static>`.
+//! That makes the implementing type well formed, but not always `Output`,
+//! the type at `'a`; the compiler then reports the bound that `Output` is
+//! missing. Writing the bound once at `'static` and once at `'a` does not
+//! help: the compiler rejects the pair as ambiguous. Outlives bounds
+//! (`T: 'x`) are served in full, since `T: 'static` implies `T: 'a`.
 //!
 //! # Errors
 //!
-//! - "derive(Velkable) cannot have multiple lifetime parameters", at the
-//!   second lifetime: the trait relates one lifetime to `'a`; a type with two
-//!   has no single `Output`.
+//! - "derive(Velkable) cannot have multiple lifetime parameters", at the `<`
+//!   that opens the type's generics: the trait relates one lifetime to `'a`;
+//!   a type with two has no single `Output`.
 //! - "lifetime may not live long enough ... returning this value requires
 //!   that `'a` must outlive `'static`", at the derive: the type is not
 //!   covariant in its lifetime as far as the compiler can see (a `Cell<&'x T>`,

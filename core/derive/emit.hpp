@@ -19,6 +19,8 @@ struct ImplInputs {
     std::vector<Ident> type_param_names;
     // `T: 'static` for each type parameter (none for const parameters).
     std::vector<WherePredicate> static_bounds;
+    // The declaration's where clause, its declared lifetime taken at `'static`.
+    std::vector<WherePredicate> where_predicates;
     // `transform_mut`'s closure type parameter: `F`, unless the declaration
     // already names a parameter `F`.
     Ident closure_param;

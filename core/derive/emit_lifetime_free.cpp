@@ -6,7 +6,7 @@ namespace velk {
 TokenStream emit_lifetime_free(const ImplInputs& inputs) {
     return quote(R"(
         unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<#(#type_param_names),*>
-        where #(#static_bounds,)* Self: Sized {
+        where #(#static_bounds,)* #(#where_predicates,)* Self: Sized {
             type Output = Self;
             #[inline]
             fn transform(&self) -> &Self::Output {
@@ -31,6 +31,7 @@ TokenStream emit_lifetime_free(const ImplInputs& inputs) {
                   {"name", inputs.name},
                   {"type_param_names", printed_type_param_names(inputs)},
                   {"static_bounds", printed_predicates(inputs.static_bounds)},
+                  {"where_predicates", printed_predicates(inputs.where_predicates)},
                   {"F", inputs.closure_param}});
 }
 

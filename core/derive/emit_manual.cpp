@@ -124,7 +124,7 @@ TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
 
     return quote(R"(
         #head
-        where #(#static_bounds,)* #(#field_bounds,)* {
+        where #(#static_bounds,)* #(#where_predicates,)* #(#field_bounds,)* {
             #output_type
             #[inline]
             fn transform(&'a self) -> &'a Self::Output {
@@ -142,6 +142,7 @@ TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
     )",
                  {{"head", single_lifetime::impl_head(inputs)},
                   {"static_bounds", printed_predicates(inputs.static_bounds)},
+                  {"where_predicates", printed_predicates(inputs.where_predicates)},
                   {"field_bounds", std::move(field_bounds)},
                   {"output_type", single_lifetime::output_type(inputs)},
                   {"check_arms", std::move(check_arms)},

@@ -23,7 +23,7 @@ TokenStream make_and_transform_mut(const ImplInputs& inputs) {
     return quote(R"(
         #[inline]
         unsafe fn make(this: Self::Output) -> Self {
-            use core::{mem, ptr};
+            use ::core::{mem, ptr};
             debug_assert!(mem::size_of::<Self::Output>() == mem::size_of::<Self>());
             let ptr: *const Self = (&this as *const Self::Output).cast();
             #[allow(forgetting_copy_types, clippy::forget_copy, clippy::forget_non_drop)]
@@ -34,7 +34,7 @@ TokenStream make_and_transform_mut(const ImplInputs& inputs) {
         fn transform_mut<#F>(&'a mut self, f: #F)
         where #F: 'static + for<'b> FnOnce(&'b mut Self::Output) {
             unsafe {
-                f(core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
+                f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
             }
         }
     )",
@@ -46,7 +46,7 @@ TokenStream make_and_transform_mut(const ImplInputs& inputs) {
 TokenStream emit_single_lifetime(const ImplInputs& inputs) {
     return quote(R"(
         #head
-        where #(#static_bounds,)* {
+        where #(#static_bounds,)* #(#where_predicates,)* {
             #output_type
             #[inline]
             fn transform(&'a self) -> &'a Self::Output {
@@ -61,6 +61,7 @@ TokenStream emit_single_lifetime(const ImplInputs& inputs) {
     )",
                  {{"head", single_lifetime::impl_head(inputs)},
                   {"static_bounds", printed_predicates(inputs.static_bounds)},
+                  {"where_predicates", printed_predicates(inputs.where_predicates)},
                   {"output_type", single_lifetime::output_type(inputs)},
                   {"make_and_transform_mut", single_lifetime::make_and_transform_mut(inputs)}});
 }

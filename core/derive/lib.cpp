@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -35,6 +36,11 @@ class ReplaceLifetime : public Fold {
         return fold::fold_trait_bound(*this, std::move(node));
     }
 
+    [[nodiscard]] PredicateType fold_predicate_type(PredicateType node) override {
+        const BinderScope scope(binders_, node.lifetimes);
+        return fold::fold_predicate_type(*this, std::move(node));
+    }
+
     Lifetime replacement;
 
   private:
@@ -43,15 +49,51 @@ class ReplaceLifetime : public Fold {
 
 namespace lib_detail {
 
+// The impl is for the type taken at `'static`, so the bounds it carries from
+// the declaration are taken there too: the declared lifetime becomes
+// `'static`, every other lifetime stays the declaration's own.
+class DeclaredLifetimeAtStatic : public ReplaceLifetime {
+  public:
+    explicit DeclaredLifetimeAtStatic(std::string declared)
+        : ReplaceLifetime(static_lt()), declared_(std::move(declared)) {}
+
+    [[nodiscard]] Lifetime fold_lifetime(Lifetime node) override {
+        if (node.ident.text != declared_) return node;
+        return ReplaceLifetime::fold_lifetime(std::move(node));
+    }
+
+  private:
+    std::string declared_;
+};
+
+// The one lifetime parameter's name, when the declaration has exactly one.
+[[nodiscard]] std::optional<std::string> single_lifetime_name(const Generics& generics) {
+    std::optional<std::string> name;
+    for (const GenericParam& param : generics.params.items) {
+        if (const auto* lifetime = std::get_if<LifetimeParam>(&param.value)) {
+            if (name) return std::nullopt;
+            name = lifetime->lifetime.ident.text;
+        }
+    }
+    return name;
+}
+
 inline constexpr std::string_view kMultipleLifetimes =
     "derive(Velkable) cannot have multiple lifetime parameters";
 
-// The impl's generics cannot carry defaults; everything else stays as written.
-[[nodiscard]] GenericParam without_default(const GenericParam& param) {
+// The impl's generics cannot carry defaults; with `at_static`, a type
+// parameter's bounds are taken at `'static`. Everything else stays as written.
+[[nodiscard]] GenericParam impl_param(const GenericParam& param,
+                                      std::optional<DeclaredLifetimeAtStatic>& at_static) {
     GenericParam copy = param;
     if (auto* type_param = std::get_if<TypeParam>(&copy.value)) {
         type_param->eq_token.reset();
         type_param->default_type.reset();
+        if (at_static) {
+            for (TypeParamBound& bound : type_param->bounds.items) {
+                bound = at_static->fold_type_param_bound(std::move(bound));
+            }
+        }
     } else if (auto* const_param = std::get_if<ConstParam>(&copy.value)) {
         const_param->eq_token.reset();
         const_param->default_value.reset();
@@ -99,16 +141,28 @@ inline constexpr std::string_view kMultipleLifetimes =
 }  // namespace lib_detail
 
 ImplInputs prepare_impl_inputs(const DeriveInput& input) {
+    using lib_detail::DeclaredLifetimeAtStatic;
+    std::optional<DeclaredLifetimeAtStatic> at_static;
+    if (std::optional<std::string> lifetime = lib_detail::single_lifetime_name(input.generics)) {
+        at_static.emplace(std::move(*lifetime));
+    }
+
     ImplInputs inputs;
     inputs.name = input.ident;
     for (const GenericParam& param : input.generics.params.items) {
         if (const auto* type_param = std::get_if<TypeParam>(&param.value)) {
-            inputs.type_params.push_back(lib_detail::without_default(param));
+            inputs.type_params.push_back(lib_detail::impl_param(param, at_static));
             inputs.type_param_names.push_back(type_param->ident);
             inputs.static_bounds.push_back(lib_detail::static_bound(type_param->ident));
         } else if (const auto* const_param = std::get_if<ConstParam>(&param.value)) {
-            inputs.type_params.push_back(lib_detail::without_default(param));
+            inputs.type_params.push_back(lib_detail::impl_param(param, at_static));
             inputs.type_param_names.push_back(const_param->ident);
+        }
+    }
+    if (const auto& where_clause = input.generics.where_clause) {
+        for (const WherePredicate& predicate : where_clause->predicates.items) {
+            inputs.where_predicates.push_back(
+                at_static ? at_static->fold_where_predicate(predicate) : predicate);
         }
     }
     inputs.closure_param = lib_detail::closure_param(inputs.type_param_names);

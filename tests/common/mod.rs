@@ -21,3 +21,20 @@ macro_rules! assert_output_type {
         for_any_lifetime();
     }};
 }
+
+/// Runs the four operations on `value`: `transform` and `transform_owned` must
+/// keep it, `make` must undo the conversion, and `transform_mut` must hand the
+/// closure the value itself. Views are compared as printed: a marked type's
+/// `Output` is not visibly the same type to the compiler.
+macro_rules! four_operations {
+    ($value:expr, |$mutable:ident| $change:expr) => {{
+        let value = $value;
+        let printed = format!("{:?}", value);
+        assert_eq!(format!("{:?}", velk::Velkable::transform(&value)), printed);
+        assert_eq!(format!("{:?}", velk::Velkable::transform_owned(value.clone())), printed);
+        assert_eq!(format!("{:?}", $crate::common::round_trip(value.clone())), printed);
+        let mut changed = value.clone();
+        velk::Velkable::transform_mut(&mut changed, |$mutable| $change);
+        assert_ne!(format!("{:?}", changed), printed);
+    }};
+}

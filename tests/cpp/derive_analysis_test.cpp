@@ -91,33 +91,53 @@ struct PreparationCase {
     std::string_view type_params;
     std::string_view type_param_names;
     std::string_view static_bounds;
+    std::string_view where_predicates;
     std::size_t lifetimes;
 };
 
 TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
     const PreparationCase cases[] = {
-        {"struct Plain;", "", "", "", 0},
-        {"struct Pair<T, U> { a: T, b: U }", "T | U", "T | U", "T : 'static | U : 'static", 0},
+        {"struct Plain;", "", "", "", "", 0},
+        {"struct Pair<T, U> { a: T, b: U }", "T | U", "T | U", "T : 'static | U : 'static", "", 0},
         // The default goes; the bounds stay token for token.
-        {"struct One<'x, T: Clone = u8> { a: &'x T }", "T : Clone", "T", "T : 'static", 1},
-        {"struct S<T: Clone + Send = u8>(T);", "T : Clone + Send", "T", "T : 'static", 0},
+        {"struct One<'x, T: Clone = u8> { a: &'x T }", "T : Clone", "T", "T : 'static", "", 1},
+        {"struct S<T: Clone + Send = u8>(T);", "T : Clone + Send", "T", "T : 'static", "", 0},
         // A colon without bounds prints as nothing.
-        {"struct S<T:>(T);", "T", "T", "T : 'static", 0},
-        {"struct S<#[cfg(x)] T>(T);", "# [ cfg ( x ) ] T", "T", "T : 'static", 0},
-        // A bound naming the type's own lifetime is copied with that name.
-        {"struct V<'x, T: 'x>(&'x T);", "T : 'x", "T", "T : 'static", 1},
+        {"struct S<T:>(T);", "T", "T", "T : 'static", "", 0},
+        {"struct S<#[cfg(x)] T>(T);", "# [ cfg ( x ) ] T", "T", "T : 'static", "", 0},
         // Const parameters are carried where they stand, without a default,
         // with no 'static predicate.
         {"struct Arr<T, const N: usize>([T; N]);", "T | const N : usize", "T | N", "T : 'static",
-         0},
+         "", 0},
         {"struct Buf<'x, const N: usize, T>(&'x [T; N]);", "const N : usize | T", "N | T",
-         "T : 'static", 1},
-        {"struct D<#[a] const N: usize = 3>;", "# [ a ] const N : usize", "N", "", 0},
-        // The declaration's where clause is not carried.
-        {"struct Bounded<T> where T: Clone { a: T }", "T", "T", "T : 'static", 0},
-        {"struct Two<'x, 'y>(&'x u8, &'y u8);", "", "", "", 2},
-        {"enum E<'x, 'y, 'z, T> { A(T) }", "T", "T", "T : 'static", 3},
-        {"union U<'x> { a: &'x u8 }", "", "", "", 1},
+         "T : 'static", "", 1},
+        {"struct D<#[a] const N: usize = 3>;", "# [ a ] const N : usize", "N", "", "", 0},
+        {"struct Two<'x, 'y>(&'x u8, &'y u8);", "", "", "", "", 2},
+        {"enum E<'x, 'y, 'z, T> { A(T) }", "T", "T", "T : 'static", "", 3},
+        {"union U<'x> { a: &'x u8 }", "", "", "", "", 1},
+        // Bounds and the where clause are the declaration's, taken at 'static:
+        // the declared lifetime becomes 'static, nothing else changes.
+        {"struct V<'x, T: 'x>(&'x T);", "T : 'static", "T", "T : 'static", "", 1},
+        {"struct Bounded<T> where T: Clone { a: T }", "T", "T", "T : 'static", "T : Clone", 0},
+        {"struct View<'x, T: 'x + Clone> where T: Default { a: &'x [T] }", "T : 'static + Clone",
+         "T", "T : 'static", "T : Default", 1},
+        {"struct S<'x, T: Tr<'x, '_, 'static> + ?Sized, U: 'static>(&'x T, U);",
+         "T : Tr < 'static , '_ , 'static > + ? Sized | U : 'static", "T | U",
+         "T : 'static | U : 'static", "", 1},
+        {"struct S<'x, A, B> where A: Into<&'x str>, 'x: 'static, B: 'x, { a: A, b: &'x B }", "A | B",
+         "A | B", "A : 'static | B : 'static",
+         "A : Into < & 'static str > | 'static : 'static | B : 'static", 1},
+        // A binder's lifetimes are its own, in a bound and in a predicate.
+        {"struct S<'x, T: for<'b> Fn(&'b T) -> &'x u8>(&'x T);",
+         "T : for < 'b > Fn ( & 'b T ) -> & 'static u8", "T", "T : 'static", "", 1},
+        {"struct S<'x, T> where for<'b> &'b T: Into<&'x u8> { a: &'x T }", "T", "T", "T : 'static",
+         "for < 'b > & 'b T : Into < & 'static u8 >", 1},
+        // Macro bodies are tokens, not lifetimes; labels are lifetimes.
+        {"struct S<'x, T> where m!('x): Tr<{ 'x: loop { break 'x 1 } }> { a: &'x T }", "T", "T",
+         "T : 'static", "m ! ( 'x ) : Tr < { 'static : loop { break 'static 1 } } >", 1},
+        // With two lifetimes nothing is replaced (the type is refused anyway).
+        {"struct Two<'x, 'y, T: 'x>(&'x T, &'y u8) where T: 'y;", "T : 'x", "T", "T : 'static",
+         "T : 'y", 2},
     };
     for (const PreparationCase& c : cases) {
         SCOPED_TRACE(c.declaration);
@@ -126,6 +146,7 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
         EXPECT_EQ(joined(printed_type_params(inputs)), c.type_params);
         EXPECT_EQ(joined(printed_type_param_names(inputs)), c.type_param_names);
         EXPECT_EQ(joined(printed_predicates(inputs.static_bounds)), c.static_bounds);
+        EXPECT_EQ(joined(printed_predicates(inputs.where_predicates)), c.where_predicates);
         EXPECT_EQ(count_lifetime_params(input.generics), c.lifetimes);
     }
 }
@@ -141,6 +162,29 @@ TEST(DeriveAnalysis, StaticBoundKeepsTheParameterSpanAndPutsTheRestOnTheCallSite
     // {name} and {type_param_names} keep their declaration spans.
     EXPECT_EQ(dump_span(inputs.name.span), "1:7");
     EXPECT_EQ(dump_span(inputs.type_param_names[0].span), "1:19");
+}
+
+TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
+    const ImplInputs inputs = prepare_impl_inputs(
+        declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }"));
+    ASSERT_EQ(inputs.type_params.size(), 1u);
+    EXPECT_EQ(dump_tokens(to_tokens(inputs.type_params[0])),
+              "ident T 1:13\n"
+              "punct : alone 1:14\n"
+              "punct ' joint call\n"
+              "ident static call\n"
+              "punct + alone 1:19\n"
+              "ident Tr 1:21\n"
+              "punct < alone 1:23\n"
+              "punct ' joint 1:24\n"
+              "ident y 1:25\n"
+              "punct > alone 1:26\n");
+    ASSERT_EQ(inputs.where_predicates.size(), 1u);
+    EXPECT_EQ(dump_tokens(to_tokens(inputs.where_predicates[0])),
+              "ident T 1:35\n"
+              "punct : alone 1:36\n"
+              "punct ' joint call\n"
+              "ident static call\n");
 }
 
 TEST(DeriveAnalysis, TransformMutClosureParameterAvoidsTheDeclarationsNames) {

@@ -129,7 +129,7 @@ TEST(DeriveText, SingleLifetimeTypeIsTheWholeImplementation) {
         "# [ inline ] fn transform ( & 'a self ) -> & 'a Self :: Output { self } "
         "# [ inline ] fn transform_owned ( self ) -> Self :: Output { self } "
         "# [ inline ] unsafe fn make ( this : Self :: Output ) -> Self { "
-        "use core :: { mem , ptr } ; "
+        "use :: core :: { mem , ptr } ; "
         "debug_assert ! ( mem :: size_of :: < Self :: Output > () == "
         "mem :: size_of :: < Self > () ) ; "
         "let ptr : * const Self = ( & this as * const Self :: Output ) . cast () ; "
@@ -139,7 +139,7 @@ TEST(DeriveText, SingleLifetimeTypeIsTheWholeImplementation) {
         "ptr :: read ( ptr ) } "
         "# [ inline ] fn transform_mut < F > ( & 'a mut self , f : F ) "
         "where F : 'static + for < 'b > FnOnce ( & 'b mut Self :: Output ) { "
-        "unsafe { f ( core :: mem :: transmute :: < & 'a mut Self , & 'a mut Self :: Output > "
+        "unsafe { f ( :: core :: mem :: transmute :: < & 'a mut Self , & 'a mut Self :: Output > "
         "( self ) ) } } }");
 }
 
@@ -162,8 +162,14 @@ TEST(DeriveText, EdgeCasesReadAsWritten) {
         {"struct Arr<T, const N: usize>([T; N]);",
          {"unsafe impl < 'a , T , const N : usize > velk :: Velkable < 'a > for Arr < T , N > "
           "where T : 'static , Self : Sized {"}},
+        // The where clause comes after the 'static predicates, each predicate
+        // with its comma; the declared lifetime is taken at 'static.
         {"struct Bounded<T> where T: Clone { a: T }",
-         {"for Bounded < T > where T : 'static , Self : Sized {"}},
+         {"for Bounded < T > where T : 'static , T : Clone , Self : Sized {"}},
+        {"struct Sorted<'x, T: 'x + Ord> where T: Default, { a: &'x [T] }",
+         {"unsafe impl < 'a , T : 'static + Ord > velk :: Velkable < 'a > for Sorted < 'static , "
+          "T > where T : 'static , T : Default , { type Output"}},
+        {"struct Empty<T> where { a: T }", {"where T : 'static , Self : Sized {"}},
         {"struct Call<'x, F>(&'x F);",
          {"fn transform_mut < F_ > ( & 'a mut self , f : F_ ) where F_ : 'static + for < 'b >"}},
         {"#[velk(prove_covariance_manually)] struct Holder<'data, T> { items: Wrapper<'data, T>, "
@@ -238,11 +244,15 @@ TEST(DeriveText, EdgeCasesReadAsWritten) {
     }
 }
 
-TEST(DeriveText, DeclarationsWhereClauseAndFieldAttributesAppearNowhere) {
+TEST(DeriveText, WhereClauseGoesBeforeTheFieldBoundsAndFieldAttributesNowhere) {
     const std::string text = to_string(
         velkable_derive(lex_or_fail("#[velk(prove_covariance_manually)] enum E<'x, T> where T: "
-                                    "Send { #[doc = \"v\"] A(#[allow(unused)] &'x T) = 1 }")));
-    for (const std::string_view absent : {"Send", "doc", "allow ( unused", "= 1"}) {
+                                    "Send + 'x { #[doc = \"v\"] A(#[allow(unused)] &'x T) = 1 }")));
+    EXPECT_NE(text.find("where T : 'static , T : Send + 'static , & 'static T : velk :: Velkable "
+                        "< 'a , Output = & 'a T > , {"),
+              std::string::npos)
+        << text;
+    for (const std::string_view absent : {"doc", "allow ( unused", "= 1"}) {
         EXPECT_EQ(text.find(absent), std::string::npos) << absent << " in " << text;
     }
 }

@@ -38,7 +38,7 @@ unsafe impl<'a,> velk::Velkable<'a> for Record<'static,> where {
     }
     #[inline]
     unsafe fn make(this: Self::Output) -> Self {
-        use core::{mem, ptr};
+        use ::core::{mem, ptr};
         debug_assert!(mem::size_of::<Self::Output>() == mem::size_of::<Self>());
         let ptr: *const Self = (&this as *const Self::Output).cast();
         #[allow(forgetting_copy_types, clippy::forget_copy, clippy::forget_non_drop)]
@@ -51,7 +51,7 @@ unsafe impl<'a,> velk::Velkable<'a> for Record<'static,> where {
         F: 'static + for<'b> FnOnce(&'b mut Self::Output)
     {
         unsafe {
-            f(core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
+            f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
         }
     }
 }
@@ -91,7 +91,7 @@ where
     }
     #[inline]
     unsafe fn make(this: Self::Output) -> Self {
-        use core::{mem, ptr};
+        use ::core::{mem, ptr};
         debug_assert!(mem::size_of::<Self::Output>() == mem::size_of::<Self>());
         let ptr: *const Self = (&this as *const Self::Output).cast();
         #[allow(forgetting_copy_types, clippy::forget_copy, clippy::forget_non_drop)]
@@ -104,7 +104,7 @@ where
         F: 'static + for<'b> FnOnce(&'b mut Self::Output)
     {
         unsafe {
-            f(core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
+            f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
         }
     }
 }
