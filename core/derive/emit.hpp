@@ -2,25 +2,28 @@
 // the pieces the single-lifetime and manual-covariance forms share.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "derive/structure.hpp"
-#include "syntax/syntax.hpp"
 #include "token/token.hpp"
 
 namespace velk {
 
-// What the analysis prepares for every emitter.
+// What the analysis prepares for every emitter, printed: the emitters only
+// interpolate these.
 struct ImplInputs {
     Ident name;  // the declared type's identifier, with its declaration span
     // The type and const parameters in declaration order, defaults removed.
-    std::vector<GenericParam> type_params;
+    std::vector<TokenStream> type_params;
     // Their identifiers, same order.
     std::vector<Ident> type_param_names;
+    // The names of the type parameters alone (no const parameters).
+    std::vector<std::string> type_names;
     // `T: 'static` for each type parameter (none for const parameters).
-    std::vector<WherePredicate> static_bounds;
+    std::vector<TokenStream> static_bounds;
     // The declaration's where clause, its declared lifetime taken at `'static`.
-    std::vector<WherePredicate> where_predicates;
+    std::vector<TokenStream> where_predicates;
     // `transform_mut`'s closure type parameter: `F`, unless the declaration
     // already names a parameter `F`.
     Ident closure_param;
@@ -45,14 +48,12 @@ namespace single_lifetime {
 
 }  // namespace single_lifetime
 
-// The interpolation lists, as the templates repeat them.
-[[nodiscard]] std::vector<TokenStream> printed_type_params(const ImplInputs& inputs);
+// The names as the templates repeat them: one stream per identifier.
 [[nodiscard]] std::vector<TokenStream> printed_type_param_names(const ImplInputs& inputs);
-[[nodiscard]] std::vector<TokenStream> printed_predicates(const std::vector<WherePredicate>& list);
 
-// A predicate composed as tokens, read back by the syntax library. A failure
-// is a fault of the derive itself and ends it with DerivePanic carrying the
-// parse message.
-[[nodiscard]] WherePredicate parse_composed_predicate(const TokenStream& tokens);
+// A predicate composed as tokens, read back by the syntax layer and printed.
+// A failure is a fault of the derive itself and ends it with DerivePanic
+// carrying the parse message.
+[[nodiscard]] TokenStream parse_composed_predicate(const TokenStream& tokens);
 
 }  // namespace velk

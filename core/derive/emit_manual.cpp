@@ -7,7 +7,6 @@
 #include "derive/lib.hpp"
 #include "derive/visitor.hpp"
 #include "quote/quote.hpp"
-#include "syntax/syntax.hpp"
 
 namespace velk {
 
@@ -26,12 +25,11 @@ struct FieldForms {
     [[nodiscard]] bool converted() const { return names_type_param || holds_nonstatic_lifetime; }
 };
 
-[[nodiscard]] FieldForms field_forms(const Type& ty, const TypeParamSet& params) {
+[[nodiscard]] FieldForms field_forms(const TypeView& ty, const TypeParamSet& params) {
     const auto [names_type_param, holds_nonstatic_lifetime] =
         visitor::check_type_for_parameters(ty, params);
-    return FieldForms{to_tokens(replace_lifetime(ty, static_lt())),
-                      to_tokens(replace_lifetime(ty, custom_lt("'a"))), names_type_param,
-                      holds_nonstatic_lifetime};
+    return FieldForms{replace_lifetime(ty, static_lt()), replace_lifetime(ty, custom_lt("'a")),
+                      names_type_param, holds_nonstatic_lifetime};
 }
 
 // Both the owned arms and the check arms need every field's forms; each field
@@ -40,26 +38,20 @@ class FieldFormsCache {
   public:
     explicit FieldFormsCache(const TypeParamSet& params) : params_(params) {}
 
-    [[nodiscard]] const FieldForms& of(const Field& field) {
-        const auto [at, inserted] = forms_.try_emplace(&field);
-        if (inserted) at->second = field_forms(field.ty, params_);
+    [[nodiscard]] const FieldForms& of(const flat::FieldView& field) {
+        const auto [at, inserted] = forms_.try_emplace(field.node());
+        if (inserted) at->second = field_forms(TypeView(field.syntax(), field.type()), params_);
         return at->second;
     }
 
   private:
     const TypeParamSet& params_;
-    std::unordered_map<const Field*, FieldForms> forms_;
+    std::unordered_map<flat::NodeIndex, FieldForms> forms_;
 };
 
 // Const parameters are values, never types a field could name.
 [[nodiscard]] TypeParamSet type_param_set(const ImplInputs& inputs) {
-    TypeParamSet set;
-    for (const GenericParam& param : inputs.type_params) {
-        if (const auto* type_param = std::get_if<TypeParam>(&param.value)) {
-            set.insert(type_param->ident);
-        }
-    }
-    return set;
+    return TypeParamSet(inputs.type_names.begin(), inputs.type_names.end());
 }
 
 [[nodiscard]] bool begins_with_binder(const TokenStream& ty) {
@@ -78,7 +70,7 @@ class FieldFormsCache {
 
 // `{ty_static}: velk::Velkable<'a, Output = {ty_a or ty_static}>` for a field
 // that names a type parameter.
-[[nodiscard]] std::optional<WherePredicate> field_bound(const FieldForms& forms) {
+[[nodiscard]] std::optional<TokenStream> field_bound(const FieldForms& forms) {
     if (!forms.names_type_param) return std::nullopt;
     const TokenStream& output = forms.holds_nonstatic_lifetime ? forms.ty_a : forms.ty_static;
     return parse_composed_predicate(
@@ -107,13 +99,12 @@ TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
     structure.bind_with(BindStyle::Move);
 
     FieldFormsCache forms_of(params);
-    // Printed as soon as they are read: a tree per field would outlive its use.
     std::vector<TokenStream> field_bounds;
     TokenStream owned_arms = structure.each_variant([&](const VariantInfo& variant) {
-        return variant.construct([&](const Field& field, std::size_t index) {
+        return variant.construct([&](const flat::FieldView& field, std::size_t index) {
             const FieldForms& forms = forms_of.of(field);
-            if (std::optional<WherePredicate> bound = field_bound(forms)) {
-                field_bounds.push_back(to_tokens(*bound));
+            if (std::optional<TokenStream> bound = field_bound(forms)) {
+                field_bounds.push_back(std::move(*bound));
             }
             return owned_value(forms, index);
         });
@@ -141,8 +132,8 @@ TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
         }
     )",
                  {{"head", single_lifetime::impl_head(inputs)},
-                  {"static_bounds", printed_predicates(inputs.static_bounds)},
-                  {"where_predicates", printed_predicates(inputs.where_predicates)},
+                  {"static_bounds", inputs.static_bounds},
+                  {"where_predicates", inputs.where_predicates},
                   {"field_bounds", std::move(field_bounds)},
                   {"output_type", single_lifetime::output_type(inputs)},
                   {"check_arms", std::move(check_arms)},

@@ -1,7 +1,6 @@
 #include "derive/structure.hpp"
 
 #include <string>
-#include <variant>
 
 #include "quote/quote.hpp"
 
@@ -9,53 +8,32 @@ namespace velk {
 
 namespace structure_detail {
 
-// The span of the field's first token, attributes included. Only a field
-// with nothing before its type needs printing, and then only the type.
-[[nodiscard]] Span first_token_span(const Field& field) {
-    if (!field.attrs.empty()) return field.attrs.front().pound_token;
-    if (const auto* pub = std::get_if<VisPublic>(&field.vis.value)) return pub->pub_token;
-    if (const auto* restricted = get_node_if<VisRestricted>(&field.vis.value)) {
-        return restricted->pub_token;
-    }
-    if (field.ident) return field.ident->span;
-    const TokenStream printed = to_tokens(field.ty);
-    return printed.empty() ? Span::call_site() : printed.trees.front().span();
-}
-
 // Reported at the field's place, so that an error about a binding points at
 // the field it binds.
-[[nodiscard]] Ident binding_ident(const Field& field, std::size_t index) {
-    return Ident("__binding_" + std::to_string(index),
-                 Span::call_site_located_at(first_token_span(field)));
+[[nodiscard]] Ident binding_ident(const flat::FieldView& field, std::size_t index) {
+    return Ident("__binding_" + std::to_string(index), Span::call_site_located_at(field.first_span()));
 }
 
-[[nodiscard]] std::vector<BindingInfo> bind_fields(const Fields& fields) {
+[[nodiscard]] std::vector<BindingInfo> bind_fields(const flat::FieldsView& fields) {
     std::vector<BindingInfo> bindings;
-    const std::vector<Field>* list = fields.list();
-    if (list == nullptr) return bindings;
-    bindings.reserve(list->size());
-    for (std::size_t k = 0; k < list->size(); ++k) {
-        const Field& field = (*list)[k];
-        bindings.push_back(BindingInfo{std::cref(field), k, binding_ident(field, k)});
+    const std::vector<flat::NodeIndex> list = fields.fields();
+    bindings.reserve(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const flat::FieldView field(fields.syntax(), list[k]);
+        bindings.push_back(BindingInfo{field, k, binding_ident(field, k)});
     }
     return bindings;
 }
 
-[[nodiscard]] FieldsKind kind_of(const Fields& fields) {
-    if (std::holds_alternative<FieldsNamed>(fields.value)) return FieldsKind::Named;
-    if (std::holds_alternative<FieldsUnnamed>(fields.value)) return FieldsKind::Unnamed;
-    return FieldsKind::Unit;
-}
-
-[[nodiscard]] VariantInfo describe_variant(TokenStream path, const Fields& fields) {
-    return VariantInfo{std::move(path), kind_of(fields), bind_fields(fields)};
+[[nodiscard]] VariantInfo describe_variant(TokenStream path, const flat::FieldsView& fields) {
+    return VariantInfo{std::move(path), fields.fields_kind(), bind_fields(fields)};
 }
 
 [[nodiscard]] std::vector<TokenStream> field_names(const std::vector<BindingInfo>& bindings) {
     std::vector<TokenStream> names;
     for (const BindingInfo& b : bindings) {
         TokenStream name;
-        if (b.field.get().ident) name.push(*b.field.get().ident);
+        if (b.field.named()) name.push(b.field.name());
         names.push_back(std::move(name));
     }
     return names;
@@ -104,23 +82,29 @@ TokenStream VariantInfo::construct_from(const std::vector<TokenStream>& values) 
     return structure_detail::shaped(*this, values);
 }
 
-Result<Structure> Structure::try_new(const DeriveInput& input) {
+Result<Structure> Structure::try_new(const flat::Syntax& input) {
+    const flat::DeclarationView declaration(input);
+    const Ident name = declaration.name();
     Structure structure;
-    if (const auto* s = std::get_if<DataStruct>(&input.data)) {
-        TokenStream path;
-        path.push(input.ident);
-        structure.variants_.push_back(
-            structure_detail::describe_variant(std::move(path), s->fields));
-    } else if (const auto* e = std::get_if<DataEnum>(&input.data)) {
-        for (const Variant& v : e->variants.items) {
-            TokenStream path =
-                quote("#name::#variant", {{"name", input.ident}, {"variant", v.ident}});
+    switch (declaration.data()) {
+        case flat::DataKind::Struct: {
+            TokenStream path;
+            path.push(name);
             structure.variants_.push_back(
-                structure_detail::describe_variant(std::move(path), v.fields));
+                structure_detail::describe_variant(std::move(path), declaration.fields()));
+            break;
         }
-    } else {
-        const auto& u = std::get<DataUnion>(input.data);
-        return SpannedError::at(u.union_token, "unexpected unsupported untagged union");
+        case flat::DataKind::Enum:
+            for (const flat::VariantView& v : declaration.variants()) {
+                TokenStream path = quote("#name::#variant", {{"name", name}, {"variant", v.name()}});
+                structure.variants_.push_back(
+                    structure_detail::describe_variant(std::move(path), v.fields()));
+            }
+            break;
+        case flat::DataKind::Union: {
+            const flat::TokenIndex keyword = input.tree[declaration.child(flat::NodeKind::Name)].first_token - 1;
+            return SpannedError::at(input.tokens.span(keyword), "unexpected unsupported untagged union");
+        }
     }
     return structure;
 }

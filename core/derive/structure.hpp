@@ -6,10 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-#include "syntax/syntax.hpp"
+#include "flat/views.hpp"
 #include "token/error.hpp"
 #include "token/token.hpp"
 
@@ -20,9 +19,9 @@ namespace velk {
 enum class BindStyle : std::uint8_t { Move, Ref, RefMut };
 
 struct BindingInfo {
-    // The declared field, in the derive input the structure was made from:
-    // the input outlives the structure, and a field is read, never changed.
-    std::reference_wrapper<const Field> field;
+    // The declared field, in the declaration the structure was made from:
+    // the declaration outlives the structure, and a field is read, never changed.
+    flat::FieldView field;
     std::size_t index;  // the field's position in its variant, from 0
     // `__binding_{index}`: resolves at the call site, reports at the field.
     Ident binding;
@@ -32,7 +31,7 @@ struct BindingInfo {
     [[nodiscard]] TokenStream pattern() const;
 };
 
-enum class FieldsKind : std::uint8_t { Named, Unnamed, Unit };
+using flat::FieldsKind;
 
 struct VariantInfo {
     TokenStream path;  // `Name` for a struct, `Name::Variant` for an enum variant
@@ -47,7 +46,7 @@ struct VariantInfo {
     [[nodiscard]] TokenStream construct(ValueOf&& value_of) const {
         std::vector<TokenStream> values;
         values.reserve(bindings.size());
-        for (const BindingInfo& b : bindings) values.push_back(value_of(b.field.get(), b.index));
+        for (const BindingInfo& b : bindings) values.push_back(value_of(b.field, b.index));
         return construct_from(values);
     }
 
@@ -58,8 +57,8 @@ class Structure {
   public:
     // Fails for a union: its fields cannot be matched on safely. The
     // structure refers to the input's fields, so the input must outlive it.
-    [[nodiscard]] static Result<Structure> try_new(const DeriveInput& input);
-    static Result<Structure> try_new(DeriveInput&&) = delete;
+    [[nodiscard]] static Result<Structure> try_new(const flat::Syntax& input);
+    static Result<Structure> try_new(flat::Syntax&&) = delete;
 
     void bind_with(BindStyle style);
 

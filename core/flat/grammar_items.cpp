@@ -5,6 +5,13 @@ namespace velk::flat::grammar {
 
 namespace items_detail {
 
+// A declared name, as a node of its own, so that views find it directly.
+void parse_declared_name(Parser& input) {
+    const Tree::Marker start = input.start();
+    parse_name(input);
+    input.finish(start, NodeKind::Name);
+}
+
 [[nodiscard]] bool peek_outer(const Parser& input) {
     return input.peek_punct('#') && input.peek_group(Delimiter::Bracket, 1);
 }
@@ -91,7 +98,7 @@ void parse_lifetime_param(Parser& input, Tree::Marker start) {
 }
 
 void parse_type_param(Parser& input, Tree::Marker start) {
-    parse_name(input);
+    parse_declared_name(input);
     if (peek_single_colon(input)) {
         const TokenIndex colon = input.advance();
         const TokenIndex bounds = input.pos();
@@ -100,20 +107,24 @@ void parse_type_param(Parser& input, Tree::Marker start) {
         if (input.pos() == bounds) input.state().tokens->at(colon).flags |= kDropped;
     }
     if (input.peek_punct('=')) {
+        const Tree::Marker default_start = input.start();
         input.advance();
         parse_type(input);
+        input.finish(default_start, NodeKind::Default);
     }
     input.finish(start, NodeKind::TypeParam);
 }
 
 void parse_const_param(Parser& input, Tree::Marker start) {
     input.expect_keyword("const");
-    parse_name(input);
+    parse_declared_name(input);
     input.expect_punct(':');
     parse_type(input);
     if (input.peek_punct('=')) {
+        const Tree::Marker default_start = input.start();
         input.advance();
         parse_const_argument(input);
+        input.finish(default_start, NodeKind::Default);
     }
     input.finish(start, NodeKind::ConstParam);
 }
@@ -176,7 +187,7 @@ void parse_field(Parser& input, bool named) {
     parse_outer_attributes(input);
     parse_visibility(input);
     if (named) {
-        parse_name(input);
+        parse_declared_name(input);
         input.expect_punct(':');
     }
     parse_type(input);
@@ -199,7 +210,7 @@ void parse_variant(Parser& input) {
     const Tree::Marker start = input.start();
     parse_outer_attributes(input);
     parse_visibility(input);
-    parse_name(input);
+    parse_declared_name(input);
     if (input.peek_group(Delimiter::Brace)) {
         parse_fields(input, true);
     } else if (input.peek_group(Delimiter::Parenthesis)) {
@@ -339,7 +350,7 @@ NodeIndex parse_derive_input(Parser& input) {
         input.expected("one of: `struct`, `enum`, `union`");
     }
     input.take_keyword();
-    parse_name(input);
+    items_detail::parse_declared_name(input);
     parse_generics(input);
     // The where clause and the fields are the declaration's own children;
     // its keyword says which data it declares.

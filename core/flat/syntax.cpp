@@ -10,39 +10,51 @@ namespace velk::flat {
 namespace syntax_detail {
 
 template <class Read>
-[[nodiscard]] Result<Parsed> parse_with(TokenBuffer& tokens, TokenIndex first, TokenIndex end,
-                                        Read read) {
-    Parsed parsed;
-    parsed.tree.reserve(end - first);
-    ParseState state{&tokens, &parsed.tree, 0};
-    Parser input(state, first, end, Span::call_site());
+[[nodiscard]] Result<Syntax> parse_with(const TokenStream& stream, Read read) {
+    Syntax syntax;
+    syntax.tokens = flatten(stream);
+    const auto end = static_cast<TokenIndex>(syntax.tokens.size());
+    syntax.tree.reserve(end);
+    ParseState state{&syntax.tokens, &syntax.tree, 0};
+    Parser input(state, 0, end, Span::call_site());
     try {
-        parsed.root = read(input);
+        syntax.root = read(input);
         input.expect_end();
-        return parsed;
+        return syntax;
     } catch (ParseError& e) {
         return std::move(e.error);
     }
 }
 
-// The walk both operations share: every lifetime and type path of a type in
-// source order, with the names the binders around them declare.
-class TypeWalk {
-  public:
-    TypeWalk(const Tree& tree, const TokenBuffer& tokens) : tree_(tree), tokens_(tokens) {}
+// Entries whose grammar function gives back no node of its own: the root
+// covers what they read.
+template <class Read>
+[[nodiscard]] Result<Syntax> parse_whole(const TokenStream& stream, Read read) {
+    return parse_with(stream, [&](Parser& input) {
+        const Tree::Marker start = input.start();
+        read(input);
+        return input.finish(start, NodeKind::Expr);
+    });
+}
 
-    std::vector<TokenIndex> lifetimes;     // own lifetimes: their apostrophes
-    std::vector<NodeIndex> type_paths;     // every type path reached
+class Walker {
+  public:
+    Walker(const Tree& tree, const TokenBuffer& tokens) : tree_(tree), tokens_(tokens) {}
+
+    TypeWalk found;
 
     void walk(NodeIndex node) {
         const NodeKind kind = tree_[node].kind;
         const std::size_t scope = bound_.size();
-        if (kind == NodeKind::TypeBareFn || kind == NodeKind::TraitBound) declare_binders(node);
+        if (kind == NodeKind::TypeBareFn || kind == NodeKind::TraitBound ||
+            kind == NodeKind::TypePredicate) {
+            declare_binders(node);
+        }
         if (kind == NodeKind::Lifetime) {
             const TokenIndex apostrophe = tree_[node].first_token;
-            if (!binds(tokens_.text(apostrophe + 1))) lifetimes.push_back(apostrophe);
+            if (!binds(tokens_.text(apostrophe + 1))) found.lifetimes.push_back(apostrophe);
         } else if (kind == NodeKind::TypePath) {
-            type_paths.push_back(node);
+            found.type_paths.push_back(node);
         }
         for (const NodeIndex child : tree_.children(node)) walk(child);
         bound_.resize(scope);
@@ -53,7 +65,6 @@ class TypeWalk {
         for (const NodeIndex binder : tree_.children(node)) {
             if (tree_[binder].kind != NodeKind::Binder) continue;
             for (const NodeIndex param : tree_.children(binder)) {
-                if (tree_[param].kind != NodeKind::LifetimeParam) continue;
                 const NodeIndex lifetime = tree_.child(param, NodeKind::Lifetime);
                 bound_.push_back(tokens_.text(tree_[lifetime].first_token + 1));
             }
@@ -69,9 +80,41 @@ class TypeWalk {
     std::vector<std::string_view> bound_;
 };
 
-// Only a lone identifier can be a type parameter: `T::Item`, `::T`, `T<>`
-// and `<X>::T` name something else.
-[[nodiscard]] TokenIndex bare_ident(const Tree& tree, const TokenBuffer& tokens, NodeIndex type_path) {
+}  // namespace syntax_detail
+
+Result<Syntax> parse_declaration(const TokenStream& tokens) {
+    return syntax_detail::parse_with(tokens,
+                                     [](Parser& input) { return grammar::parse_derive_input(input); });
+}
+
+Result<Syntax> parse_where_predicate(const TokenStream& tokens) {
+    return syntax_detail::parse_with(
+        tokens, [](Parser& input) { return grammar::parse_where_predicate(input); });
+}
+
+Result<Syntax> parse_type(const TokenStream& tokens) {
+    return syntax_detail::parse_with(tokens, [](Parser& input) { return grammar::parse_type(input); });
+}
+
+Result<Syntax> parse_expr(const TokenStream& tokens) {
+    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_expr(input); });
+}
+
+Result<Syntax> parse_pat(const TokenStream& tokens) {
+    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_pat(input); });
+}
+
+Result<Syntax> parse_block(const TokenStream& tokens) {
+    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_block(input); });
+}
+
+TypeWalk walk_type(const Tree& tree, const TokenBuffer& tokens, NodeIndex node) {
+    syntax_detail::Walker walker(tree, tokens);
+    walker.walk(node);
+    return std::move(walker.found);
+}
+
+TokenIndex bare_ident(const Tree& tree, const TokenBuffer& tokens, NodeIndex type_path) {
     if (tree.child(type_path, NodeKind::QSelf) != kNoNode) return kNoToken;
     const NodeIndex path = tree.child(type_path, NodeKind::Path);
     if (path == kNoNode || tokens[tree[path].first_token].kind != TokenKind::Ident) return kNoToken;
@@ -80,82 +123,13 @@ class TypeWalk {
     return tree[segments[0]].first_token;
 }
 
-}  // namespace syntax_detail
-
-Result<Parsed> parse_declaration(TokenBuffer& tokens) {
-    return syntax_detail::parse_with(tokens, 0, static_cast<TokenIndex>(tokens.size()),
-                                     [](Parser& input) { return grammar::parse_derive_input(input); });
-}
-
-Result<Parsed> parse_where_predicate(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
-    return syntax_detail::parse_with(tokens, first, end, [](Parser& input) {
-        return grammar::parse_where_predicate(input);
-    });
-}
-
-Result<Parsed> parse_type(TokenBuffer& tokens) {
-    return syntax_detail::parse_with(tokens, 0, static_cast<TokenIndex>(tokens.size()),
-                                     [](Parser& input) { return grammar::parse_type(input); });
-}
-
-namespace syntax_detail {
-
-// Entries that read a form without giving back a node of their own: the
-// root is the last node they completed, covering what they read.
-template <class Read>
-[[nodiscard]] Result<Parsed> parse_whole(TokenBuffer& tokens, Read read) {
-    return parse_with(tokens, 0, static_cast<TokenIndex>(tokens.size()), [&](Parser& input) {
-        const Tree::Marker start = input.start();
-        read(input);
-        return input.finish(start, NodeKind::Expr);
-    });
-}
-
-}  // namespace syntax_detail
-
-Result<Parsed> parse_expr(TokenBuffer& tokens) {
-    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_expr(input); });
-}
-
-Result<Parsed> parse_pat(TokenBuffer& tokens) {
-    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_pat(input); });
-}
-
-Result<Parsed> parse_block(TokenBuffer& tokens) {
-    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_block(input); });
-}
-
-std::vector<TokenIndex> own_lifetimes(const Tree& tree, const TokenBuffer& tokens, NodeIndex type) {
-    syntax_detail::TypeWalk walk(tree, tokens);
-    walk.walk(type);
-    return std::move(walk.lifetimes);
-}
-
-TokenStream replace_lifetimes(const Tree& tree, const TokenBuffer& tokens, NodeIndex type,
-                              std::string_view lifetime) {
-    const std::string_view name = lifetime.substr(!lifetime.empty() && lifetime[0] == '\'' ? 1 : 0);
-    return print_range(tokens, tree[type].first_token, tree[type].end_token,
-                       own_lifetimes(tree, tokens, type), name);
-}
-
-std::pair<bool, bool> check_type_for_parameters(const Tree& tree, const TokenBuffer& tokens,
-                                                NodeIndex type,
-                                                const std::vector<std::string_view>& params) {
-    syntax_detail::TypeWalk walk(tree, tokens);
-    walk.walk(type);
-    bool saw_param = false;
-    for (const NodeIndex path : walk.type_paths) {
-        const TokenIndex ident = syntax_detail::bare_ident(tree, tokens, path);
-        if (ident == kNoToken) continue;
-        if (std::find(params.begin(), params.end(), tokens.text(ident)) != params.end()) {
-            saw_param = true;
-        }
+TokenIndex first_printed_token(const TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
+    for (TokenIndex t = first; t < end; ++t) {
+        const Token& token = tokens[t];
+        if (token.kind == TokenKind::Close) continue;
+        if ((token.flags & kDropped) == 0 || (token.flags & kVerbatim) != 0) return t;
     }
-    bool saw_nonstatic = false;
-    for (const TokenIndex apostrophe : walk.lifetimes) {
-        if (tokens.text(apostrophe + 1) != "static") saw_nonstatic = true;
-    }
-    return {saw_param, saw_nonstatic};
+    return kNoToken;
 }
 
 }  // namespace velk::flat

@@ -1,9 +1,8 @@
-// Parsing a declaration or one where-predicate into the flat tree, and the
-// two walks the manual strategy runs over a field's type.
+// Reading token streams into the flat tree, and the walk over a type that the
+// lifetime utilities share.
 #pragma once
 
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "flat/tree.hpp"
@@ -11,41 +10,48 @@
 
 namespace velk::flat {
 
-// The root of a parse: the node the entry read, over the tokens in the buffer.
-struct Parsed {
+// A parse: the tokens it read (marked with how the grammar took each one),
+// the tree over them, and the node the entry read.
+struct Syntax {
+    TokenBuffer tokens;
     Tree tree;
     NodeIndex root = kNoNode;
+
+    [[nodiscard]] const Node& node(NodeIndex i) const { return tree[i]; }
+    [[nodiscard]] const Node& root_node() const { return tree[root]; }
+    // The node's tokens as printing writes them.
+    [[nodiscard]] TokenStream print(NodeIndex i) const {
+        return print_range(tokens, tree[i].first_token, tree[i].end_token);
+    }
 };
 
-// The whole buffer as one struct, enum or union declaration. Marks in the
-// buffer how the grammar took each token (see TokenFlag).
-[[nodiscard]] Result<Parsed> parse_declaration(TokenBuffer& tokens);
-// The trees in [first, end) of the buffer's top level as one where-predicate.
-[[nodiscard]] Result<Parsed> parse_where_predicate(TokenBuffer& tokens, TokenIndex first,
-                                                   TokenIndex end);
-// The whole buffer as one type, one expression, one pattern (alternatives
-// allowed) or one block.
-[[nodiscard]] Result<Parsed> parse_type(TokenBuffer& tokens);
-[[nodiscard]] Result<Parsed> parse_expr(TokenBuffer& tokens);
-[[nodiscard]] Result<Parsed> parse_pat(TokenBuffer& tokens);
-[[nodiscard]] Result<Parsed> parse_block(TokenBuffer& tokens);
+// The whole stream as one struct, enum or union declaration.
+[[nodiscard]] Result<Syntax> parse_declaration(const TokenStream& tokens);
+// The whole stream as one where-predicate, one type, one expression, one
+// pattern (alternatives allowed) or one block.
+[[nodiscard]] Result<Syntax> parse_where_predicate(const TokenStream& tokens);
+[[nodiscard]] Result<Syntax> parse_type(const TokenStream& tokens);
+[[nodiscard]] Result<Syntax> parse_expr(const TokenStream& tokens);
+[[nodiscard]] Result<Syntax> parse_pat(const TokenStream& tokens);
+[[nodiscard]] Result<Syntax> parse_block(const TokenStream& tokens);
 
-// The lifetimes of a type's subtree that are the type's own: every lifetime
-// node but those a `for<...>` binder around it declares, and none inside a
-// macro body. The index of each one's apostrophe, in source order.
-[[nodiscard]] std::vector<TokenIndex> own_lifetimes(const Tree& tree, const TokenBuffer& tokens,
-                                                    NodeIndex type);
+// What a walk over a type's subtree reaches, in source order: its own
+// lifetimes (every lifetime but those a `for<...>` binder around it
+// declares), as the index of each one's apostrophe, and its type paths.
+// Neither is looked for inside a macro body or other tokens kept unparsed.
+struct TypeWalk {
+    std::vector<TokenIndex> lifetimes;
+    std::vector<NodeIndex> type_paths;
+};
+[[nodiscard]] TypeWalk walk_type(const Tree& tree, const TokenBuffer& tokens, NodeIndex node);
 
-// The type's tokens as printing writes them, every lifetime of
-// own_lifetimes() written as `lifetime` instead (an apostrophe joint to an
-// identifier, on the call site).
-[[nodiscard]] TokenStream replace_lifetimes(const Tree& tree, const TokenBuffer& tokens,
-                                            NodeIndex type, std::string_view lifetime);
+// The identifier of a type path that is a lone identifier (no leading `::`,
+// one segment, no arguments, no qualified self type), or kNoToken.
+[[nodiscard]] TokenIndex bare_ident(const Tree& tree, const TokenBuffer& tokens,
+                                    NodeIndex type_path);
 
-// Whether a type names one of `params` as a bare type path, and whether it
-// holds a lifetime of its own other than `'static`.
-[[nodiscard]] std::pair<bool, bool> check_type_for_parameters(
-    const Tree& tree, const TokenBuffer& tokens, NodeIndex type,
-    const std::vector<std::string_view>& params);
+// The first token of [first, end) that printing writes, or kNoToken.
+[[nodiscard]] TokenIndex first_printed_token(const TokenBuffer& tokens, TokenIndex first,
+                                             TokenIndex end);
 
 }  // namespace velk::flat

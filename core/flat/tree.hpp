@@ -19,6 +19,7 @@ inline constexpr NodeIndex kNoNode = 0xFFFFFFFFu;
 enum class NodeKind : std::uint16_t {
     // Items and their parts.
     DeriveInput,
+    Name,  // the declared name of a type, parameter, field or variant
     Attribute,
     AttributeMeta,  // the path and arguments between an attribute's brackets
     Visibility,
@@ -26,6 +27,7 @@ enum class NodeKind : std::uint16_t {
     LifetimeParam,
     TypeParam,
     ConstParam,
+    Default,  // `= u8` of a type or const parameter
     WhereClause,
     LifetimePredicate,  // `'a: 'b + 'c`
     TypePredicate,      // `for<'x> T: Bound`

@@ -21,7 +21,6 @@
 #include "derive/lib.hpp"
 #include "derive/structure.hpp"
 #include "lexer/lexer.hpp"
-#include "syntax/syntax.hpp"
 #include "token/dump.hpp"
 #include "lex_or_fail.hpp"
 
@@ -260,11 +259,11 @@ TEST(DeriveText, WhereClauseGoesBeforeTheFieldBoundsAndFieldAttributesNowhere) {
 // --- the structure description -----------------------------------------------
 
 TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
-    Result<DeriveInput> input = parse_derive_input(
+    Result<velk::Declaration> input = velk::flat::parse_declaration(
         lex_or_fail("enum E {\n  A { #[x] pub a: u8, b: u8 },\n  B(pub(crate) u8, (u8,)),\n"
                     "  C,\n}"));
-    ASSERT_TRUE(std::holds_alternative<DeriveInput>(input));
-    Result<Structure> structure = Structure::try_new(std::get<DeriveInput>(input));
+    ASSERT_TRUE(std::holds_alternative<velk::Declaration>(input));
+    Result<Structure> structure = Structure::try_new(std::get<velk::Declaration>(input));
     ASSERT_TRUE(std::holds_alternative<Structure>(structure));
     const std::vector<VariantInfo>& variants = std::get<Structure>(structure).variants();
     ASSERT_EQ(variants.size(), 3u);
@@ -283,8 +282,8 @@ TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
 }
 
 TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
-    Result<DeriveInput> input = parse_derive_input(lex_or_fail("struct S { a: u8 }"));
-    Structure structure = std::get<Structure>(Structure::try_new(std::get<DeriveInput>(input)));
+    Result<velk::Declaration> input = velk::flat::parse_declaration(lex_or_fail("struct S { a: u8 }"));
+    Structure structure = std::get<Structure>(Structure::try_new(std::get<velk::Declaration>(input)));
     const std::pair<BindStyle, std::string_view> cases[] = {
         {BindStyle::Move, "S { a : __binding_0 , }"},
         {BindStyle::Ref, "S { a : ref __binding_0 , }"},
@@ -297,8 +296,8 @@ TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
 }
 
 TEST(Structure, UnionHasNoDescription) {
-    Result<DeriveInput> input = parse_derive_input(lex_or_fail("union U { a: u8 }"));
-    Result<Structure> structure = Structure::try_new(std::get<DeriveInput>(input));
+    Result<velk::Declaration> input = velk::flat::parse_declaration(lex_or_fail("union U { a: u8 }"));
+    Result<Structure> structure = Structure::try_new(std::get<velk::Declaration>(input));
     ASSERT_TRUE(std::holds_alternative<SpannedError>(structure));
     const ErrorMessage& message = std::get<SpannedError>(structure).messages.front();
     EXPECT_EQ(message.text, "unexpected unsupported untagged union");

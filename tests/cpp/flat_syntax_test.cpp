@@ -65,12 +65,10 @@ void describe(const TokenStream& stream, std::string& out) {
 }
 
 [[nodiscard]] std::string flat_reading(const TokenStream& tokens) {
-    flat::TokenBuffer buffer = flat::flatten(tokens);
-    const Result<flat::Parsed> parsed = flat::parse_declaration(buffer);
+    const Result<flat::Syntax> parsed = flat::parse_declaration(tokens);
     if (const auto* error = std::get_if<SpannedError>(&parsed)) return "error: " + describe(*error);
-    const flat::Parsed& tree = std::get<flat::Parsed>(parsed);
-    return describe(flat::print_range(buffer, tree.tree[tree.root].first_token,
-                                      tree.tree[tree.root].end_token));
+    const flat::Syntax& syntax = std::get<flat::Syntax>(parsed);
+    return describe(syntax.print(syntax.root));
 }
 
 // Origins as the bridge numbers them: every leaf of the input in order.
@@ -156,10 +154,11 @@ template <class Node, class OldParse>
 
 template <class FlatParse>
 [[nodiscard]] std::string flat_form(const TokenStream& tokens, FlatParse parse) {
-    flat::TokenBuffer buffer = flat::flatten(tokens);
-    const Result<flat::Parsed> parsed = parse(buffer);
+    const Result<flat::Syntax> parsed = parse(tokens);
     if (const auto* error = std::get_if<SpannedError>(&parsed)) return "error: " + describe(*error);
-    return describe(flat::print_range(buffer, 0, static_cast<flat::TokenIndex>(buffer.size())));
+    const flat::Syntax& syntax = std::get<flat::Syntax>(parsed);
+    return describe(flat::print_range(syntax.tokens, 0,
+                                      static_cast<flat::TokenIndex>(syntax.tokens.size())));
 }
 
 TEST(FlatSyntax, ExpressionsPatternsAndBlocksReadAsTheTreeReadsThem) {
@@ -178,14 +177,14 @@ TEST(FlatSyntax, ExpressionsPatternsAndBlocksReadAsTheTreeReadsThem) {
         ++read;
         const std::string expr = old_form<Expr>(tokens, [](ParseStream& s) { return parse_expr(s); });
         if (expr.rfind("error: ", 0) != 0) ++accepted;
-        EXPECT_EQ(flat_form(tokens, [](flat::TokenBuffer& b) { return flat::parse_expr(b); }), expr)
+        EXPECT_EQ(flat_form(tokens, [](const TokenStream& t) { return flat::parse_expr(t); }), expr)
             << "expression: " << line;
-        EXPECT_EQ(flat_form(tokens, [](flat::TokenBuffer& b) { return flat::parse_pat(b); }),
+        EXPECT_EQ(flat_form(tokens, [](const TokenStream& t) { return flat::parse_pat(t); }),
                   old_form<Pat>(tokens, [](ParseStream& s) { return parse_pat_multi(s); }))
             << "pattern: " << line;
         TokenStream braced;
         braced.push(Group{Delimiter::Brace, tokens, Span::call_site()});
-        EXPECT_EQ(flat_form(braced, [](flat::TokenBuffer& b) { return flat::parse_block(b); }),
+        EXPECT_EQ(flat_form(braced, [](const TokenStream& t) { return flat::parse_block(t); }),
                   old_form<Block>(braced, [](ParseStream& s) { return velk::parse_block(s); }))
             << "block: { " << line << " }";
     }
