@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "derive/lib.hpp"
-#include "flat/syntax.hpp"
+#include "syntax/syntax.hpp"
 
 namespace velk {
 
@@ -19,12 +19,12 @@ std::vector<TokenStream> printed_type_param_names(const ImplInputs& inputs) {
 }
 
 TokenStream parse_composed_predicate(const TokenStream& tokens) {
-    Result<flat::Syntax> parsed = flat::parse_where_predicate(tokens);
+    Result<syntax::Syntax> parsed = syntax::parse_where_predicate(tokens);
     if (auto* error = std::get_if<SpannedError>(&parsed)) {
         throw DerivePanic(error->messages.empty() ? std::string("cannot read a composed predicate")
                                                   : error->messages.front().text);
     }
-    const flat::Syntax& syntax = std::get<flat::Syntax>(parsed);
+    const syntax::Syntax& syntax = std::get<syntax::Syntax>(parsed);
     return syntax.print(syntax.root);
 }
 

@@ -38,7 +38,7 @@ class FieldFormsCache {
   public:
     explicit FieldFormsCache(const TypeParamSet& params) : params_(params) {}
 
-    [[nodiscard]] const FieldForms& of(const flat::FieldView& field) {
+    [[nodiscard]] const FieldForms& of(const syntax::FieldView& field) {
         const auto [at, inserted] = forms_.try_emplace(field.node());
         if (inserted) at->second = field_forms(TypeView(field.syntax(), field.type()), params_);
         return at->second;
@@ -46,7 +46,7 @@ class FieldFormsCache {
 
   private:
     const TypeParamSet& params_;
-    std::unordered_map<flat::NodeIndex, FieldForms> forms_;
+    std::unordered_map<syntax::NodeIndex, FieldForms> forms_;
 };
 
 // Const parameters are values, never types a field could name.
@@ -101,7 +101,7 @@ TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
     FieldFormsCache forms_of(params);
     std::vector<TokenStream> field_bounds;
     TokenStream owned_arms = structure.each_variant([&](const VariantInfo& variant) {
-        return variant.construct([&](const flat::FieldView& field, std::size_t index) {
+        return variant.construct([&](const syntax::FieldView& field, std::size_t index) {
             const FieldForms& forms = forms_of.of(field);
             if (std::optional<TokenStream> bound = field_bound(forms)) {
                 field_bounds.push_back(std::move(*bound));

@@ -13,16 +13,16 @@
 
 namespace velk {
 
-TokenStream ReplaceLifetime::fold(const flat::Syntax& syntax, flat::NodeIndex node,
-                                  flat::TokenIndex end) const {
-    std::vector<flat::TokenIndex> replaced;
-    for (const flat::TokenIndex apostrophe :
-         flat::walk_type(syntax.tree, syntax.tokens, node).lifetimes) {
+TokenStream ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                  syntax::TokenIndex end) const {
+    std::vector<syntax::TokenIndex> replaced;
+    for (const syntax::TokenIndex apostrophe :
+         syntax::walk_type(syntax.tree, syntax.tokens, node).lifetimes) {
         if (apostrophe >= end) break;
         if (!only.empty() && syntax.tokens.text(apostrophe + 1) != only) continue;
         replaced.push_back(apostrophe);
     }
-    return flat::print_range(syntax.tokens, syntax.tree[node].first_token, end, replaced,
+    return syntax::print_range(syntax.tokens, syntax.tree[node].first_token, end, replaced,
                              replacement.name);
 }
 
@@ -33,10 +33,10 @@ inline constexpr std::string_view kMultipleLifetimes =
 
 // The one lifetime parameter's name, when the declaration has exactly one.
 [[nodiscard]] std::optional<std::string> single_lifetime_name(
-    const std::vector<flat::GenericParamView>& params) {
+    const std::vector<syntax::GenericParamView>& params) {
     std::optional<std::string> name;
-    for (const flat::GenericParamView& param : params) {
-        if (param.kind() != flat::NodeKind::LifetimeParam) continue;
+    for (const syntax::GenericParamView& param : params) {
+        if (param.kind() != syntax::NodeKind::LifetimeParam) continue;
         if (name) return std::nullopt;
         name = param.ident().text;
     }
@@ -54,13 +54,13 @@ inline constexpr std::string_view kMultipleLifetimes =
 
 // The impl's generics cannot carry defaults; with `at_static`, a type
 // parameter's bounds are taken at `'static`. Everything else stays as written.
-[[nodiscard]] TokenStream impl_param(const flat::GenericParamView& param,
+[[nodiscard]] TokenStream impl_param(const syntax::GenericParamView& param,
                                      const std::optional<ReplaceLifetime>& at_static) {
-    const flat::TokenIndex end = param.end_without_default();
-    if (at_static && param.kind() == flat::NodeKind::TypeParam) {
+    const syntax::TokenIndex end = param.end_without_default();
+    if (at_static && param.kind() == syntax::NodeKind::TypeParam) {
         return at_static->fold(param.syntax(), param.node(), end);
     }
-    return flat::print_range(param.syntax().tokens, param.info().first_token, end);
+    return syntax::print_range(param.syntax().tokens, param.info().first_token, end);
 }
 
 [[nodiscard]] TokenStream static_bound(const Ident& type_param) {
@@ -83,8 +83,8 @@ inline constexpr std::string_view kMultipleLifetimes =
 }
 
 [[nodiscard]] bool has_manual_covariance_marker(const Declaration& input) {
-    const std::vector<flat::NodeIndex> attrs = flat::DeclarationView(input).attributes();
-    return std::any_of(attrs.begin(), attrs.end(), [&input](flat::NodeIndex attr) {
+    const std::vector<syntax::NodeIndex> attrs = syntax::DeclarationView(input).attributes();
+    return std::any_of(attrs.begin(), attrs.end(), [&input](syntax::NodeIndex attr) {
         return is_manual_covariance_marker(input, attr);
     });
 }
@@ -106,24 +106,24 @@ inline constexpr std::string_view kMultipleLifetimes =
 }  // namespace lib_detail
 
 ImplInputs prepare_impl_inputs(const Declaration& input) {
-    const flat::DeclarationView declaration(input);
-    const std::vector<flat::GenericParamView> params = declaration.generic_params();
+    const syntax::DeclarationView declaration(input);
+    const std::vector<syntax::GenericParamView> params = declaration.generic_params();
     const std::optional<ReplaceLifetime> at_static =
         lib_detail::declared_lifetime_at_static(lib_detail::single_lifetime_name(params));
 
     ImplInputs inputs;
     inputs.name = declaration.name();
-    for (const flat::GenericParamView& param : params) {
-        if (param.kind() == flat::NodeKind::LifetimeParam) continue;
+    for (const syntax::GenericParamView& param : params) {
+        if (param.kind() == syntax::NodeKind::LifetimeParam) continue;
         const Ident ident = param.ident();
         inputs.type_params.push_back(lib_detail::impl_param(param, at_static));
-        if (param.kind() == flat::NodeKind::TypeParam) {
+        if (param.kind() == syntax::NodeKind::TypeParam) {
             inputs.static_bounds.push_back(lib_detail::static_bound(ident));
             inputs.type_names.push_back(ident.text);
         }
         inputs.type_param_names.push_back(ident);
     }
-    for (const flat::NodeIndex predicate : declaration.where_predicates()) {
+    for (const syntax::NodeIndex predicate : declaration.where_predicates()) {
         inputs.where_predicates.push_back(
             at_static ? at_static->fold(input, predicate, input.tree[predicate].end_token)
                       : input.print(predicate));
@@ -133,22 +133,22 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
 }
 
 std::size_t count_lifetime_params(const Declaration& input) {
-    const std::vector<flat::GenericParamView> params = flat::DeclarationView(input).generic_params();
+    const std::vector<syntax::GenericParamView> params = syntax::DeclarationView(input).generic_params();
     return static_cast<std::size_t>(
-        std::count_if(params.begin(), params.end(), [](const flat::GenericParamView& p) {
-            return p.kind() == flat::NodeKind::LifetimeParam;
+        std::count_if(params.begin(), params.end(), [](const syntax::GenericParamView& p) {
+            return p.kind() == syntax::NodeKind::LifetimeParam;
         }));
 }
 
-bool is_manual_covariance_marker(const Declaration& input, flat::NodeIndex attribute) {
-    const flat::TokenIndex only = flat::sole_list_argument(input, attribute);
-    return only != flat::kNoToken && input.tokens.text(only) == "prove_covariance_manually";
+bool is_manual_covariance_marker(const Declaration& input, syntax::NodeIndex attribute) {
+    const syntax::TokenIndex only = syntax::sole_list_argument(input, attribute);
+    return only != syntax::kNoToken && input.tokens.text(only) == "prove_covariance_manually";
 }
 
 Span generic_params_span(const Declaration& input) {
-    const flat::NodeIndex generics = flat::DeclarationView(input).generics();
-    if (generics == flat::kNoNode) return Span::call_site();
-    const flat::Node& node = input.tree[generics];
+    const syntax::NodeIndex generics = syntax::DeclarationView(input).generics();
+    if (generics == syntax::kNoNode) return Span::call_site();
+    const syntax::Node& node = input.tree[generics];
     return join(input.tokens.span(node.first_token), input.tokens.span(node.end_token - 1));
 }
 
@@ -164,7 +164,7 @@ TokenStream velkable_derive_impl(const Declaration& input) {
 }
 
 TokenStream velkable_derive(const TokenStream& input) {
-    Result<Declaration> parsed = flat::parse_declaration(input);
+    Result<Declaration> parsed = syntax::parse_declaration(input);
     if (const auto* error = std::get_if<SpannedError>(&parsed)) return to_compile_error(*error);
     return velkable_derive_impl(std::get<Declaration>(parsed));
 }

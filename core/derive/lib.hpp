@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "flat/views.hpp"
+#include "syntax/views.hpp"
 #include "token/token.hpp"
 
 namespace velk {
@@ -21,7 +21,7 @@ struct DerivePanic : std::runtime_error {
 };
 
 // A parsed declaration: its tokens and the flat tree over them.
-using Declaration = flat::Syntax;
+using Declaration = syntax::Syntax;
 
 // The derive function: the token stream of one struct, enum or union
 // declaration in, the implementation (or compile-error invocations) out.
@@ -40,7 +40,7 @@ using Declaration = flat::Syntax;
 [[nodiscard]] ImplInputs prepare_impl_inputs(const Declaration& input);
 [[nodiscard]] std::size_t count_lifetime_params(const Declaration& input);
 // `#[any_path(prove_covariance_manually)]`, in any delimiters, and nothing else.
-[[nodiscard]] bool is_manual_covariance_marker(const Declaration& input, flat::NodeIndex attribute);
+[[nodiscard]] bool is_manual_covariance_marker(const Declaration& input, syntax::NodeIndex attribute);
 // Where the multiple-lifetimes error points: the `<` joined to the `>`.
 [[nodiscard]] Span generic_params_span(const Declaration& input);
 
@@ -55,7 +55,7 @@ struct Lifetime {
 [[nodiscard]] Lifetime custom_lt(std::string_view text);
 
 // A type of a parse, read in place.
-using TypeView = flat::View;
+using TypeView = syntax::View;
 
 // The tokens of `ty` with every lifetime replaced by `lifetime`, except those
 // that a `for<...>` binder inside `ty` declares, which stay the type's own.
@@ -68,8 +68,8 @@ struct ReplaceLifetime {
     std::string only;
 
     // The tokens of [node's first token, end) with the lifetimes replaced.
-    [[nodiscard]] TokenStream fold(const flat::Syntax& syntax, flat::NodeIndex node,
-                                   flat::TokenIndex end) const;
+    [[nodiscard]] TokenStream fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                   syntax::TokenIndex end) const;
 };
 
 }  // namespace velk

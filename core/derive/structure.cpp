@@ -10,22 +10,22 @@ namespace structure_detail {
 
 // Reported at the field's place, so that an error about a binding points at
 // the field it binds.
-[[nodiscard]] Ident binding_ident(const flat::FieldView& field, std::size_t index) {
+[[nodiscard]] Ident binding_ident(const syntax::FieldView& field, std::size_t index) {
     return Ident("__binding_" + std::to_string(index), Span::call_site_located_at(field.first_span()));
 }
 
-[[nodiscard]] std::vector<BindingInfo> bind_fields(const flat::FieldsView& fields) {
+[[nodiscard]] std::vector<BindingInfo> bind_fields(const syntax::FieldsView& fields) {
     std::vector<BindingInfo> bindings;
-    const std::vector<flat::NodeIndex> list = fields.fields();
+    const std::vector<syntax::NodeIndex> list = fields.fields();
     bindings.reserve(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
-        const flat::FieldView field(fields.syntax(), list[k]);
+        const syntax::FieldView field(fields.syntax(), list[k]);
         bindings.push_back(BindingInfo{field, k, binding_ident(field, k)});
     }
     return bindings;
 }
 
-[[nodiscard]] VariantInfo describe_variant(TokenStream path, const flat::FieldsView& fields) {
+[[nodiscard]] VariantInfo describe_variant(TokenStream path, const syntax::FieldsView& fields) {
     return VariantInfo{std::move(path), fields.fields_kind(), bind_fields(fields)};
 }
 
@@ -82,27 +82,27 @@ TokenStream VariantInfo::construct_from(const std::vector<TokenStream>& values) 
     return structure_detail::shaped(*this, values);
 }
 
-Result<Structure> Structure::try_new(const flat::Syntax& input) {
-    const flat::DeclarationView declaration(input);
+Result<Structure> Structure::try_new(const syntax::Syntax& input) {
+    const syntax::DeclarationView declaration(input);
     const Ident name = declaration.name();
     Structure structure;
     switch (declaration.data()) {
-        case flat::DataKind::Struct: {
+        case syntax::DataKind::Struct: {
             TokenStream path;
             path.push(name);
             structure.variants_.push_back(
                 structure_detail::describe_variant(std::move(path), declaration.fields()));
             break;
         }
-        case flat::DataKind::Enum:
-            for (const flat::VariantView& v : declaration.variants()) {
+        case syntax::DataKind::Enum:
+            for (const syntax::VariantView& v : declaration.variants()) {
                 TokenStream path = quote("#name::#variant", {{"name", name}, {"variant", v.name()}});
                 structure.variants_.push_back(
                     structure_detail::describe_variant(std::move(path), v.fields()));
             }
             break;
-        case flat::DataKind::Union: {
-            const flat::TokenIndex keyword = input.tree[declaration.child(flat::NodeKind::Name)].first_token - 1;
+        case syntax::DataKind::Union: {
+            const syntax::TokenIndex keyword = input.tree[declaration.child(syntax::NodeKind::Name)].first_token - 1;
             return SpannedError::at(input.tokens.span(keyword), "unexpected unsupported untagged union");
         }
     }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "flat/views.hpp"
+#include "syntax/views.hpp"
 #include "token/error.hpp"
 #include "token/token.hpp"
 
@@ -21,7 +21,7 @@ enum class BindStyle : std::uint8_t { Move, Ref, RefMut };
 struct BindingInfo {
     // The declared field, in the declaration the structure was made from:
     // the declaration outlives the structure, and a field is read, never changed.
-    flat::FieldView field;
+    syntax::FieldView field;
     std::size_t index;  // the field's position in its variant, from 0
     // `__binding_{index}`: resolves at the call site, reports at the field.
     Ident binding;
@@ -31,7 +31,7 @@ struct BindingInfo {
     [[nodiscard]] TokenStream pattern() const;
 };
 
-using flat::FieldsKind;
+using syntax::FieldsKind;
 
 struct VariantInfo {
     TokenStream path;  // `Name` for a struct, `Name::Variant` for an enum variant
@@ -57,8 +57,8 @@ class Structure {
   public:
     // Fails for a union: its fields cannot be matched on safely. The
     // structure refers to the input's fields, so the input must outlive it.
-    [[nodiscard]] static Result<Structure> try_new(const flat::Syntax& input);
-    static Result<Structure> try_new(flat::Syntax&&) = delete;
+    [[nodiscard]] static Result<Structure> try_new(const syntax::Syntax& input);
+    static Result<Structure> try_new(syntax::Syntax&&) = delete;
 
     void bind_with(BindStyle style);
 

@@ -3,18 +3,18 @@
 namespace velk::visitor {
 
 void TypeVisitor::visit_type(const TypeView& ty) {
-    const flat::Syntax& syntax = ty.syntax();
-    const flat::TypeWalk walk = flat::walk_type(syntax.tree, syntax.tokens, ty.node());
+    const syntax::Syntax& syntax = ty.syntax();
+    const syntax::TypeWalk walk = syntax::walk_type(syntax.tree, syntax.tokens, ty.node());
     // Only a lone identifier can be a type parameter: `T::Item`, `::T`, `T<>`
     // and `<X>::T` name something else.
-    for (const flat::NodeIndex path : walk.type_paths) {
-        const flat::TokenIndex ident = flat::bare_ident(syntax.tree, syntax.tokens, path);
-        if (ident != flat::kNoToken &&
+    for (const syntax::NodeIndex path : walk.type_paths) {
+        const syntax::TokenIndex ident = syntax::bare_ident(syntax.tree, syntax.tokens, path);
+        if (ident != syntax::kNoToken &&
             param_idents.count(std::string(syntax.tokens.text(ident))) != 0) {
             saw_type_param = true;
         }
     }
-    for (const flat::TokenIndex apostrophe : walk.lifetimes) {
+    for (const syntax::TokenIndex apostrophe : walk.lifetimes) {
         if (syntax.tokens.text(apostrophe + 1) != "static") saw_nonstatic_lifetime = true;
     }
 }

@@ -12,8 +12,8 @@
 #include "derive/emit.hpp"
 #include "derive/lib.hpp"
 #include "derive/visitor.hpp"
-#include "flat/syntax.hpp"
-#include "flat/views.hpp"
+#include "syntax/syntax.hpp"
+#include "syntax/views.hpp"
 #include "lexer/lexer.hpp"
 #include "token/dump.hpp"
 #include "token/error.hpp"
@@ -28,24 +28,24 @@ using velk_test::lex_or_fail;
 // A text that does not parse fails the test that wrote it, which goes on
 // with a stand-in.
 Declaration declaration(std::string_view text) {
-    Result<Declaration> input = flat::parse_declaration(lex_or_fail(text));
+    Result<Declaration> input = syntax::parse_declaration(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&input)) {
         ADD_FAILURE() << "cannot parse `" << text << "`: " << error->messages.front().text;
-        return std::get<Declaration>(flat::parse_declaration(lex_or_fail("struct Invalid;")));
+        return std::get<Declaration>(syntax::parse_declaration(lex_or_fail("struct Invalid;")));
     }
     return std::get<Declaration>(std::move(input));
 }
 
-flat::Syntax type(std::string_view text) {
-    Result<flat::Syntax> ty = flat::parse_type(lex_or_fail(text));
+syntax::Syntax type(std::string_view text) {
+    Result<syntax::Syntax> ty = syntax::parse_type(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&ty)) {
         ADD_FAILURE() << "cannot parse type `" << text << "`: " << error->messages.front().text;
-        return std::get<flat::Syntax>(flat::parse_type(lex_or_fail("Invalid")));
+        return std::get<syntax::Syntax>(syntax::parse_type(lex_or_fail("Invalid")));
     }
-    return std::get<flat::Syntax>(std::move(ty));
+    return std::get<syntax::Syntax>(std::move(ty));
 }
 
-TypeView view(const flat::Syntax& ty) { return TypeView(ty, ty.root); }
+TypeView view(const syntax::Syntax& ty) { return TypeView(ty, ty.root); }
 
 std::string joined(const std::vector<TokenStream>& items) {
     std::string out;
@@ -233,7 +233,7 @@ TEST(DeriveAnalysis, MarkerIsExactlyOneIdentifierInAnyDelimiterUnderAnyPath) {
     for (const auto& [attr, passes] : cases) {
         SCOPED_TRACE(attr);
         const Declaration input = declaration(std::string(attr) + " struct S<'x>(&'x u8);");
-        const std::vector<flat::NodeIndex> attrs = flat::DeclarationView(input).attributes();
+        const std::vector<syntax::NodeIndex> attrs = syntax::DeclarationView(input).attributes();
         ASSERT_EQ(attrs.size(), 1u);
         EXPECT_EQ(is_manual_covariance_marker(input, attrs[0]), passes);
     }
@@ -361,13 +361,13 @@ TEST(ReplaceLifetime, ReplacesEveryLifetimeOutsideTheTypesOwnBinders) {
     };
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(c.ty);
-        const flat::Syntax ty = type(c.ty);
+        const syntax::Syntax ty = type(c.ty);
         EXPECT_EQ(to_string(replace_lifetime(view(ty), custom_lt(c.replacement))), c.expected);
     }
 }
 
 TEST(ReplaceLifetime, NewLifetimesAreOnTheCallSiteAndEverythingElseKeepsItsSpan) {
-    const flat::Syntax ty = type("Wrapper<'x, &'_ T, dyn Fn(&'static u8) + 'y>");
+    const syntax::Syntax ty = type("Wrapper<'x, &'_ T, dyn Fn(&'static u8) + 'y>");
     const std::string before = dump_tokens(ty.print(ty.root));
     EXPECT_EQ(dump_tokens(replace_lifetime(view(ty), static_lt())),
               "ident Wrapper 1:0\n"
@@ -396,7 +396,7 @@ TEST(ReplaceLifetime, NewLifetimesAreOnTheCallSiteAndEverythingElseKeepsItsSpan)
 }
 
 TEST(ReplaceLifetime, EveryLifetimeOfTheResultIsOnTheCallSite) {
-    const flat::Syntax ty = type("Box<dyn Fn(&'x u8) -> Cow<'y, [&'static T; { 'l: loop {} }]> + 'z>");
+    const syntax::Syntax ty = type("Box<dyn Fn(&'x u8) -> Cow<'y, [&'static T; { 'l: loop {} }]> + 'z>");
     std::vector<Span> spans;
     collect_lifetime_spans(replace_lifetime(view(ty), custom_lt("'a")), spans);
     EXPECT_EQ(spans.size(), 10u);
@@ -404,7 +404,7 @@ TEST(ReplaceLifetime, EveryLifetimeOfTheResultIsOnTheCallSite) {
 }
 
 TEST(ReplaceLifetime, MadeLifetimesHaveTheirTextOnTheCallSite) {
-    const flat::Syntax ty = type("&'x u8");
+    const syntax::Syntax ty = type("&'x u8");
     for (const Lifetime& lt : {static_lt(), custom_lt("'a")}) {
         const TokenStream written = replace_lifetime(view(ty), lt);
         ASSERT_EQ(written.size(), 4u);

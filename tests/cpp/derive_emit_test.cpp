@@ -259,7 +259,7 @@ TEST(DeriveText, WhereClauseGoesBeforeTheFieldBoundsAndFieldAttributesNowhere) {
 // --- the structure description -----------------------------------------------
 
 TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
-    Result<velk::Declaration> input = velk::flat::parse_declaration(
+    Result<velk::Declaration> input = velk::syntax::parse_declaration(
         lex_or_fail("enum E {\n  A { #[x] pub a: u8, b: u8 },\n  B(pub(crate) u8, (u8,)),\n"
                     "  C,\n}"));
     ASSERT_TRUE(std::holds_alternative<velk::Declaration>(input));
@@ -282,7 +282,7 @@ TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
 }
 
 TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
-    Result<velk::Declaration> input = velk::flat::parse_declaration(lex_or_fail("struct S { a: u8 }"));
+    Result<velk::Declaration> input = velk::syntax::parse_declaration(lex_or_fail("struct S { a: u8 }"));
     Structure structure = std::get<Structure>(Structure::try_new(std::get<velk::Declaration>(input)));
     const std::pair<BindStyle, std::string_view> cases[] = {
         {BindStyle::Move, "S { a : __binding_0 , }"},
@@ -296,7 +296,7 @@ TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
 }
 
 TEST(Structure, UnionHasNoDescription) {
-    Result<velk::Declaration> input = velk::flat::parse_declaration(lex_or_fail("union U { a: u8 }"));
+    Result<velk::Declaration> input = velk::syntax::parse_declaration(lex_or_fail("union U { a: u8 }"));
     Result<Structure> structure = Structure::try_new(std::get<velk::Declaration>(input));
     ASSERT_TRUE(std::holds_alternative<SpannedError>(structure));
     const ErrorMessage& message = std::get<SpannedError>(structure).messages.front();

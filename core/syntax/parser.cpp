@@ -1,8 +1,8 @@
-#include "flat/parser.hpp"
+#include "syntax/parser.hpp"
 
 #include <array>
 
-namespace velk::flat {
+namespace velk::syntax {
 
 bool is_keyword(std::string_view text) {
     static constexpr std::array<std::string_view, 52> keywords = {
@@ -195,4 +195,4 @@ void Parser::rewind(Tree::Marker marker) {
     state_->tree->rewind(marker);
 }
 
-}  // namespace velk::flat
+}  // namespace velk::syntax

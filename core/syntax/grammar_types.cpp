@@ -1,7 +1,7 @@
 // Paths, generic arguments, bounds and types.
-#include "flat/grammar.hpp"
+#include "syntax/grammar.hpp"
 
-namespace velk::flat::grammar {
+namespace velk::syntax::grammar {
 
 namespace types_detail {
 
@@ -682,4 +682,4 @@ void parse_macro_rest(Parser& input, Tree::Marker start) {
     input.finish(start, NodeKind::Macro);
 }
 
-}  // namespace velk::flat::grammar
+}  // namespace velk::syntax::grammar

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "flat/grammar.hpp"
+#include "syntax/grammar.hpp"
 
-namespace velk::flat::grammar {
+namespace velk::syntax::grammar {
 
 namespace exprs_detail {
 
@@ -1262,4 +1262,4 @@ void parse_const_argument(Parser& input) {
     input.finish(start, NodeKind::Expr);
 }
 
-}  // namespace velk::flat::grammar
+}  // namespace velk::syntax::grammar

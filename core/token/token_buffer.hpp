@@ -13,7 +13,7 @@
 #include "token/span.hpp"
 #include "token/token.hpp"
 
-namespace velk::flat {
+namespace velk::syntax {
 
 using TokenIndex = std::uint32_t;
 inline constexpr TokenIndex kNoToken = 0xFFFFFFFFu;
@@ -101,4 +101,4 @@ class TokenBuffer {
                                       const std::vector<TokenIndex>& replaced,
                                       std::string_view name);
 
-}  // namespace velk::flat
+}  // namespace velk::syntax

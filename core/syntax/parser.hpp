@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "flat/tree.hpp"
+#include "syntax/tree.hpp"
 #include "token/error.hpp"
 
-namespace velk::flat {
+namespace velk::syntax {
 
 // Nesting of syntax (types, expressions, patterns, groups) deeper than this is
 // refused with a spanned error instead of risking the compiler's stack.
@@ -126,4 +126,4 @@ class Parser {
     Span end_span_;
 };
 
-}  // namespace velk::flat
+}  // namespace velk::syntax

@@ -1,8 +1,8 @@
-#include "flat/tree.hpp"
+#include "syntax/tree.hpp"
 
 #include <algorithm>
 
-namespace velk::flat {
+namespace velk::syntax {
 
 std::vector<NodeIndex> Tree::children(NodeIndex i) const {
     std::vector<NodeIndex> out;
@@ -39,4 +39,4 @@ NodeIndex Tree::complete(Marker marker, NodeKind kind, TokenIndex end_token) {
     return static_cast<NodeIndex>(nodes_.size() - 1);
 }
 
-}  // namespace velk::flat
+}  // namespace velk::syntax

@@ -1,11 +1,11 @@
-#include "flat/syntax.hpp"
+#include "syntax/syntax.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "flat/grammar.hpp"
+#include "syntax/grammar.hpp"
 
-namespace velk::flat {
+namespace velk::syntax {
 
 namespace syntax_detail {
 
@@ -132,4 +132,4 @@ TokenIndex first_printed_token(const TokenBuffer& tokens, TokenIndex first, Toke
     return kNoToken;
 }
 
-}  // namespace velk::flat
+}  // namespace velk::syntax

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "flat/token_buffer.hpp"
+#include "token/token_buffer.hpp"
 
-namespace velk::flat {
+namespace velk::syntax {
 
 using NodeIndex = std::uint32_t;
 inline constexpr NodeIndex kNoNode = 0xFFFFFFFFu;
@@ -138,4 +138,4 @@ class Tree {
     std::vector<Node> nodes_;
 };
 
-}  // namespace velk::flat
+}  // namespace velk::syntax

@@ -1,8 +1,8 @@
-#include "flat/views.hpp"
+#include "syntax/views.hpp"
 
 #include <string>
 
-namespace velk::flat {
+namespace velk::syntax {
 
 Ident ident_at(const TokenBuffer& tokens, TokenIndex token) {
     return Ident(std::string(tokens.text(token)), tokens.span(token), tokens[token].link);
@@ -117,4 +117,4 @@ TokenIndex sole_list_argument(const Syntax& syntax, NodeIndex attribute) {
     return only;
 }
 
-}  // namespace velk::flat
+}  // namespace velk::syntax

@@ -1,7 +1,7 @@
 // Attributes, visibility, generics, where clauses and the declaration.
-#include "flat/grammar.hpp"
+#include "syntax/grammar.hpp"
 
-namespace velk::flat::grammar {
+namespace velk::syntax::grammar {
 
 namespace items_detail {
 
@@ -366,4 +366,4 @@ NodeIndex parse_derive_input(Parser& input) {
     return input.finish(start, NodeKind::DeriveInput);
 }
 
-}  // namespace velk::flat::grammar
+}  // namespace velk::syntax::grammar

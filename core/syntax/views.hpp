@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "flat/syntax.hpp"
+#include "syntax/syntax.hpp"
 
-namespace velk::flat {
+namespace velk::syntax {
 
 enum class DataKind : std::uint8_t { Struct, Enum, Union };
 enum class FieldsKind : std::uint8_t { Named, Unnamed, Unit };
@@ -92,4 +92,4 @@ class DeclarationView : public View {
 // kNoToken for an attribute of another form.
 [[nodiscard]] TokenIndex sole_list_argument(const Syntax& syntax, NodeIndex attribute);
 
-}  // namespace velk::flat
+}  // namespace velk::syntax

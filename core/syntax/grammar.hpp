@@ -3,9 +3,9 @@
 // node and return nothing but, where a caller needs it, the node they built.
 #pragma once
 
-#include "flat/parser.hpp"
+#include "syntax/parser.hpp"
 
-namespace velk::flat::grammar {
+namespace velk::syntax::grammar {
 
 // Paths, bounds and types.
 enum class PathStyle : std::uint8_t { Type, Expr, Mod };
@@ -44,4 +44,4 @@ void parse_const_argument(Parser& input);
 void parse_pat(Parser& input);
 void parse_block(Parser& input);
 
-}  // namespace velk::flat::grammar
+}  // namespace velk::syntax::grammar

@@ -1,8 +1,8 @@
-#include "flat/token_buffer.hpp"
+#include "token/token_buffer.hpp"
 
 #include <utility>
 
-namespace velk::flat {
+namespace velk::syntax {
 
 namespace token_buffer_detail {
 
@@ -206,4 +206,4 @@ TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex 
     return out;
 }
 
-}  // namespace velk::flat
+}  // namespace velk::syntax
