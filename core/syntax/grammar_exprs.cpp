@@ -172,14 +172,21 @@ void parse_pat_multi(Parser& input);
 void parse_pat_single(Parser& input);
 Form parse_expr_early(Parser& input);
 
+// A precedence-climbing loop over explicit stacks, so that a long chain
+// costs no stack; each reduction completes the node of one operator over its
+// two operands, which are always the last two subtrees built.
 Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first) {
-    const Tree::Marker start = first.ready ? first.start : input.start();
-    Form form = first.ready ? first.form : parse_unary(input, allow_struct);
-    // Pending operators' precedences; a chain of comparisons is refused where
-    // the tree refused it, when the second one reduces the first.
+    std::vector<Tree::Marker> operands;
     std::vector<Prec> ops;
+    operands.push_back(first.ready ? first.start : input.start());
+    Form form = first.ready ? first.form : parse_unary(input, allow_struct);
     ChainDepth chain(input);
-    bool extended = false;
+    const auto reduce_top = [&] {
+        operands.pop_back();
+        input.finish(operands.back(), NodeKind::Expr);
+        ops.pop_back();
+        form = Form::Other;
+    };
     for (;;) {
         // `as` binds tighter than every binary operator: it takes the operand
         // just parsed.
@@ -187,7 +194,8 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
             chain.count_link();
             input.expect_keyword("as");
             parse_type_no_plus(input);
-            extended = true;
+            input.finish(operands.back(), NodeKind::Expr);
+            form = Form::Other;
             continue;
         }
         const std::optional<BinaryOperator> next = peek_binary_operator(input);
@@ -197,16 +205,15 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
             if (next->prec == Prec::Compare && ops.back() == Prec::Compare) {
                 input.error("comparison operators cannot be chained");
             }
-            ops.pop_back();
+            reduce_top();
         }
         ops.push_back(next->prec);
         take_operator(input, next->text);
+        operands.push_back(input.start());
         parse_unary(input, allow_struct);
-        extended = true;
     }
-    if (!extended) return form;
-    input.finish(start, NodeKind::Expr);
-    return Form::Other;
+    while (!ops.empty()) reduce_top();
+    return form;
 }
 
 void parse_range_end(Parser& input, bool allow_struct, bool end_required) {
@@ -240,10 +247,10 @@ Form parse_range(Parser& input, bool allow_struct, FirstOperand first) {
 }
 
 Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
-    const Tree::Marker start = first.ready ? first.start : input.start();
+    std::vector<Tree::Marker> operands;
+    operands.push_back(first.ready ? first.start : input.start());
     const Form form = parse_range(input, allow_struct, first);
     ChainDepth chain(input);
-    bool extended = false;
     while (peek_assignment(input)) {
         chain.count_link();
         if (peek_plain_assignment(input)) {
@@ -251,11 +258,12 @@ Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
         } else {
             take_operator(input, *peek_compound_assignment(input));
         }
+        operands.push_back(input.start());
         parse_range(input, allow_struct, {});
-        extended = true;
     }
-    if (!extended) return form;
-    input.finish(start, NodeKind::Expr);
+    if (operands.size() == 1) return form;
+    // `a = b = c` is `a = (b = c)`: complete from the right.
+    for (std::size_t k = operands.size() - 1; k-- > 0;) input.finish(operands[k], NodeKind::Expr);
     return Form::Other;
 }
 
@@ -388,11 +396,11 @@ Form parse_postfix(Parser& input, Form form, Tree::Marker start) {
         } else {
             break;
         }
+        // Each link is an expression over the chain so far.
+        input.finish(start, NodeKind::Expr);
         extended = true;
     }
-    if (!extended) return form;
-    input.finish(start, NodeKind::Expr);
-    return Form::Other;
+    return extended ? Form::Other : form;
 }
 
 void parse_paren_or_tuple(Parser& input) {

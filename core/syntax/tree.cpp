@@ -1,8 +1,78 @@
 #include "syntax/tree.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 namespace velk::syntax {
+
+std::string_view node_kind_name(NodeKind kind) {
+    static constexpr std::string_view names[] = {
+        "DeriveInput",
+        "Name",
+        "Attribute",
+        "AttributeMeta",
+        "Visibility",
+        "Generics",
+        "LifetimeParam",
+        "TypeParam",
+        "ConstParam",
+        "Default",
+        "WhereClause",
+        "LifetimePredicate",
+        "TypePredicate",
+        "StructBody",
+        "EnumBody",
+        "UnionBody",
+        "NamedFields",
+        "UnnamedFields",
+        "Field",
+        "Variant",
+        "Discriminant",
+        "Lifetime",
+        "Path",
+        "PathSegment",
+        "QSelf",
+        "AngleArgs",
+        "ParenArgs",
+        "ReturnType",
+        "AssocName",
+        "AssocType",
+        "AssocConst",
+        "Constraint",
+        "Binder",
+        "TraitBound",
+        "LifetimeBound",
+        "PreciseCapture",
+        "Bounds",
+        "Macro",
+        "TypePath",
+        "TypeReference",
+        "TypePtr",
+        "TypeArray",
+        "TypeSlice",
+        "TypeTuple",
+        "TypeParen",
+        "TypeGroup",
+        "TypeBareFn",
+        "BareFnArg",
+        "TypeTraitObject",
+        "TypeImpl",
+        "TypeInfer",
+        "TypeNever",
+        "TypeMacro",
+        "TypeVerbatim",
+        "Expr",
+        "ExprPath",
+        "ExprLabel",
+        "ExprType",
+        "Pat",
+        "Stmt",
+        "Block",
+        "Item",
+    };
+    const auto k = static_cast<std::size_t>(kind);
+    return k < std::size(names) ? names[k] : "?";
+}
 
 std::vector<NodeIndex> Tree::children(NodeIndex i) const {
     std::vector<NodeIndex> out;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "token/token_buffer.hpp"
@@ -84,6 +85,9 @@ enum class NodeKind : std::uint16_t {
     Block,
     Item,
 };
+
+// The kind's name as written above, for dumps and messages.
+[[nodiscard]] std::string_view node_kind_name(NodeKind kind);
 
 struct Node {
     NodeKind kind{};
