@@ -33,12 +33,13 @@ inline void dump_tokens_of(const velk::syntax::Syntax& s, velk::syntax::TokenInd
             continue;
         }
         const Token& token = s.tokens[t];
-        if (!out.empty() && out.back() != '(') out += ' ';
+        if (!out.empty() && out.back() != '(' && out.back() != ' ') out += ' ';
         if (token.kind == TokenKind::Open) {
             const auto d = static_cast<std::size_t>(token.delimiter);
-            out += open[d];
+            out += std::string(open[d]) + " ";
             dump_tokens_of(s, t + 1, token.link, children, next, out);
-            out += std::string(" ") + close[d];
+            if (out.back() != ' ') out += ' ';
+            out += close[d];
             t = token.link + 1;
             continue;
         }
@@ -48,7 +49,7 @@ inline void dump_tokens_of(const velk::syntax::Syntax& s, velk::syntax::TokenInd
 }
 
 inline void dump_range(const velk::syntax::Syntax& s, velk::syntax::NodeIndex node, std::string& out) {
-    if (!out.empty() && out.back() != '(') out += ' ';
+    if (!out.empty() && out.back() != '(' && out.back() != ' ') out += ' ';
     out += "(" + std::string(velk::syntax::node_kind_name(s.tree[node].kind));
     const std::vector<velk::syntax::NodeIndex> children = s.tree.children(node);
     std::size_t next = 0;
