@@ -548,7 +548,7 @@ void parse_arm(Parser& contents) {
     } else if (!contents.at_end() && requires_comma_to_be_match_arm(body)) {
         contents.expected("`,`");
     }
-    contents.finish(start, NodeKind::Stmt);
+    contents.finish(start, NodeKind::Arm);
 }
 
 void parse_match(Parser& input) {
@@ -1184,12 +1184,15 @@ StmtEnd parse_stmt(Parser& input) {
     const Tree::Marker start = input.start();
     parse_outer_attributes(input);
     StmtEnd end = StmtEnd::Free;
+    NodeKind kind = NodeKind::Stmt;
     if (peek_brace_macro_statement(input)) {
         const Tree::Marker mac = input.start();
         parse_path(input, PathStyle::Mod);
         parse_macro_rest(input, mac);
         if (input.peek_punct(';')) input.advance();
+        kind = NodeKind::MacroStmt;
     } else if (input.peek_ident("let")) {
+        kind = NodeKind::Local;
         input.take_keyword();
         parse_pat_single(input);
         if (input.peek_punct(':') && !input.peek_op("::")) {
@@ -1216,14 +1219,20 @@ StmtEnd parse_stmt(Parser& input) {
         const bool semi = input.peek_punct(';');
         if (semi) input.advance();
         if (!semi && (form == Form::Other || form == Form::Macro)) end = StmtEnd::NeedsSemicolon;
+        // A macro that a `;` or its braces end is a statement of its own.
+        if (form == Form::BraceMacro || (form == Form::Macro && semi)) kind = NodeKind::MacroStmt;
     }
-    input.finish(start, NodeKind::Stmt);
+    input.finish(start, kind);
     return end;
 }
 
 void parse_statements(Parser& contents) {
     for (;;) {
-        while (contents.peek_punct(';')) contents.advance();
+        while (contents.peek_punct(';')) {
+            const Tree::Marker empty = contents.start();
+            contents.advance();
+            contents.finish(empty, NodeKind::Stmt);
+        }
         if (contents.at_end()) return;
         const StmtEnd end = parse_stmt(contents);
         if (contents.at_end()) return;
