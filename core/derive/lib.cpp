@@ -23,7 +23,7 @@ TokenStream ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeInde
         replaced.push_back(apostrophe);
     }
     return syntax::print_range(syntax.tokens, syntax.tree[node].first_token, end, replaced,
-                             replacement.name);
+                               replacement.name);
 }
 
 namespace lib_detail {
@@ -133,7 +133,8 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
 }
 
 std::size_t count_lifetime_params(const Declaration& input) {
-    const std::vector<syntax::GenericParamView> params = syntax::DeclarationView(input).generic_params();
+    const std::vector<syntax::GenericParamView> params =
+        syntax::DeclarationView(input).generic_params();
     return static_cast<std::size_t>(
         std::count_if(params.begin(), params.end(), [](const syntax::GenericParamView& p) {
             return p.kind() == syntax::NodeKind::LifetimeParam;
@@ -169,7 +170,9 @@ TokenStream velkable_derive(const TokenStream& input) {
     return velkable_derive_impl(std::get<Declaration>(parsed));
 }
 
-Lifetime static_lt() { return custom_lt("'static"); }
+Lifetime static_lt() {
+    return custom_lt("'static");
+}
 
 Lifetime custom_lt(std::string_view text) {
     const std::string_view name = text.substr(text.empty() || text.front() != '\'' ? 0 : 1);

@@ -40,7 +40,8 @@ using Declaration = syntax::Syntax;
 [[nodiscard]] ImplInputs prepare_impl_inputs(const Declaration& input);
 [[nodiscard]] std::size_t count_lifetime_params(const Declaration& input);
 // `#[any_path(prove_covariance_manually)]`, in any delimiters, and nothing else.
-[[nodiscard]] bool is_manual_covariance_marker(const Declaration& input, syntax::NodeIndex attribute);
+[[nodiscard]] bool is_manual_covariance_marker(const Declaration& input,
+                                               syntax::NodeIndex attribute);
 // Where the multiple-lifetimes error points: the `<` joined to the `>`.
 [[nodiscard]] Span generic_params_span(const Declaration& input);
 

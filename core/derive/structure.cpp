@@ -11,7 +11,8 @@ namespace structure_detail {
 // Reported at the field's place, so that an error about a binding points at
 // the field it binds.
 [[nodiscard]] Ident binding_ident(const syntax::FieldView& field, std::size_t index) {
-    return Ident("__binding_" + std::to_string(index), Span::call_site_located_at(field.first_span()));
+    return Ident("__binding_" + std::to_string(index),
+                 Span::call_site_located_at(field.first_span()));
 }
 
 [[nodiscard]] std::vector<BindingInfo> bind_fields(const syntax::FieldsView& fields) {
@@ -96,14 +97,17 @@ Result<Structure> Structure::try_new(const syntax::Syntax& input) {
         }
         case syntax::DataKind::Enum:
             for (const syntax::VariantView& v : declaration.variants()) {
-                TokenStream path = quote("#name::#variant", {{"name", name}, {"variant", v.name()}});
+                TokenStream path =
+                    quote("#name::#variant", {{"name", name}, {"variant", v.name()}});
                 structure.variants_.push_back(
                     structure_detail::describe_variant(std::move(path), v.fields()));
             }
             break;
         case syntax::DataKind::Union: {
-            const syntax::TokenIndex keyword = input.tree[declaration.child(syntax::NodeKind::Name)].first_token - 1;
-            return SpannedError::at(input.tokens.span(keyword), "unexpected unsupported untagged union");
+            const syntax::TokenIndex keyword =
+                input.tree[declaration.child(syntax::NodeKind::Name)].first_token - 1;
+            return SpannedError::at(input.tokens.span(keyword),
+                                    "unexpected unsupported untagged union");
         }
     }
     return structure;

@@ -2,10 +2,10 @@
 // their tokens, as the derive never looks into them.
 #include <array>
 #include <initializer_list>
-#include <string>
-#include <vector>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/grammar.hpp"
 
@@ -29,11 +29,24 @@ struct BinaryOperator {
 
 // Longest first, so that `<<` is not read as `<` and `&&` not as `&`.
 inline constexpr std::array<BinaryOperator, 18> kBinaryOperators = {{
-    {"&&", Prec::And},     {"||", Prec::Or},      {"<<", Prec::Shift},   {">>", Prec::Shift},
-    {"==", Prec::Compare}, {"!=", Prec::Compare}, {"<=", Prec::Compare}, {">=", Prec::Compare},
-    {"+", Prec::Sum},      {"-", Prec::Sum},      {"*", Prec::Product},  {"/", Prec::Product},
-    {"%", Prec::Product},  {"^", Prec::BitXor},   {"&", Prec::BitAnd},   {"|", Prec::BitOr},
-    {"<", Prec::Compare},  {">", Prec::Compare},
+    {"&&", Prec::And},
+    {"||", Prec::Or},
+    {"<<", Prec::Shift},
+    {">>", Prec::Shift},
+    {"==", Prec::Compare},
+    {"!=", Prec::Compare},
+    {"<=", Prec::Compare},
+    {">=", Prec::Compare},
+    {"+", Prec::Sum},
+    {"-", Prec::Sum},
+    {"*", Prec::Product},
+    {"/", Prec::Product},
+    {"%", Prec::Product},
+    {"^", Prec::BitXor},
+    {"&", Prec::BitAnd},
+    {"|", Prec::BitOr},
+    {"<", Prec::Compare},
+    {">", Prec::Compare},
 }};
 
 inline constexpr std::array<std::string_view, 10> kCompoundAssignments = {
@@ -128,7 +141,9 @@ class ChainDepth {
     std::size_t links_ = 0;
 };
 
-[[nodiscard]] bool peek_range_limits(const Parser& input) { return input.peek_op(".."); }
+[[nodiscard]] bool peek_range_limits(const Parser& input) {
+    return input.peek_op("..");
+}
 
 // `..`, `..=` or `...`; false for the half-open `..`.
 bool parse_range_limits(Parser& input) {
@@ -267,7 +282,9 @@ Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
     return Form::Other;
 }
 
-Form parse_full(Parser& input, bool allow_struct) { return parse_assign(input, allow_struct, {}); }
+Form parse_full(Parser& input, bool allow_struct) {
+    return parse_assign(input, allow_struct, {});
+}
 
 // An expression filling a whole group (parentheses, brackets, an invisible group).
 void parse_group_contents(Parser& contents) {
@@ -531,7 +548,9 @@ void parse_loop(Parser& input) {
     parse_block(input);
 }
 
-[[nodiscard]] bool requires_comma_to_be_match_arm(Form form) { return form != Form::BlockLike; }
+[[nodiscard]] bool requires_comma_to_be_match_arm(Form form) {
+    return form != Form::BlockLike;
+}
 
 void parse_arm(Parser& contents) {
     const Tree::Marker start = contents.start();
@@ -630,9 +649,7 @@ void parse_closure_param(Parser& input) {
     parse_pat_single(input);
     if (input.peek_punct(':') && !input.peek_op("::")) {
         input.advance();
-        const Tree::Marker ty = input.start();
         parse_type(input);
-        input.finish(ty, NodeKind::ExprType);
     }
     input.finish(start, NodeKind::Pat);
 }
@@ -682,7 +699,7 @@ void parse_closure(Parser& input, bool allow_struct) {
 [[nodiscard]] std::string_view peek_word(const Parser& input) {
     const TokenIndex t = input.peek();
     return t != kNoToken && input.tokens()[t].kind == TokenKind::Ident ? input.text(t)
-                                                                         : std::string_view();
+                                                                       : std::string_view();
 }
 
 // Atoms that begin with a keyword; nothing when none does.
@@ -1082,8 +1099,8 @@ enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
 
 // `name! other_name ...`: `macro_rules! m { }` and other item-defining macros.
 [[nodiscard]] bool peek_item_macro(const Parser& input, std::size_t n) {
-    return peek_name(input, n) && input.peek_punct('!', n + 1) && !peek_joint(input, n + 1, '!', '=') &&
-           input.peek_any_ident(n + 2);
+    return peek_name(input, n) && input.peek_punct('!', n + 1) &&
+           !peek_joint(input, n + 1, '!', '=') && input.peek_any_ident(n + 2);
 }
 
 // `const` starts an item unless it starts a const block or a const closure.
@@ -1251,11 +1268,17 @@ void parse_block(Parser& input) {
 
 }  // namespace exprs_detail
 
-void parse_expr(Parser& input) { exprs_detail::parse_full(input, true); }
+void parse_expr(Parser& input) {
+    exprs_detail::parse_full(input, true);
+}
 
-void parse_pat(Parser& input) { exprs_detail::parse_pat_multi(input); }
+void parse_pat(Parser& input) {
+    exprs_detail::parse_pat_multi(input);
+}
 
-void parse_block(Parser& input) { exprs_detail::parse_block(input); }
+void parse_block(Parser& input) {
+    exprs_detail::parse_block(input);
+}
 
 void parse_const_argument(Parser& input) {
     const Tree::Marker start = input.start();

@@ -339,13 +339,14 @@ NodeIndex parse_derive_input(Parser& input) {
     const Tree::Marker start = input.start();
     parse_outer_attributes(input);
     parse_visibility(input);
-    NodeKind body = NodeKind::StructBody;
+    enum class Data : std::uint8_t { Struct, Enum, Union };
+    Data body = Data::Struct;
     if (input.peek_ident("struct")) {
-        body = NodeKind::StructBody;
+        body = Data::Struct;
     } else if (input.peek_ident("enum")) {
-        body = NodeKind::EnumBody;
+        body = Data::Enum;
     } else if (items_detail::peek_union(input)) {
-        body = NodeKind::UnionBody;
+        body = Data::Union;
     } else {
         input.expected("one of: `struct`, `enum`, `union`");
     }
@@ -354,9 +355,9 @@ NodeIndex parse_derive_input(Parser& input) {
     parse_generics(input);
     // The where clause and the fields are the declaration's own children;
     // its keyword says which data it declares.
-    if (body == NodeKind::StructBody) {
+    if (body == Data::Struct) {
         items_detail::parse_struct_body(input);
-    } else if (body == NodeKind::EnumBody) {
+    } else if (body == Data::Enum) {
         items_detail::parse_enum_body(input);
     } else {
         (void)items_detail::parse_optional_where_clause(input);

@@ -49,11 +49,13 @@ void parse_segment_ident(Parser& input) {
             return tokens.text(t) == "true" || tokens.text(t) == "false";
         case TokenKind::Punct: {
             const TokenIndex next = tokens.next_sibling(t);
-            return tokens.punct_char(t) == '-' && next < end && tokens[next].kind == TokenKind::Literal;
+            return tokens.punct_char(t) == '-' && next < end &&
+                   tokens[next].kind == TokenKind::Literal;
         }
         case TokenKind::Open:
             if (token.delimiter == Delimiter::Brace) return true;
-            return token.delimiter == Delimiter::None && starts_const_argument(tokens, t + 1, token.link);
+            return token.delimiter == Delimiter::None &&
+                   starts_const_argument(tokens, t + 1, token.link);
         case TokenKind::Close:
             return false;
     }
@@ -605,9 +607,13 @@ void parse_return_type(Parser& input) {
     input.finish(start, NodeKind::ReturnType);
 }
 
-NodeIndex parse_type(Parser& input) { return types_detail::parse_type_impl(input, true); }
+NodeIndex parse_type(Parser& input) {
+    return types_detail::parse_type_impl(input, true);
+}
 
-NodeIndex parse_type_no_plus(Parser& input) { return types_detail::parse_type_impl(input, false); }
+NodeIndex parse_type_no_plus(Parser& input) {
+    return types_detail::parse_type_impl(input, false);
+}
 
 void parse_bounds(Parser& input) {
     while (types_detail::peek_bound_start(input)) {

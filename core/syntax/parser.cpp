@@ -6,13 +6,12 @@ namespace velk::syntax {
 
 bool is_keyword(std::string_view text) {
     static constexpr std::array<std::string_view, 52> keywords = {
-        "as",      "break", "const",    "continue", "crate",    "else",  "enum",   "extern",
-        "false",   "fn",    "for",      "if",       "impl",     "in",    "let",    "loop",
-        "match",   "mod",   "move",     "mut",      "pub",      "ref",   "return", "self",
-        "Self",    "static", "struct",  "super",    "trait",    "true",  "type",   "unsafe",
-        "use",     "where", "while",    "async",    "await",    "dyn",   "abstract", "become",
-        "box",     "do",    "final",    "macro",    "override", "priv",  "typeof", "unsized",
-        "virtual", "yield", "try",      "gen"};
+        "as",    "break",  "const",    "continue", "crate",  "else", "enum",  "extern", "false",
+        "fn",    "for",    "if",       "impl",     "in",     "let",  "loop",  "match",  "mod",
+        "move",  "mut",    "pub",      "ref",      "return", "self", "Self",  "static", "struct",
+        "super", "trait",  "true",     "type",     "unsafe", "use",  "where", "while",  "async",
+        "await", "dyn",    "abstract", "become",   "box",    "do",   "final", "macro",  "override",
+        "priv",  "typeof", "unsized",  "virtual",  "yield",  "try",  "gen"};
     for (std::string_view k : keywords) {
         if (k == text) return true;
     }
@@ -27,7 +26,9 @@ Depth::Depth(const Parser& input) : state_(&input.state()) {
     }
 }
 
-Depth::~Depth() { --state_->depth; }
+Depth::~Depth() {
+    --state_->depth;
+}
 
 Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, Span end_span)
     : state_(&state), pos_(begin), end_(end), end_span_(end_span) {}
@@ -73,8 +74,9 @@ bool Parser::peek_plain_ident(std::size_t n) const {
 
 bool Parser::peek_lifetime(std::size_t n) const {
     const TokenIndex t = peek(n);
-    return t != kNoToken && tokens()[t].kind == TokenKind::Punct && tokens().punct_char(t) == '\'' &&
-           tokens()[t].spacing == Spacing::Joint && peek_any_ident(n + 1);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Punct &&
+           tokens().punct_char(t) == '\'' && tokens()[t].spacing == Spacing::Joint &&
+           peek_any_ident(n + 1);
 }
 
 bool Parser::peek_literal(std::size_t n) const {
@@ -103,9 +105,13 @@ TokenIndex Parser::take(std::uint8_t flags) {
     return t;
 }
 
-TokenIndex Parser::advance() { return take(0); }
+TokenIndex Parser::advance() {
+    return take(0);
+}
 
-TokenIndex Parser::advance_verbatim() { return take(kVerbatim); }
+TokenIndex Parser::advance_verbatim() {
+    return take(kVerbatim);
+}
 
 TokenIndex Parser::expect_punct(char c) {
     if (!peek_punct(c)) expected(std::string("`") + c + "`");
@@ -124,7 +130,9 @@ TokenIndex Parser::expect_keyword(std::string_view keyword) {
     return take(kTakenKeyword);
 }
 
-TokenIndex Parser::take_keyword() { return take(kTakenKeyword); }
+TokenIndex Parser::take_keyword() {
+    return take(kTakenKeyword);
+}
 
 TokenIndex Parser::expect_plain_ident() {
     if (!peek_plain_ident()) {
@@ -168,9 +176,13 @@ void Parser::expect_end() const {
     if (!at_end()) error("unexpected token");
 }
 
-Span Parser::cursor_span() const { return at_end() ? end_span_ : tokens().span(pos_); }
+Span Parser::cursor_span() const {
+    return at_end() ? end_span_ : tokens().span(pos_);
+}
 
-void Parser::error(std::string message) const { error_at_span(cursor_span(), std::move(message)); }
+void Parser::error(std::string message) const {
+    error_at_span(cursor_span(), std::move(message));
+}
 
 void Parser::error_at(TokenIndex token, std::string message) const {
     error_at_span(tokens().span(token), std::move(message));

@@ -83,8 +83,8 @@ class Walker {
 }  // namespace syntax_detail
 
 Result<Syntax> parse_declaration(const TokenStream& tokens) {
-    return syntax_detail::parse_with(tokens,
-                                     [](Parser& input) { return grammar::parse_derive_input(input); });
+    return syntax_detail::parse_with(
+        tokens, [](Parser& input) { return grammar::parse_derive_input(input); });
 }
 
 Result<Syntax> parse_where_predicate(const TokenStream& tokens) {
@@ -93,7 +93,8 @@ Result<Syntax> parse_where_predicate(const TokenStream& tokens) {
 }
 
 Result<Syntax> parse_type(const TokenStream& tokens) {
-    return syntax_detail::parse_with(tokens, [](Parser& input) { return grammar::parse_type(input); });
+    return syntax_detail::parse_with(tokens,
+                                     [](Parser& input) { return grammar::parse_type(input); });
 }
 
 Result<Syntax> parse_expr(const TokenStream& tokens) {

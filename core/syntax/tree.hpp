@@ -18,75 +18,71 @@ using NodeIndex = std::uint32_t;
 inline constexpr NodeIndex kNoNode = 0xFFFFFFFFu;
 
 // Every node kind, once: the enum and the kinds' names are both made from it.
-#define VELK_NODE_KINDS(X) \
-    /* Items and their parts. */ \
-    X(DeriveInput) \
-    X(Name)  /* the declared name of a type, parameter, field or variant */ \
-    X(Attribute) \
-    X(AttributeMeta)  /* the path and arguments between an attribute's brackets */ \
-    X(Visibility) \
-    X(Generics) \
-    X(LifetimeParam) \
-    X(TypeParam) \
-    X(ConstParam) \
-    X(Default)  /* `= u8` of a type or const parameter */ \
-    X(WhereClause) \
-    X(LifetimePredicate)  /* `'a: 'b + 'c` */ \
-    X(TypePredicate)  /* `for<'x> T: Bound` */ \
-    X(StructBody) \
-    X(EnumBody) \
-    X(UnionBody) \
-    X(NamedFields) \
-    X(UnnamedFields) \
-    X(Field) \
-    X(Variant) \
-    X(Discriminant) \
-    /* Paths, bounds and generic arguments. */ \
-    X(Lifetime) \
-    X(Path) \
-    X(PathSegment) \
-    X(QSelf) \
-    X(AngleArgs) \
-    X(ParenArgs) \
-    X(ReturnType) \
-    X(AssocName)  /* `Item` of `Item = T`, `Item<'x>: Bound` */ \
-    X(AssocType) \
-    X(AssocConst) \
-    X(Constraint) \
-    X(Binder)  /* `for<'x, 'y>` */ \
-    X(TraitBound) \
-    X(LifetimeBound) \
-    X(PreciseCapture)  /* `use<'x, T>` */ \
-    X(Bounds) \
-    X(Macro)  /* a path, `!` and a verbatim body */ \
-    /* Types. */ \
-    X(TypePath) \
-    X(TypeReference) \
-    X(TypePtr) \
-    X(TypeArray) \
-    X(TypeSlice) \
-    X(TypeTuple) \
-    X(TypeParen) \
-    X(TypeGroup) \
-    X(TypeBareFn) \
-    X(BareFnArg) \
-    X(TypeTraitObject) \
-    X(TypeImpl) \
-    X(TypeInfer) \
-    X(TypeNever) \
-    X(TypeMacro) \
-    X(TypeVerbatim) \
-    /* Expressions, patterns and statements: see grammar. */ \
-    X(Expr) \
-    X(ExprPath) \
-    X(ExprLabel)  /* a loop label or the label of `break` / `continue` */ \
-    X(ExprType)  /* a type written inside an expression */ \
-    X(Pat) \
-    X(Arm)  /* a match arm */ \
-    X(Stmt)  /* an expression statement, or a lone `;` */ \
-    X(Local)  /* `let` */ \
-    X(MacroStmt)  /* a macro invocation as a statement */ \
-    X(Block) \
+#define VELK_NODE_KINDS(X)                                                        \
+    /* Items and their parts. */                                                  \
+    X(DeriveInput)                                                                \
+    X(Name) /* the declared name of a type, parameter, field or variant */        \
+    X(Attribute)                                                                  \
+    X(AttributeMeta) /* the path and arguments between an attribute's brackets */ \
+    X(Visibility)                                                                 \
+    X(Generics)                                                                   \
+    X(LifetimeParam)                                                              \
+    X(TypeParam)                                                                  \
+    X(ConstParam)                                                                 \
+    X(Default) /* `= u8` of a type or const parameter */                          \
+    X(WhereClause)                                                                \
+    X(LifetimePredicate) /* `'a: 'b + 'c` */                                      \
+    X(TypePredicate)     /* `for<'x> T: Bound` */                                 \
+    X(EnumBody)                                                                   \
+    X(NamedFields)                                                                \
+    X(UnnamedFields)                                                              \
+    X(Field)                                                                      \
+    X(Variant)                                                                    \
+    X(Discriminant)                                                               \
+    /* Paths, bounds and generic arguments. */                                    \
+    X(Lifetime)                                                                   \
+    X(Path)                                                                       \
+    X(PathSegment)                                                                \
+    X(QSelf)                                                                      \
+    X(AngleArgs)                                                                  \
+    X(ParenArgs)                                                                  \
+    X(ReturnType)                                                                 \
+    X(AssocName) /* `Item` of `Item = T`, `Item<'x>: Bound` */                    \
+    X(AssocType)                                                                  \
+    X(AssocConst)                                                                 \
+    X(Constraint)                                                                 \
+    X(Binder) /* `for<'x, 'y>` */                                                 \
+    X(TraitBound)                                                                 \
+    X(LifetimeBound)                                                              \
+    X(PreciseCapture) /* `use<'x, T>` */                                          \
+    X(Bounds)                                                                     \
+    X(Macro) /* a path, `!` and a verbatim body */                                \
+    /* Types. */                                                                  \
+    X(TypePath)                                                                   \
+    X(TypeReference)                                                              \
+    X(TypePtr)                                                                    \
+    X(TypeArray)                                                                  \
+    X(TypeSlice)                                                                  \
+    X(TypeTuple)                                                                  \
+    X(TypeParen)                                                                  \
+    X(TypeGroup)                                                                  \
+    X(TypeBareFn)                                                                 \
+    X(BareFnArg)                                                                  \
+    X(TypeTraitObject)                                                            \
+    X(TypeImpl)                                                                   \
+    X(TypeInfer)                                                                  \
+    X(TypeNever)                                                                  \
+    X(TypeMacro)                                                                  \
+    /* Expressions, patterns and statements: see grammar. */                      \
+    X(Expr)                                                                       \
+    X(ExprPath)                                                                   \
+    X(ExprLabel) /* a loop label or the label of `break` / `continue` */          \
+    X(Pat)                                                                        \
+    X(Arm)       /* a match arm */                                                \
+    X(Stmt)      /* an expression statement, or a lone `;` */                     \
+    X(Local)     /* `let` */                                                      \
+    X(MacroStmt) /* a macro invocation as a statement */                          \
+    X(Block)                                                                      \
     X(Item)
 
 enum class NodeKind : std::uint16_t {
@@ -102,7 +98,7 @@ struct Node {
     NodeKind kind{};
     std::uint16_t reserved = 0;
     TokenIndex first_token = 0;
-    TokenIndex end_token = 0;  // one past the node's last token
+    TokenIndex end_token = 0;        // one past the node's last token
     std::uint32_t subtree_size = 1;  // this node and all below it
 };
 

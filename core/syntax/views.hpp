@@ -77,7 +77,9 @@ class DeclarationView : public View {
     explicit DeclarationView(const Syntax& syntax) : View(syntax, syntax.root) {}
 
     [[nodiscard]] DataKind data() const;
-    [[nodiscard]] std::vector<NodeIndex> attributes() const { return children(NodeKind::Attribute); }
+    [[nodiscard]] std::vector<NodeIndex> attributes() const {
+        return children(NodeKind::Attribute);
+    }
     // The `<...>` parameter list, or kNoNode.
     [[nodiscard]] NodeIndex generics() const { return child(NodeKind::Generics); }
     [[nodiscard]] std::vector<GenericParamView> generic_params() const;

@@ -41,7 +41,8 @@ void flatten_into(const TokenStream& stream, TokenBuffer& out) {
 void push_split_index(std::string_view text, const Span& span, TokenStream& out) {
     const auto point = static_cast<std::uint32_t>(text.find('.'));
     const auto size = static_cast<std::uint32_t>(text.size());
-    out.push(Literal{std::string(text.substr(0, point)), sub_span(text, span, 0, point), kNoOrigin});
+    out.push(
+        Literal{std::string(text.substr(0, point)), sub_span(text, span, 0, point), kNoOrigin});
     out.push(Punct{'.', Spacing::Alone, sub_span(text, span, point, point + 1)});
     out.push(Literal{std::string(text.substr(point + 1)), sub_span(text, span, point + 1, size),
                      kNoOrigin});
@@ -98,7 +99,8 @@ void print_level(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, Token
                 if (verbatim) {
                     out.push(Punct{buffer.punct_char(at), t.spacing, span, t.link});
                 } else {
-                    const Spacing s = (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
+                    const Spacing s =
+                        (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
                     out.push(Punct{buffer.punct_char(at), s, span, kNoOrigin});
                 }
                 break;
@@ -119,7 +121,9 @@ void print_level(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, Token
 
 }  // namespace token_buffer_detail
 
-TokenBuffer::TokenBuffer() { spans_.push_back(Span::call_site()); }
+TokenBuffer::TokenBuffer() {
+    spans_.push_back(Span::call_site());
+}
 
 std::uint32_t TokenBuffer::add_span(const Span& span) {
     if (span == Span::call_site()) return 0;
@@ -133,7 +137,8 @@ std::uint32_t TokenBuffer::add_text(std::string_view text) {
     return offset;
 }
 
-TokenIndex TokenBuffer::push_ident(std::string_view text, std::uint32_t span, std::uint32_t origin) {
+TokenIndex TokenBuffer::push_ident(std::string_view text, std::uint32_t span,
+                                   std::uint32_t origin) {
     Token t;
     t.kind = TokenKind::Ident;
     t.text_offset = add_text(text);

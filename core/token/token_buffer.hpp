@@ -40,7 +40,7 @@ enum TokenFlag : std::uint8_t {
 
 struct Token {
     TokenKind kind = TokenKind::Punct;
-    Spacing spacing = Spacing::Alone;  // a punctuation character's input spacing
+    Spacing spacing = Spacing::Alone;              // a punctuation character's input spacing
     Delimiter delimiter = Delimiter::Parenthesis;  // open and close tokens
     std::uint8_t flags = 0;                        // TokenFlag bits
     std::uint32_t text_offset = 0;                 // into TokenBuffer::text

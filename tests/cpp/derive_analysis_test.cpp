@@ -12,12 +12,12 @@
 #include "derive/emit.hpp"
 #include "derive/lib.hpp"
 #include "derive/visitor.hpp"
+#include "lex_or_fail.hpp"
+#include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
 #include "syntax/views.hpp"
-#include "lexer/lexer.hpp"
 #include "token/dump.hpp"
 #include "token/error.hpp"
-#include "lex_or_fail.hpp"
 
 namespace {
 
@@ -45,7 +45,9 @@ syntax::Syntax type(std::string_view text) {
     return std::get<syntax::Syntax>(std::move(ty));
 }
 
-TypeView view(const syntax::Syntax& ty) { return TypeView(ty, ty.root); }
+TypeView view(const syntax::Syntax& ty) {
+    return TypeView(ty, ty.root);
+}
 
 std::string joined(const std::vector<TokenStream>& items) {
     std::string out;
@@ -129,8 +131,8 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
         {"struct S<'x, T: Tr<'x, '_, 'static> + ?Sized, U: 'static>(&'x T, U);",
          "T : Tr < 'static , '_ , 'static > + ? Sized | U : 'static", "T | U",
          "T : 'static | U : 'static", "", 1},
-        {"struct S<'x, A, B> where A: Into<&'x str>, 'x: 'static, B: 'x, { a: A, b: &'x B }", "A | B",
-         "A | B", "A : 'static | B : 'static",
+        {"struct S<'x, A, B> where A: Into<&'x str>, 'x: 'static, B: 'x, { a: A, b: &'x B }",
+         "A | B", "A | B", "A : 'static | B : 'static",
          "A : Into < & 'static str > | 'static : 'static | B : 'static", 1},
         // A binder's lifetimes are its own, in a bound and in a predicate.
         {"struct S<'x, T: for<'b> Fn(&'b T) -> &'x u8>(&'x T);",
@@ -170,8 +172,8 @@ TEST(DeriveAnalysis, StaticBoundKeepsTheParameterSpanAndPutsTheRestOnTheCallSite
 }
 
 TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
-    const ImplInputs inputs = prepare_impl_inputs(
-        declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }"));
+    const ImplInputs inputs =
+        prepare_impl_inputs(declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }"));
     ASSERT_EQ(inputs.type_params.size(), 1u);
     EXPECT_EQ(dump_tokens(inputs.type_params[0]),
               "ident T 1:13\n"
@@ -396,7 +398,8 @@ TEST(ReplaceLifetime, NewLifetimesAreOnTheCallSiteAndEverythingElseKeepsItsSpan)
 }
 
 TEST(ReplaceLifetime, EveryLifetimeOfTheResultIsOnTheCallSite) {
-    const syntax::Syntax ty = type("Box<dyn Fn(&'x u8) -> Cow<'y, [&'static T; { 'l: loop {} }]> + 'z>");
+    const syntax::Syntax ty =
+        type("Box<dyn Fn(&'x u8) -> Cow<'y, [&'static T; { 'l: loop {} }]> + 'z>");
     std::vector<Span> spans;
     collect_lifetime_spans(replace_lifetime(view(ty), custom_lt("'a")), spans);
     EXPECT_EQ(spans.size(), 10u);

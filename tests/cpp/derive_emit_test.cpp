@@ -20,9 +20,9 @@
 
 #include "derive/lib.hpp"
 #include "derive/structure.hpp"
+#include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "token/dump.hpp"
-#include "lex_or_fail.hpp"
 
 namespace {
 
@@ -282,8 +282,10 @@ TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
 }
 
 TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
-    Result<velk::Declaration> input = velk::syntax::parse_declaration(lex_or_fail("struct S { a: u8 }"));
-    Structure structure = std::get<Structure>(Structure::try_new(std::get<velk::Declaration>(input)));
+    Result<velk::Declaration> input =
+        velk::syntax::parse_declaration(lex_or_fail("struct S { a: u8 }"));
+    Structure structure =
+        std::get<Structure>(Structure::try_new(std::get<velk::Declaration>(input)));
     const std::pair<BindStyle, std::string_view> cases[] = {
         {BindStyle::Move, "S { a : __binding_0 , }"},
         {BindStyle::Ref, "S { a : ref __binding_0 , }"},
@@ -296,7 +298,8 @@ TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
 }
 
 TEST(Structure, UnionHasNoDescription) {
-    Result<velk::Declaration> input = velk::syntax::parse_declaration(lex_or_fail("union U { a: u8 }"));
+    Result<velk::Declaration> input =
+        velk::syntax::parse_declaration(lex_or_fail("union U { a: u8 }"));
     Result<Structure> structure = Structure::try_new(std::get<velk::Declaration>(input));
     ASSERT_TRUE(std::holds_alternative<SpannedError>(structure));
     const ErrorMessage& message = std::get<SpannedError>(structure).messages.front();
@@ -312,8 +315,8 @@ TEST(DumpTokens, WritesEverySpanKindAndNestsGroups) {
     stream.push(Punct{':', Spacing::Joint, Span::text(0, {5, 2, 3}, 6)});
     stream.push(Literal{"\"s\"", Span::compiler(7)});
     Group inner{Delimiter::None, {}, Span::call_site_located_at(Span::compiler(9))};
-    inner.stream.push(Punct{'#', Spacing::Alone,
-                            Span::call_site_located_at(Span::text(0, {0, 4, 0}, 1))});
+    inner.stream.push(
+        Punct{'#', Spacing::Alone, Span::call_site_located_at(Span::text(0, {0, 4, 0}, 1))});
     Group outer{Delimiter::Bracket, {}, Span::call_site()};
     outer.stream.push(std::move(inner));
     outer.stream.push(Group{Delimiter::Parenthesis, {}, Span::call_site()});

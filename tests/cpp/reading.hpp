@@ -12,13 +12,16 @@ inline void describe_into(const velk::TokenStream& stream, std::string& out) {
     for (const TokenTree& tree : stream.trees) {
         if (!out.empty() && out.back() != '(') out += ' ';
         const Span s = tree.span();
-        const std::string at = "@" + std::to_string(s.start.offset) + "-" + std::to_string(s.end_offset) +
-                               (s.resolves_at_call_site ? "c" : "");
-        auto origin = [](std::uint32_t o) { return o == kNoOrigin ? std::string() : "#" + std::to_string(o); };
+        const std::string at = "@" + std::to_string(s.start.offset) + "-" +
+                               std::to_string(s.end_offset) + (s.resolves_at_call_site ? "c" : "");
+        auto origin = [](std::uint32_t o) {
+            return o == kNoOrigin ? std::string() : "#" + std::to_string(o);
+        };
         if (const Ident* i = tree.ident()) {
             out += i->text + origin(i->origin) + at;
         } else if (const Punct* p = tree.punct()) {
-            out += std::string(1, p->ch) + (p->spacing == Spacing::Joint ? "~" : "") + origin(p->origin) + at;
+            out += std::string(1, p->ch) + (p->spacing == Spacing::Joint ? "~" : "") +
+                   origin(p->origin) + at;
         } else if (const Literal* l = tree.literal()) {
             out += l->text + origin(l->origin) + at;
         } else {

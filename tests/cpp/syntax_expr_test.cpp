@@ -9,10 +9,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
 #include "tree_dump.hpp"
-#include "lex_or_fail.hpp"
 
 namespace {
 
@@ -39,7 +39,9 @@ velk::Result<Syntax> parse_block_all(const TokenStream& tokens) {
 }
 
 // Runs `parse` over all of `tokens`; a parse that leaves tokens over fails.
-velk::Result<Syntax> parse_all(const TokenStream& tokens, Parse parse) { return parse(tokens); }
+velk::Result<Syntax> parse_all(const TokenStream& tokens, Parse parse) {
+    return parse(tokens);
+}
 
 std::string place(const Span& span) {
     if (span.origin != Span::Origin::Text) return "call site";
@@ -261,7 +263,8 @@ void group_into(const Syntax& s, NodeIndex node, std::string& out) {
     node = unwrapped(s, node);
     const std::vector<NodeIndex> children = s.tree.children(node);
     bool composite = false;
-    for (const NodeIndex c : children) composite = composite || is_expr(s.tree[unwrapped(s, c)].kind);
+    for (const NodeIndex c : children)
+        composite = composite || is_expr(s.tree[unwrapped(s, c)].kind);
     if (!is_expr(s.tree[node].kind) || !composite) {
         out += velk::to_string(s.print(node)) + " ";
         return;
@@ -286,7 +289,9 @@ void group_into(const Syntax& s, NodeIndex node, std::string& out) {
     return squeezed(out);
 }
 
-[[nodiscard]] std::string grouped(const Syntax& s) { return grouped(s, s.root); }
+[[nodiscard]] std::string grouped(const Syntax& s) {
+    return grouped(s, s.root);
+}
 
 TEST(ExprStructure, OperatorsBindWithRustsPrecedenceAndAssociativity) {
     struct Case {
@@ -519,7 +524,8 @@ TEST(ExprStructure, MatchArmsWithBlockBodiesNeedNoComma) {
 
 TEST(ExprStructure, PatternsTakeTheirShapes) {
     const auto pat_tree = [](std::string_view text) {
-        return velk_test::dump_tree(value_or_fail(parse_all(lex_or_fail(text), parse_pat_all), text));
+        return velk_test::dump_tree(
+            value_or_fail(parse_all(lex_or_fail(text), parse_pat_all), text));
     };
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"x", "(Expr (Pat x))"},
@@ -558,10 +564,12 @@ TEST(ExprStructure, ConstArgumentsTakeTheirFewForms) {
               "(ExprPath (Path (PathSegment N)))) + (Expr 1))) }))");
     // A name alone is a type argument; the derive tells the two apart by the
     // declaration's const parameters, never here.
-    EXPECT_EQ(argument("N"), "(TypePath (Path (PathSegment F (AngleArgs < (TypePath (Path (PathSegment N)))");
+    EXPECT_EQ(argument("N"),
+              "(TypePath (Path (PathSegment F (AngleArgs < (TypePath (Path (PathSegment N)))");
     // A const argument stops where the generic argument list goes on.
-    EXPECT_EQ(argument("3, T"),
-              "(TypePath (Path (PathSegment F (AngleArgs < (Expr 3) , (TypePath (Path (PathSegment T)))");
+    EXPECT_EQ(
+        argument("3, T"),
+        "(TypePath (Path (PathSegment F (AngleArgs < (Expr 3) , (TypePath (Path (PathSegment T)))");
 }
 
 // ---------------------------------------------------------------------------

@@ -10,11 +10,11 @@
 
 #include "../../tools/roundtrip/items.hpp"
 #include "../../tools/roundtrip/token_diff.hpp"
+#include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
 #include "syntax/views.hpp"
 #include "tree_dump.hpp"
-#include "lex_or_fail.hpp"
 
 namespace {
 
@@ -76,12 +76,13 @@ std::string derive_problem(std::string_view text, bool check_spans = true) {
 }
 
 std::string type_problem(std::string_view text) {
-    return round_trip_problem(text, [](const TokenStream& t) { return velk::syntax::parse_type(t); });
+    return round_trip_problem(text,
+                              [](const TokenStream& t) { return velk::syntax::parse_type(t); });
 }
 
 std::string predicate_problem(std::string_view text) {
-    return round_trip_problem(text,
-                              [](const TokenStream& t) { return velk::syntax::parse_where_predicate(t); });
+    return round_trip_problem(
+        text, [](const TokenStream& t) { return velk::syntax::parse_where_predicate(t); });
 }
 
 std::string derive_error(std::string_view text) {
@@ -99,13 +100,15 @@ std::string type_error(std::string_view text) {
 // The parse's tree as one line (see tree_dump.hpp), or why it was refused.
 std::string declaration_tree(const TokenStream& tokens) {
     const auto parsed = velk::syntax::parse_declaration(tokens);
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return "refused: " + describe(*error);
+    if (const auto* error = std::get_if<SpannedError>(&parsed))
+        return "refused: " + describe(*error);
     return velk_test::dump_tree(std::get<velk::syntax::Syntax>(parsed));
 }
 
 std::string type_tree(std::string_view text) {
     const auto parsed = velk::syntax::parse_type(lex_or_fail(text));
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return "refused: " + describe(*error);
+    if (const auto* error = std::get_if<SpannedError>(&parsed))
+        return "refused: " + describe(*error);
     return velk_test::dump_tree(std::get<velk::syntax::Syntax>(parsed));
 }
 
@@ -113,7 +116,8 @@ velk::syntax::Syntax parse_or_fail(std::string_view text) {
     auto parsed = velk::syntax::parse_declaration(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&parsed)) {
         ADD_FAILURE() << "refused `" << text << "`: " << describe(*error);
-        return std::get<velk::syntax::Syntax>(velk::syntax::parse_declaration(lex_or_fail("struct Invalid;")));
+        return std::get<velk::syntax::Syntax>(
+            velk::syntax::parse_declaration(lex_or_fail("struct Invalid;")));
     }
     return std::get<velk::syntax::Syntax>(std::move(parsed));
 }
@@ -402,7 +406,8 @@ TEST(MacroFragments, InvisibleGroupsAreReadAsTheirFragment) {
     // The visibility's and the attribute's groups are looked through (and not
     // printed); the const argument's and the type's stay as they came.
     EXPECT_EQ(declaration_tree(input),
-              "(DeriveInput << (Visibility pub) >> struct (Name A) (UnnamedFields ( (Field (Attribute # [ << "
+              "(DeriveInput << (Visibility pub) >> struct (Name A) (UnnamedFields ( (Field "
+              "(Attribute # [ << "
               "(AttributeMeta (Path (PathSegment velk)) ( x )) >> ]) << (Visibility pub ( (Path "
               "(PathSegment crate)) )) >> (TypePath (Path (PathSegment Foo (AngleArgs < (Expr << "
               "(Expr 3) >>) , (TypeGroup << (TypePath (Path (PathSegment u8))) >>) >))))) )) ;)");
@@ -437,7 +442,8 @@ TEST(TypeParse, ClosingAngleBracketsAreTakenOneAtATime) {
               "(TypePath (Path (PathSegment Vec (AngleArgs < (TypePath (Path (PathSegment Vec "
               "(AngleArgs < (TypePath (Path (PathSegment T))) >)))) >))))");
     // `&&T` is two references.
-    EXPECT_EQ(type_tree("&&T"), "(TypeReference & (TypeReference & (TypePath (Path (PathSegment T)))))");
+    EXPECT_EQ(type_tree("&&T"),
+              "(TypeReference & (TypeReference & (TypePath (Path (PathSegment T)))))");
 }
 
 TEST(TypeParse, PlusBindsToTheOutermostBoundList) {

@@ -10,9 +10,9 @@
 
 #include "derive/lib.hpp"
 #include "derive/visitor.hpp"
-#include "syntax/syntax.hpp"
 #include "lexer/lexer.hpp"
 #include "reading.hpp"
+#include "syntax/syntax.hpp"
 
 namespace {
 

@@ -49,7 +49,8 @@ void record(const Syntax& s, NodeIndex node, bool in_type_path, std::vector<std:
         log.push_back("'" + std::string(s.tokens.text(s.tree[node].first_token + 1)));
     } else if (kind == NodeKind::TypePath) {
         const bool qualified = s.tree.child(node, NodeKind::QSelf) != syntax::kNoNode;
-        log.push_back((qualified ? "<>" : "") + describe_path(s, s.tree.child(node, NodeKind::Path)));
+        log.push_back((qualified ? "<>" : "") +
+                      describe_path(s, s.tree.child(node, NodeKind::Path)));
     } else if (kind == NodeKind::Path && !in_type_path) {
         log.push_back("path:" + describe_path(s, node));
     }
@@ -73,7 +74,9 @@ Syntax parsed(std::string_view source, Result<Syntax> (*parse)(const TokenStream
     return std::get<Syntax>(std::move(node));
 }
 
-Syntax parsed_type(std::string_view source) { return parsed(source, &syntax::parse_type); }
+Syntax parsed_type(std::string_view source) {
+    return parsed(source, &syntax::parse_type);
+}
 
 Syntax parsed_derive_input(std::string_view source) {
     return parsed(source, &syntax::parse_declaration);
@@ -253,9 +256,9 @@ TEST(PrintingWithLifetimesReplaced, ReplacesTheLifetimesGivenAndNothingElse) {
         SCOPED_TRACE(c.source);
         const Syntax source = parsed_type(c.source);
         const TokenStream printed_before = source.print(source.root);
-        const TokenStream renamed =
-            syntax::print_range(source.tokens, 0, static_cast<syntax::TokenIndex>(source.tokens.size()),
-                                every_lifetime(source), "renamed");
+        const TokenStream renamed = syntax::print_range(
+            source.tokens, 0, static_cast<syntax::TokenIndex>(source.tokens.size()),
+            every_lifetime(source), "renamed");
         const Syntax expected = parsed_type(c.renamed);
         EXPECT_EQ(to_string(renamed), to_string(expected.print(expected.root)));
         expect_only_lifetimes_renamed(printed_before, renamed);
@@ -279,12 +282,14 @@ TEST(WalkDepth, DeepestAcceptedTreesAreWalkedWhole) {
         const char* name;
         std::string (*nested)(std::size_t depth);  // holds `depth` lifetimes `'a`
     } shapes[] = {
-        {"references", [](std::size_t depth) {
+        {"references",
+         [](std::size_t depth) {
              std::string out;
              for (std::size_t k = 0; k < depth; ++k) out += "&'a ";
              return out + "u8";
          }},
-        {"arrays of references", [](std::size_t depth) {
+        {"arrays of references",
+         [](std::size_t depth) {
              std::string out;
              for (std::size_t k = 0; k < depth; ++k) out += "[&'a ";
              out += "u8";

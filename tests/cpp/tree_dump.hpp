@@ -8,7 +8,8 @@
 
 namespace velk_test {
 
-inline void dump_range(const velk::syntax::Syntax& s, velk::syntax::NodeIndex node, std::string& out);
+inline void dump_range(const velk::syntax::Syntax& s, velk::syntax::NodeIndex node,
+                       std::string& out);
 
 // The tokens of [first, end) at one level, with the nodes `children` that
 // start in it written in their place.
@@ -48,7 +49,8 @@ inline void dump_tokens_of(const velk::syntax::Syntax& s, velk::syntax::TokenInd
     }
 }
 
-inline void dump_range(const velk::syntax::Syntax& s, velk::syntax::NodeIndex node, std::string& out) {
+inline void dump_range(const velk::syntax::Syntax& s, velk::syntax::NodeIndex node,
+                       std::string& out) {
     if (!out.empty() && out.back() != '(' && out.back() != ' ') out += ' ';
     out += "(" + std::string(velk::syntax::node_kind_name(s.tree[node].kind));
     const std::vector<velk::syntax::NodeIndex> children = s.tree.children(node);
