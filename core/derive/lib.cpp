@@ -165,7 +165,11 @@ TokenStream velkable_derive_impl(const Declaration& input) {
 }
 
 TokenStream velkable_derive(const TokenStream& input) {
-    Result<Declaration> parsed = syntax::parse_declaration(input);
+    return velkable_derive(syntax::flatten(input));
+}
+
+TokenStream velkable_derive(syntax::TokenBuffer input) {
+    Result<Declaration> parsed = syntax::parse_declaration(std::move(input));
     if (const auto* error = std::get_if<SpannedError>(&parsed)) return to_compile_error(*error);
     return velkable_derive_impl(std::get<Declaration>(parsed));
 }

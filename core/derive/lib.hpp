@@ -27,6 +27,8 @@ using Declaration = syntax::Syntax;
 // declaration in, the implementation (or compile-error invocations) out.
 // Throws DerivePanic for the one abnormal end; any other exception is a bug.
 [[nodiscard]] TokenStream velkable_derive(const TokenStream& input);
+// The same for tokens already flat, as the bridge hands them over.
+[[nodiscard]] TokenStream velkable_derive(syntax::TokenBuffer input);
 
 // The implementation for a parsed declaration, or the compile error for a type
 // with more than one lifetime parameter. Throws DerivePanic for a union that

@@ -12,6 +12,7 @@
 #include "derive/lib.hpp"
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk::ffi_detail {
 
@@ -172,6 +173,41 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
     return root;
 }
 
+// The tokens of a validated array, flat as they came: the derive reads them
+// in place of a tree of streams. Origins count the leaves, as read_leaf's do.
+[[nodiscard]] syntax::TokenBuffer build_buffer(const VelkToken* tokens, std::size_t count) {
+    syntax::TokenBuffer out;
+    std::size_t text_bytes = 0;
+    for (std::size_t k = 0; k < count; ++k) text_bytes += tokens[k].text_len;
+    out.reserve(count, text_bytes);
+    std::vector<syntax::TokenIndex> open;
+    std::uint32_t next_origin = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const VelkToken& token = tokens[k];
+        const std::uint32_t span = out.add_span(Span::compiler(token.span));
+        const std::string_view text(token.text, token.text_len);
+        switch (token.kind) {
+            case VELK_GROUP:
+                open.push_back(out.open_group(static_cast<Delimiter>(token.delimiter), span));
+                break;
+            case VELK_GROUP_END:
+                out.close_group(open.back());
+                open.pop_back();
+                break;
+            case VELK_IDENT:
+                out.push_ident(text, span, next_origin++);
+                break;
+            case VELK_LITERAL:
+                out.push_literal(text, span, next_origin++);
+                break;
+            default:
+                out.push_punct(text[0], token.spacing == VELK_JOINT ? Spacing::Joint : Spacing::Alone,
+                               span, next_origin++);
+        }
+    }
+    return out;
+}
+
 void set_span(VelkToken& out, const Span& span) {
     if (span.origin == Span::Origin::Compiler) {
         out.span_kind = span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT;
@@ -293,18 +329,26 @@ struct Failure {
 
 using Outcome = std::variant<TokenStream, Failure>;
 
-[[nodiscard]] Outcome read_and_derive(ffi::DeriveFn derive, const VelkToken* tokens,
-                                      std::size_t count) {
-    ffi::ReadResult input = ffi::read_tokens(tokens, count);
-    if (const auto* invalid = std::get_if<ffi::InvalidTokens>(&input)) {
+// The array's faults, or nothing when it may be read.
+[[nodiscard]] std::optional<Outcome> refusal(const VelkToken* tokens, std::size_t count) {
+    std::optional<ffi::ReadResult> fault = find_fault(tokens, count);
+    if (!fault) return std::nullopt;
+    if (const auto* invalid = std::get_if<ffi::InvalidTokens>(&*fault)) {
         return Failure{VELK_INTERNAL_ERROR, "invalid input from the bridge: " + invalid->message};
     }
-    if (const auto* deep = std::get_if<ffi::NestingTooDeep>(&input)) {
-        return to_compile_error(SpannedError::at(
-            deep->group_span, "token nesting exceeds the limit of " +
-                                  std::to_string(kMaxGroupDepth) + " levels"));
-    }
-    return derive(std::get<TokenStream>(input));
+    const auto& deep = std::get<ffi::NestingTooDeep>(*fault);
+    return to_compile_error(SpannedError::at(
+        deep.group_span,
+        "token nesting exceeds the limit of " + std::to_string(kMaxGroupDepth) + " levels"));
+}
+
+// With a derive given (tools, tests): the input as a stream for it; without
+// one, the derive itself on the input's flat tokens.
+[[nodiscard]] Outcome read_and_derive(ffi::DeriveFn derive, const VelkToken* tokens,
+                                      std::size_t count) {
+    if (std::optional<Outcome> refused = refusal(tokens, count)) return std::move(*refused);
+    if (derive == nullptr) return velkable_derive(build_buffer(tokens, count));
+    return derive(build_stream(tokens, count));
 }
 
 // Every exception becomes an outcome here; only a failure to allocate while
@@ -364,7 +408,7 @@ VelkOutput* out_of_memory_output() noexcept { return &ffi_detail::out_of_memory;
 }  // namespace velk::ffi
 
 extern "C" VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count) noexcept {
-    return velk::ffi::expand_with(&velk::velkable_derive, tokens, count);
+    return velk::ffi::expand_with(nullptr, tokens, count);
 }
 
 extern "C" void velk_output_free(VelkOutput* output) noexcept {

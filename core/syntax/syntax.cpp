@@ -10,9 +10,9 @@ namespace velk::syntax {
 namespace syntax_detail {
 
 template <class Read>
-[[nodiscard]] Result<Syntax> parse_with(const TokenStream& stream, Read read) {
+[[nodiscard]] Result<Syntax> parse_with(TokenBuffer tokens, Read read) {
     Syntax syntax;
-    syntax.tokens = flatten(stream);
+    syntax.tokens = std::move(tokens);
     const auto end = static_cast<TokenIndex>(syntax.tokens.size());
     syntax.tree.reserve(end);
     ParseState state{&syntax.tokens, &syntax.tree, 0};
@@ -30,7 +30,7 @@ template <class Read>
 // covers what they read.
 template <class Read>
 [[nodiscard]] Result<Syntax> parse_whole(const TokenStream& stream, Read read) {
-    return parse_with(stream, [&](Parser& input) {
+    return parse_with(flatten(stream), [&](Parser& input) {
         const Tree::Marker start = input.start();
         read(input);
         return input.finish(start, NodeKind::Expr);
@@ -83,17 +83,21 @@ class Walker {
 }  // namespace syntax_detail
 
 Result<Syntax> parse_declaration(const TokenStream& tokens) {
+    return parse_declaration(flatten(tokens));
+}
+
+Result<Syntax> parse_declaration(TokenBuffer tokens) {
     return syntax_detail::parse_with(
-        tokens, [](Parser& input) { return grammar::parse_derive_input(input); });
+        std::move(tokens), [](Parser& input) { return grammar::parse_derive_input(input); });
 }
 
 Result<Syntax> parse_where_predicate(const TokenStream& tokens) {
     return syntax_detail::parse_with(
-        tokens, [](Parser& input) { return grammar::parse_where_predicate(input); });
+        flatten(tokens), [](Parser& input) { return grammar::parse_where_predicate(input); });
 }
 
 Result<Syntax> parse_type(const TokenStream& tokens) {
-    return syntax_detail::parse_with(tokens,
+    return syntax_detail::parse_with(flatten(tokens),
                                      [](Parser& input) { return grammar::parse_type(input); });
 }
 

@@ -25,8 +25,10 @@ struct Syntax {
     }
 };
 
-// The whole stream as one struct, enum or union declaration.
+// The whole stream as one struct, enum or union declaration; the buffer
+// form reads tokens already flat, as the bridge's come.
 [[nodiscard]] Result<Syntax> parse_declaration(const TokenStream& tokens);
+[[nodiscard]] Result<Syntax> parse_declaration(TokenBuffer tokens);
 // The whole stream as one where-predicate, one type, one expression, one
 // pattern (alternatives allowed) or one block.
 [[nodiscard]] Result<Syntax> parse_where_predicate(const TokenStream& tokens);

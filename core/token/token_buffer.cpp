@@ -73,7 +73,7 @@ void print_level(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, Token
         }
         const Token& t = buffer[at];
         const bool verbatim = verbatim_group || (t.flags & kVerbatim) != 0;
-        const Span& span = buffer.span(at);
+        const Span span = buffer.span(at);
         if (!verbatim && (t.flags & kDropped) != 0) {
             if (t.kind == TokenKind::Open) {
                 print_level(buffer, at + 1, t.link, out, false, replacement);
@@ -127,6 +127,9 @@ TokenBuffer::TokenBuffer() {
 
 std::uint32_t TokenBuffer::add_span(const Span& span) {
     if (span == Span::call_site()) return 0;
+    if (span == Span::compiler(span.handle) && (span.handle & kCompilerSpan) == 0) {
+        return span.handle | kCompilerSpan;
+    }
     spans_.push_back(span);
     return static_cast<std::uint32_t>(spans_.size() - 1);
 }

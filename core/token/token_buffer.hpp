@@ -45,7 +45,9 @@ struct Token {
     std::uint8_t flags = 0;                        // TokenFlag bits
     std::uint32_t text_offset = 0;                 // into TokenBuffer::text
     std::uint32_t text_length = 0;                 // bytes; 1 for a punctuation character
-    std::uint32_t span = 0;                        // into TokenBuffer::spans
+    // A compiler span's handle with kCompilerSpan set, else an index into
+    // TokenBuffer's span table: input from the bridge needs no table.
+    std::uint32_t span = 0;
     // Open: its close token. Close: its open token. Otherwise the index of
     // the input token this is a copy of (counted over input leaves), or
     // kNoOrigin.
@@ -53,6 +55,8 @@ struct Token {
 
     [[nodiscard]] bool is(TokenKind k) const { return kind == k; }
 };
+
+inline constexpr std::uint32_t kCompilerSpan = 0x80000000u;
 
 class TokenBuffer {
   public:
@@ -67,7 +71,11 @@ class TokenBuffer {
         return std::string_view(text_).substr(t.text_offset, t.text_length);
     }
     [[nodiscard]] char punct_char(TokenIndex i) const { return text_[tokens_[i].text_offset]; }
-    [[nodiscard]] const Span& span(TokenIndex i) const { return spans_[tokens_[i].span]; }
+    [[nodiscard]] Span span(TokenIndex i) const {
+        const std::uint32_t span = tokens_[i].span;
+        if ((span & kCompilerSpan) != 0) return Span::compiler(span & ~kCompilerSpan);
+        return spans_[span];
+    }
     // The token after `i` at the same nesting level: past a whole group.
     [[nodiscard]] TokenIndex next_sibling(TokenIndex i) const {
         return tokens_[i].kind == TokenKind::Open ? tokens_[i].link + 1 : i + 1;
