@@ -1,21 +1,21 @@
 #include "syntax/parser.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace velk::syntax {
 
 bool is_keyword(std::string_view text) {
+    // Sorted, for a binary search: the grammar asks at nearly every name.
     static constexpr std::array<std::string_view, 52> keywords = {
-        "as",    "break",  "const",    "continue", "crate",  "else", "enum",  "extern", "false",
-        "fn",    "for",    "if",       "impl",     "in",     "let",  "loop",  "match",  "mod",
-        "move",  "mut",    "pub",      "ref",      "return", "self", "Self",  "static", "struct",
-        "super", "trait",  "true",     "type",     "unsafe", "use",  "where", "while",  "async",
-        "await", "dyn",    "abstract", "become",   "box",    "do",   "final", "macro",  "override",
-        "priv",  "typeof", "unsized",  "virtual",  "yield",  "try",  "gen"};
-    for (std::string_view k : keywords) {
-        if (k == text) return true;
-    }
-    return false;
+        "Self",    "abstract", "as",    "async",  "await",  "become", "box",     "break",
+        "const",   "continue", "crate", "do",     "dyn",    "else",   "enum",    "extern",
+        "false",   "final",    "fn",    "for",    "gen",    "if",     "impl",    "in",
+        "let",     "loop",     "macro", "match",  "mod",    "move",   "mut",     "override",
+        "priv",    "pub",      "ref",   "return", "self",   "static", "struct",  "super",
+        "trait",   "true",     "try",   "type",   "typeof", "unsafe", "unsized", "use",
+        "virtual", "where",    "while", "yield"};
+    return std::binary_search(keywords.begin(), keywords.end(), text);
 }
 
 Depth::Depth(const Parser& input) : state_(&input.state()) {
