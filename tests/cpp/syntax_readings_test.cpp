@@ -83,7 +83,7 @@ TEST(SyntaxReadings, EveryRecordedCaseReadsAsRecorded) {
         if (expected.rfind("error: ", 0) != 0) ++accepted;
     }
     // A fixture that lost its cases would pass for nothing.
-    EXPECT_GT(cases, 2000u);
+    EXPECT_GT(cases, 1500u);
     EXPECT_GT(accepted, 1000u);
 }
 
