@@ -1015,7 +1015,7 @@ void parse_path_pattern(Parser& input) {
 // `box p` and a macro's `$p:pat` in an invisible group are checked, then
 // kept as received.
 void parse_verbatim_pattern(Parser& input) {
-    const TokenIndex first = input.pos();
+    const Tree::Marker start = input.start();
     if (input.peek_group(Delimiter::None)) {
         Parser contents = input.enter_group(Delimiter::None);
         parse_pat_multi(contents);
@@ -1024,7 +1024,7 @@ void parse_verbatim_pattern(Parser& input) {
         input.advance();
         parse_pat_single(input);
     }
-    input.mark_verbatim(first);
+    input.mark_verbatim(start);
 }
 
 void parse_pat_single_form(Parser& input) {
@@ -1228,7 +1228,7 @@ StmtEnd parse_stmt(Parser& input) {
     } else if (const ItemEnd item = peek_item(input); item != ItemEnd::None) {
         skip_item(input, item);
         // The attributes stay with the item's tokens.
-        input.mark_verbatim(start.first_token);
+        input.mark_verbatim(start);
         input.finish(start, NodeKind::Item);
         return StmtEnd::Free;
     } else {

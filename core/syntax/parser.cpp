@@ -197,8 +197,9 @@ void Parser::expected(std::string_view what) const {
     error("expected " + std::string(what));
 }
 
-void Parser::mark_verbatim(TokenIndex first) {
-    for (TokenIndex t = first; t < pos_; ++t) state_->tokens->at(t).flags = kVerbatim;
+void Parser::mark_verbatim(Tree::Marker start) {
+    for (TokenIndex t = start.first_token; t < pos_; ++t) state_->tokens->at(t).flags = kVerbatim;
+    state_->tree->rewind(start);
 }
 
 void Parser::rewind(Tree::Marker marker) {

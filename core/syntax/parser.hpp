@@ -107,9 +107,10 @@ class Parser {
     }
     [[nodiscard]] const Tree& tree() const { return *state_->tree; }
 
-    // The trees from `first` to the cursor are written as received: the
-    // grammar checked them but keeps no reading of its own.
-    void mark_verbatim(TokenIndex first);
+    // The trees from `start` to the cursor are written as received: the
+    // grammar checked them but keeps no reading of its own, so the nodes it
+    // built for them go too.
+    void mark_verbatim(Tree::Marker start);
 
     // Backtracking for the few places that try one reading first: the cursor,
     // the nodes built and the marks made on the tokens since `marker`.

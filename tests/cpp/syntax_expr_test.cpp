@@ -535,7 +535,7 @@ TEST(ExprStructure, PatternsTakeTheirShapes) {
         {"(..)", "(Expr (Pat ( (Pat . .) )))"},
         {"-1", "(Expr (Pat - 1))"},
         {"..=5", "(Expr (Pat . . = (Expr 5)))"},
-        {"box x", "(Expr (Pat box (Pat x)))"},
+        {"box x", "(Expr (Pat box x))"},
         {"| A | B", "(Expr (Pat | (Pat A) | (Pat B)))"},
         // `&&p` is a reference to a reference.
         {"&&x", "(Expr (Pat & (Pat & (Pat x))))"},
