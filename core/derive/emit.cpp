@@ -7,25 +7,25 @@
 
 namespace velk {
 
-std::vector<TokenStream> printed_type_param_names(const ImplInputs& inputs) {
-    std::vector<TokenStream> out;
+std::vector<syntax::TokenBuffer> printed_type_param_names(const ImplInputs& inputs) {
+    std::vector<syntax::TokenBuffer> out;
     out.reserve(inputs.type_param_names.size());
     for (const Ident& name : inputs.type_param_names) {
-        TokenStream tokens;
+        syntax::TokenBuffer tokens;
         tokens.push(name);
         out.push_back(std::move(tokens));
     }
     return out;
 }
 
-TokenStream parse_composed_predicate(const TokenStream& tokens) {
-    Result<syntax::Syntax> parsed = syntax::parse_where_predicate(tokens);
+syntax::TokenBuffer parse_composed_predicate(const syntax::TokenBuffer& tokens) {
+    Result<syntax::Syntax> parsed = syntax::parse_where_predicate(syntax::TokenBuffer(tokens));
     if (auto* error = std::get_if<SpannedError>(&parsed)) {
         throw DerivePanic(error->messages.empty() ? std::string("cannot read a composed predicate")
                                                   : error->messages.front().text);
     }
     const syntax::Syntax& syntax = std::get<syntax::Syntax>(parsed);
-    return syntax.print(syntax.root);
+    return syntax.write(syntax.root);
 }
 
 }  // namespace velk

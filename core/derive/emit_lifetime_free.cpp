@@ -3,7 +3,7 @@
 
 namespace velk {
 
-TokenStream emit_lifetime_free(const ImplInputs& inputs) {
+syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
     return quote(R"(
         unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<#(#type_param_names),*>
         where #(#static_bounds,)* #(#where_predicates,)* Self: Sized {

@@ -16,8 +16,8 @@ using visitor::TypeParamSet;
 
 // A field's declared type, read once for both rules.
 struct FieldForms {
-    TokenStream ty_static;  // every lifetime `'static`
-    TokenStream ty_a;       // every lifetime `'a`
+    syntax::TokenBuffer ty_static;  // every lifetime `'static`
+    syntax::TokenBuffer ty_a;       // every lifetime `'a`
     bool names_type_param = false;
     bool holds_nonstatic_lifetime = false;
 
@@ -54,38 +54,38 @@ class FieldFormsCache {
     return TypeParamSet(inputs.type_names.begin(), inputs.type_names.end());
 }
 
-[[nodiscard]] bool begins_with_binder(const TokenStream& ty) {
+[[nodiscard]] bool begins_with_binder(const syntax::TokenBuffer& ty) {
     if (ty.size() < 2) return false;
-    const Ident* first = ty.trees[0].ident();
-    const Punct* second = ty.trees[1].punct();
-    return first != nullptr && first->text == "for" && second != nullptr && second->ch == '<';
+    return ty[0].kind == syntax::TokenKind::Ident && ty.text(0) == "for" &&
+           ty[1].kind == syntax::TokenKind::Punct && ty.punct_char(1) == '<';
 }
 
 // Read back as a predicate, a leading `for<...>` would become the predicate's
 // own binder instead of part of the bounded type: keep it inside parentheses.
-[[nodiscard]] TokenStream bounded_type(const TokenStream& ty_static) {
+[[nodiscard]] syntax::TokenBuffer bounded_type(const syntax::TokenBuffer& ty_static) {
     if (!begins_with_binder(ty_static)) return ty_static;
     return quote("(#ty)", {{"ty", ty_static}});
 }
 
 // `{ty_static}: velk::Velkable<'a, Output = {ty_a or ty_static}>` for a field
 // that names a type parameter.
-[[nodiscard]] std::optional<TokenStream> field_bound(const FieldForms& forms) {
+[[nodiscard]] std::optional<syntax::TokenBuffer> field_bound(const FieldForms& forms) {
     if (!forms.names_type_param) return std::nullopt;
-    const TokenStream& output = forms.holds_nonstatic_lifetime ? forms.ty_a : forms.ty_static;
+    const syntax::TokenBuffer& output =
+        forms.holds_nonstatic_lifetime ? forms.ty_a : forms.ty_static;
     return parse_composed_predicate(
         quote("#ty: velk::Velkable<'a, Output = #output>",
               {{"ty", bounded_type(forms.ty_static)}, {"output", output}}));
 }
 
-[[nodiscard]] TokenStream owned_value(const FieldForms& forms, std::size_t index) {
+[[nodiscard]] syntax::TokenBuffer owned_value(const FieldForms& forms, std::size_t index) {
     const Ident binding("__binding_" + std::to_string(index), Span::call_site());
     if (!forms.converted()) return quote("#binding", {{"binding", binding}});
     return quote("<#ty_static as velk::Velkable<'a>>::transform_owned(#binding)",
                  {{"ty_static", forms.ty_static}, {"binding", binding}});
 }
 
-[[nodiscard]] TokenStream check(const FieldForms& forms, const Ident& binding) {
+[[nodiscard]] syntax::TokenBuffer check(const FieldForms& forms, const Ident& binding) {
     if (!forms.converted()) return {};
     return quote("let _: &#ty_a = &<#ty_static as velk::Velkable<'a>>::transform(#binding);",
                  {{"ty_a", forms.ty_a}, {"ty_static", forms.ty_static}, {"binding", binding}});
@@ -93,23 +93,23 @@ class FieldFormsCache {
 
 }  // namespace emit_manual_detail
 
-TokenStream emit_manual(const ImplInputs& inputs, Structure structure) {
+syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure) {
     using namespace emit_manual_detail;
     const TypeParamSet params = type_param_set(inputs);
     structure.bind_with(BindStyle::Move);
 
     FieldFormsCache forms_of(params);
-    std::vector<TokenStream> field_bounds;
-    TokenStream owned_arms = structure.each_variant([&](const VariantInfo& variant) {
+    std::vector<syntax::TokenBuffer> field_bounds;
+    syntax::TokenBuffer owned_arms = structure.each_variant([&](const VariantInfo& variant) {
         return variant.construct([&](const syntax::FieldView& field, std::size_t index) {
             const FieldForms& forms = forms_of.of(field);
-            if (std::optional<TokenStream> bound = field_bound(forms)) {
+            if (std::optional<syntax::TokenBuffer> bound = field_bound(forms)) {
                 field_bounds.push_back(std::move(*bound));
             }
             return owned_value(forms, index);
         });
     });
-    TokenStream check_arms = structure.each([&](const BindingInfo& binding) {
+    syntax::TokenBuffer check_arms = structure.each([&](const BindingInfo& binding) {
         return check(forms_of.of(binding.field), binding.binding);
     });
 

@@ -5,7 +5,7 @@ namespace velk {
 
 namespace single_lifetime {
 
-TokenStream impl_head(const ImplInputs& inputs) {
+syntax::TokenBuffer impl_head(const ImplInputs& inputs) {
     return quote(
         "unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<'static, "
         "#(#type_param_names),*>",
@@ -14,12 +14,12 @@ TokenStream impl_head(const ImplInputs& inputs) {
          {"type_param_names", printed_type_param_names(inputs)}});
 }
 
-TokenStream output_type(const ImplInputs& inputs) {
+syntax::TokenBuffer output_type(const ImplInputs& inputs) {
     return quote("type Output = #name<'a, #(#type_param_names),*>;",
                  {{"name", inputs.name}, {"type_param_names", printed_type_param_names(inputs)}});
 }
 
-TokenStream make_and_transform_mut(const ImplInputs& inputs) {
+syntax::TokenBuffer make_and_transform_mut(const ImplInputs& inputs) {
     return quote(R"(
         #[inline]
         unsafe fn make(this: Self::Output) -> Self {
@@ -43,7 +43,7 @@ TokenStream make_and_transform_mut(const ImplInputs& inputs) {
 
 }  // namespace single_lifetime
 
-TokenStream emit_single_lifetime(const ImplInputs& inputs) {
+syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
     return quote(R"(
         #head
         where #(#static_bounds,)* #(#where_predicates,)* {

@@ -13,8 +13,8 @@
 
 namespace velk {
 
-TokenStream ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
-                                  syntax::TokenIndex end) const {
+syntax::TokenBuffer ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                          syntax::TokenIndex end) const {
     std::vector<syntax::TokenIndex> replaced;
     for (const syntax::TokenIndex apostrophe :
          syntax::walk_type(syntax.tree, syntax.tokens, node).lifetimes) {
@@ -22,8 +22,10 @@ TokenStream ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeInde
         if (!only.empty() && syntax.tokens.text(apostrophe + 1) != only) continue;
         replaced.push_back(apostrophe);
     }
-    return syntax::print_range(syntax.tokens, syntax.tree[node].first_token, end, replaced,
-                               replacement.name);
+    syntax::TokenBuffer out;
+    syntax::print_into(syntax.tokens, syntax.tree[node].first_token, end, out, replaced,
+                       replacement.name);
+    return out;
 }
 
 namespace lib_detail {
@@ -54,16 +56,18 @@ inline constexpr std::string_view kMultipleLifetimes =
 
 // The impl's generics cannot carry defaults; with `at_static`, a type
 // parameter's bounds are taken at `'static`. Everything else stays as written.
-[[nodiscard]] TokenStream impl_param(const syntax::GenericParamView& param,
-                                     const std::optional<ReplaceLifetime>& at_static) {
+[[nodiscard]] syntax::TokenBuffer impl_param(const syntax::GenericParamView& param,
+                                             const std::optional<ReplaceLifetime>& at_static) {
     const syntax::TokenIndex end = param.end_without_default();
     if (at_static && param.kind() == syntax::NodeKind::TypeParam) {
         return at_static->fold(param.syntax(), param.node(), end);
     }
-    return syntax::print_range(param.syntax().tokens, param.info().first_token, end);
+    syntax::TokenBuffer out;
+    syntax::print_into(param.syntax().tokens, param.info().first_token, end, out);
+    return out;
 }
 
-[[nodiscard]] TokenStream static_bound(const Ident& type_param) {
+[[nodiscard]] syntax::TokenBuffer static_bound(const Ident& type_param) {
     return parse_composed_predicate(quote("#T: 'static", {{"T", type_param}}));
 }
 
@@ -98,9 +102,9 @@ inline constexpr std::string_view kMultipleLifetimes =
     return std::get<Structure>(std::move(structure));
 }
 
-[[nodiscard]] TokenStream multiple_lifetimes_error(const Declaration& input) {
-    return to_compile_error(
-        SpannedError::at(generic_params_span(input), std::string(kMultipleLifetimes)));
+[[nodiscard]] syntax::TokenBuffer multiple_lifetimes_error(const Declaration& input) {
+    return syntax::flatten(to_compile_error(
+        SpannedError::at(generic_params_span(input), std::string(kMultipleLifetimes))));
 }
 
 }  // namespace lib_detail
@@ -126,7 +130,7 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
     for (const syntax::NodeIndex predicate : declaration.where_predicates()) {
         inputs.where_predicates.push_back(
             at_static ? at_static->fold(input, predicate, input.tree[predicate].end_token)
-                      : input.print(predicate));
+                      : input.write(predicate));
     }
     inputs.closure_param = lib_detail::closure_param(inputs.type_param_names);
     return inputs;
@@ -153,7 +157,7 @@ Span generic_params_span(const Declaration& input) {
     return join(input.tokens.span(node.first_token), input.tokens.span(node.end_token - 1));
 }
 
-TokenStream velkable_derive_impl(const Declaration& input) {
+syntax::TokenBuffer velkable_derive_impl(const Declaration& input) {
     const ImplInputs inputs = prepare_impl_inputs(input);
     const std::size_t lifetimes = count_lifetime_params(input);
     if (lifetimes == 0) return emit_lifetime_free(inputs);
@@ -165,12 +169,14 @@ TokenStream velkable_derive_impl(const Declaration& input) {
 }
 
 TokenStream velkable_derive(const TokenStream& input) {
-    return velkable_derive(syntax::flatten(input));
+    return syntax::to_stream(velkable_derive(syntax::flatten(input)));
 }
 
-TokenStream velkable_derive(syntax::TokenBuffer input) {
+syntax::TokenBuffer velkable_derive(syntax::TokenBuffer input) {
     Result<Declaration> parsed = syntax::parse_declaration(std::move(input));
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return to_compile_error(*error);
+    if (const auto* error = std::get_if<SpannedError>(&parsed)) {
+        return syntax::flatten(to_compile_error(*error));
+    }
     return velkable_derive_impl(std::get<Declaration>(parsed));
 }
 
@@ -183,7 +189,7 @@ Lifetime custom_lt(std::string_view text) {
     return Lifetime{std::string(name)};
 }
 
-TokenStream replace_lifetime(const TypeView& ty, const Lifetime& lifetime) {
+syntax::TokenBuffer replace_lifetime(const TypeView& ty, const Lifetime& lifetime) {
     const ReplaceLifetime folder{lifetime, {}};
     return folder.fold(ty.syntax(), ty.node(), ty.info().end_token);
 }

@@ -27,13 +27,14 @@ using Declaration = syntax::Syntax;
 // declaration in, the implementation (or compile-error invocations) out.
 // Throws DerivePanic for the one abnormal end; any other exception is a bug.
 [[nodiscard]] TokenStream velkable_derive(const TokenStream& input);
-// The same for tokens already flat, as the bridge hands them over.
-[[nodiscard]] TokenStream velkable_derive(syntax::TokenBuffer input);
+// The same for tokens already flat, as the bridge hands them over, with the
+// output flat too.
+[[nodiscard]] syntax::TokenBuffer velkable_derive(syntax::TokenBuffer input);
 
 // The implementation for a parsed declaration, or the compile error for a type
 // with more than one lifetime parameter. Throws DerivePanic for a union that
 // carries the manual-covariance marker.
-[[nodiscard]] TokenStream velkable_derive_impl(const Declaration& input);
+[[nodiscard]] syntax::TokenBuffer velkable_derive_impl(const Declaration& input);
 
 // The analysis, step by step.
 
@@ -62,7 +63,7 @@ using TypeView = syntax::View;
 
 // The tokens of `ty` with every lifetime replaced by `lifetime`, except those
 // that a `for<...>` binder inside `ty` declares, which stay the type's own.
-[[nodiscard]] TokenStream replace_lifetime(const TypeView& ty, const Lifetime& lifetime);
+[[nodiscard]] syntax::TokenBuffer replace_lifetime(const TypeView& ty, const Lifetime& lifetime);
 
 // What `replace_lifetime` runs: the replacement, and the walk that finds the
 // lifetimes it replaces. `only` limits it to the lifetimes of that name.
@@ -71,8 +72,8 @@ struct ReplaceLifetime {
     std::string only;
 
     // The tokens of [node's first token, end) with the lifetimes replaced.
-    [[nodiscard]] TokenStream fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
-                                   syntax::TokenIndex end) const;
+    [[nodiscard]] syntax::TokenBuffer fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                           syntax::TokenIndex end) const;
 };
 
 }  // namespace velk

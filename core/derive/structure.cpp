@@ -26,14 +26,16 @@ namespace structure_detail {
     return bindings;
 }
 
-[[nodiscard]] VariantInfo describe_variant(TokenStream path, const syntax::FieldsView& fields) {
+[[nodiscard]] VariantInfo describe_variant(syntax::TokenBuffer path,
+                                           const syntax::FieldsView& fields) {
     return VariantInfo{std::move(path), fields.fields_kind(), bind_fields(fields)};
 }
 
-[[nodiscard]] std::vector<TokenStream> field_names(const std::vector<BindingInfo>& bindings) {
-    std::vector<TokenStream> names;
+[[nodiscard]] std::vector<syntax::TokenBuffer> field_names(
+    const std::vector<BindingInfo>& bindings) {
+    std::vector<syntax::TokenBuffer> names;
     for (const BindingInfo& b : bindings) {
-        TokenStream name;
+        syntax::TokenBuffer name;
         if (b.field.named()) name.push(b.field.name());
         names.push_back(std::move(name));
     }
@@ -41,7 +43,8 @@ namespace structure_detail {
 }
 
 // `path { name: item, ... }`, `path(item, ...)` or `path`, a comma after every item.
-[[nodiscard]] TokenStream shaped(const VariantInfo& variant, std::vector<TokenStream> items) {
+[[nodiscard]] syntax::TokenBuffer shaped(const VariantInfo& variant,
+                                         std::vector<syntax::TokenBuffer> items) {
     switch (variant.kind) {
         case FieldsKind::Named:
             return quote("#path { #(#names: #items,)* }", {{"path", variant.path},
@@ -58,7 +61,7 @@ namespace structure_detail {
 
 }  // namespace structure_detail
 
-TokenStream BindingInfo::pattern() const {
+syntax::TokenBuffer BindingInfo::pattern() const {
     switch (style) {
         case BindStyle::Ref:
             return quote("ref #b", {{"b", binding}});
@@ -67,19 +70,20 @@ TokenStream BindingInfo::pattern() const {
         case BindStyle::Move:
             break;
     }
-    TokenStream out;
+    syntax::TokenBuffer out;
     out.push(binding);
     return out;
 }
 
-TokenStream VariantInfo::pat() const {
-    std::vector<TokenStream> patterns;
+syntax::TokenBuffer VariantInfo::pat() const {
+    std::vector<syntax::TokenBuffer> patterns;
     patterns.reserve(bindings.size());
     for (const BindingInfo& b : bindings) patterns.push_back(b.pattern());
     return structure_detail::shaped(*this, std::move(patterns));
 }
 
-TokenStream VariantInfo::construct_from(const std::vector<TokenStream>& values) const {
+syntax::TokenBuffer VariantInfo::construct_from(
+    const std::vector<syntax::TokenBuffer>& values) const {
     return structure_detail::shaped(*this, values);
 }
 
@@ -89,7 +93,7 @@ Result<Structure> Structure::try_new(const syntax::Syntax& input) {
     Structure structure;
     switch (declaration.data()) {
         case syntax::DataKind::Struct: {
-            TokenStream path;
+            syntax::TokenBuffer path;
             path.push(name);
             structure.variants_.push_back(
                 structure_detail::describe_variant(std::move(path), declaration.fields()));
@@ -97,7 +101,7 @@ Result<Structure> Structure::try_new(const syntax::Syntax& input) {
         }
         case syntax::DataKind::Enum:
             for (const syntax::VariantView& v : declaration.variants()) {
-                TokenStream path =
+                syntax::TokenBuffer path =
                     quote("#name::#variant", {{"name", name}, {"variant", v.name()}});
                 structure.variants_.push_back(
                     structure_detail::describe_variant(std::move(path), v.fields()));
@@ -119,12 +123,12 @@ void Structure::bind_with(BindStyle style) {
     }
 }
 
-TokenStream Structure::match_arm(TokenStream pattern, TokenStream body) {
+syntax::TokenBuffer Structure::match_arm(syntax::TokenBuffer pattern, syntax::TokenBuffer body) {
     return quote("#pattern => { #body }",
                  {{"pattern", std::move(pattern)}, {"body", std::move(body)}});
 }
 
-TokenStream Structure::braced(TokenStream body) {
+syntax::TokenBuffer Structure::braced(syntax::TokenBuffer body) {
     return quote("{ #body }", {{"body", std::move(body)}});
 }
 

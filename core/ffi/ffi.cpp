@@ -95,7 +95,8 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
 // Checks the whole array before anything is built, so that building may trust
 // kinds, codes, texts and balance. Nesting past the limit is reported only for
 // an otherwise valid array.
-[[nodiscard]] std::optional<ffi::ReadResult> find_fault(const VelkToken* tokens, std::size_t count) {
+[[nodiscard]] std::optional<ffi::ReadResult> find_fault(const VelkToken* tokens,
+                                                        std::size_t count) {
     if (tokens == nullptr && count != 0) {
         return ffi::InvalidTokens{"null token array with " + std::to_string(count) + " tokens"};
     }
@@ -122,8 +123,10 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
                 if (++depth > kMaxGroupDepth && !first_too_deep) first_too_deep = k;
                 break;
             case VELK_GROUP_END:
-                if (depth == 0) fault = "group end without an open group";
-                else --depth;
+                if (depth == 0)
+                    fault = "group end without an open group";
+                else
+                    --depth;
                 break;
             default:
                 fault = "unknown kind " + std::to_string(token.kind);
@@ -142,8 +145,10 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
     const Span span = Span::compiler(token.span);
     std::string text(token.text, token.text_len);
     switch (token.kind) {
-        case VELK_IDENT: return Ident(std::move(text), span, origin);
-        case VELK_LITERAL: return Literal{std::move(text), span, origin};
+        case VELK_IDENT:
+            return Ident(std::move(text), span, origin);
+        case VELK_LITERAL:
+            return Literal{std::move(text), span, origin};
         default: {
             const Spacing spacing = token.spacing == VELK_JOINT ? Spacing::Joint : Spacing::Alone;
             return Punct{text[0], spacing, span, origin};
@@ -160,8 +165,8 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
         const VelkToken& token = tokens[k];
         TokenStream& current = open.empty() ? root : open.back().stream;
         if (token.kind == VELK_GROUP) {
-            open.push_back(Group{static_cast<Delimiter>(token.delimiter), {},
-                                 Span::compiler(token.span)});
+            open.push_back(
+                Group{static_cast<Delimiter>(token.delimiter), {}, Span::compiler(token.span)});
         } else if (token.kind == VELK_GROUP_END) {
             Group done = std::move(open.back());
             open.pop_back();
@@ -201,8 +206,9 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
                 out.push_literal(text, span, next_origin++);
                 break;
             default:
-                out.push_punct(text[0], token.spacing == VELK_JOINT ? Spacing::Joint : Spacing::Alone,
-                               span, next_origin++);
+                out.push_punct(text[0],
+                               token.spacing == VELK_JOINT ? Spacing::Joint : Spacing::Alone, span,
+                               next_origin++);
         }
     }
     return out;
@@ -261,8 +267,43 @@ void walk_tokens(const TokenStream& stream, Open&& open, Leaf&& leaf, Close&& cl
 // are allocated once at their final size and each token can point into the
 // text as it is written.
 class Flattener {
-public:
+  public:
     explicit Flattener(OwnedOutput& out) : out_(out) {}
+
+    // The derive's own output, flat already: one entry per token.
+    void flatten(const syntax::TokenBuffer& tokens) {
+        std::size_t text_bytes = 0;
+        for (syntax::TokenIndex k = 0; k < tokens.size(); ++k) text_bytes += tokens.text(k).size();
+        out_.token_storage.reserve(tokens.size());
+        out_.arena.reserve(text_bytes);
+        for (syntax::TokenIndex k = 0; k < tokens.size(); ++k) {
+            const syntax::Token& t = tokens[k];
+            switch (t.kind) {
+                case syntax::TokenKind::Open: {
+                    VelkToken token = blank(VELK_GROUP);
+                    token.delimiter = static_cast<std::uint8_t>(t.delimiter);
+                    set_span(token, tokens.span(k));
+                    out_.token_storage.push_back(token);
+                    break;
+                }
+                case syntax::TokenKind::Close:
+                    push_group_end();
+                    break;
+                default: {
+                    VelkToken token = blank(VELK_IDENT);
+                    if (t.kind == syntax::TokenKind::Punct) {
+                        token.kind = VELK_PUNCT;
+                        token.spacing = t.spacing == Spacing::Joint ? VELK_JOINT : VELK_ALONE;
+                    } else if (t.kind == syntax::TokenKind::Literal) {
+                        token.kind = VELK_LITERAL;
+                    }
+                    token.origin = t.link;
+                    set_span(token, tokens.span(k));
+                    push_text(token, tokens.text(k));
+                }
+            }
+        }
+    }
 
     void flatten(const TokenStream& stream) {
         std::size_t entries = 0;
@@ -281,7 +322,7 @@ public:
             [&](const TokenTree& tree) { push_leaf(tree); }, [&] { push_group_end(); });
     }
 
-private:
+  private:
     void push_group(const Group& group) {
         VelkToken token = blank(VELK_GROUP);
         token.delimiter = static_cast<std::uint8_t>(group.delimiter);
@@ -304,7 +345,10 @@ private:
             token.origin = tree.literal()->origin;
         }
         set_span(token, tree.span());
-        const std::string_view text = leaf_text(tree);
+        push_text(token, leaf_text(tree));
+    }
+
+    void push_text(VelkToken& token, std::string_view text) {
         token.text_len = text_length(text.size());
         // The arena was reserved in full, so it never moves under `text`.
         token.text = text.empty() ? nullptr : out_.arena.data() + out_.arena.size();
@@ -327,7 +371,7 @@ struct Failure {
     std::string message;
 };
 
-using Outcome = std::variant<TokenStream, Failure>;
+using Outcome = std::variant<TokenStream, syntax::TokenBuffer, Failure>;
 
 // The array's faults, or nothing when it may be read.
 [[nodiscard]] std::optional<Outcome> refusal(const VelkToken* tokens, std::size_t count) {
@@ -376,7 +420,11 @@ using Outcome = std::variant<TokenStream, Failure>;
         out->message_len = out->message_storage.size();
         return out;
     }
-    Flattener(*out).flatten(std::get<TokenStream>(outcome));
+    if (const auto* tokens = std::get_if<syntax::TokenBuffer>(&outcome)) {
+        Flattener(*out).flatten(*tokens);
+    } else {
+        Flattener(*out).flatten(std::get<TokenStream>(outcome));
+    }
     out->status = VELK_OK;
     out->tokens = out->token_storage.empty() ? nullptr : out->token_storage.data();
     out->token_count = out->token_storage.size();
@@ -403,7 +451,9 @@ VelkOutput* expand_with(DeriveFn derive, const VelkToken* tokens, std::size_t co
     }
 }
 
-VelkOutput* out_of_memory_output() noexcept { return &ffi_detail::out_of_memory; }
+VelkOutput* out_of_memory_output() noexcept {
+    return &ffi_detail::out_of_memory;
+}
 
 }  // namespace velk::ffi
 

@@ -92,8 +92,12 @@ Result<Syntax> parse_declaration(TokenBuffer tokens) {
 }
 
 Result<Syntax> parse_where_predicate(const TokenStream& tokens) {
+    return parse_where_predicate(flatten(tokens));
+}
+
+Result<Syntax> parse_where_predicate(TokenBuffer tokens) {
     return syntax_detail::parse_with(
-        flatten(tokens), [](Parser& input) { return grammar::parse_where_predicate(input); });
+        std::move(tokens), [](Parser& input) { return grammar::parse_where_predicate(input); });
 }
 
 Result<Syntax> parse_type(const TokenStream& tokens) {

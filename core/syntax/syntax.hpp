@@ -23,6 +23,12 @@ struct Syntax {
     [[nodiscard]] TokenStream print(NodeIndex i) const {
         return print_range(tokens, tree[i].first_token, tree[i].end_token);
     }
+    // The same, as tokens to splice into an output.
+    [[nodiscard]] TokenBuffer write(NodeIndex i) const {
+        TokenBuffer out;
+        print_into(tokens, tree[i].first_token, tree[i].end_token, out);
+        return out;
+    }
 };
 
 // The whole stream as one struct, enum or union declaration; the buffer
@@ -32,6 +38,7 @@ struct Syntax {
 // The whole stream as one where-predicate, one type, one expression, one
 // pattern (alternatives allowed) or one block.
 [[nodiscard]] Result<Syntax> parse_where_predicate(const TokenStream& tokens);
+[[nodiscard]] Result<Syntax> parse_where_predicate(TokenBuffer tokens);
 [[nodiscard]] Result<Syntax> parse_type(const TokenStream& tokens);
 [[nodiscard]] Result<Syntax> parse_expr(const TokenStream& tokens);
 [[nodiscard]] Result<Syntax> parse_pat(const TokenStream& tokens);

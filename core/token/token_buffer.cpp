@@ -119,11 +119,76 @@ void print_level(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, Token
     }
 }
 
-}  // namespace token_buffer_detail
-
-TokenBuffer::TokenBuffer() {
-    spans_.push_back(Span::call_site());
+// print_level's rules, appending to a buffer: what the derive's output is
+// made of.
+void print_level_into(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, TokenBuffer& out,
+                      bool verbatim_group, Replacement& replacement) {
+    while (at < end) {
+        if (replacement.here(at)) {
+            out.push_punct('\'', Spacing::Joint, 0, kNoOrigin);
+            out.push_ident(replacement.name, 0, kNoOrigin);
+            at += 2;
+            continue;
+        }
+        const Token& t = buffer[at];
+        const bool verbatim = verbatim_group || (t.flags & kVerbatim) != 0;
+        if (!verbatim && (t.flags & kDropped) != 0) {
+            if (t.kind == TokenKind::Open) {
+                print_level_into(buffer, at + 1, t.link, out, false, replacement);
+                at = t.link;
+            }
+            ++at;
+            continue;
+        }
+        switch (t.kind) {
+            case TokenKind::Ident: {
+                const bool keep = verbatim || (t.flags & kTakenKeyword) == 0;
+                out.push_ident(buffer.text(at), out.add_span(buffer.span(at)),
+                               keep ? t.link : kNoOrigin);
+                break;
+            }
+            case TokenKind::Literal:
+                if (!verbatim && (t.flags & kSplitIndex) != 0) {
+                    TokenStream pieces;
+                    push_split_index(buffer.text(at), buffer.span(at), pieces);
+                    for (const TokenTree& piece : pieces.trees) {
+                        if (const Literal* l = piece.literal()) {
+                            out.push_literal(l->text, out.add_span(l->span), kNoOrigin);
+                        } else {
+                            out.push_punct('.', Spacing::Alone, out.add_span(piece.span()),
+                                           kNoOrigin);
+                        }
+                    }
+                } else {
+                    out.push_literal(buffer.text(at), out.add_span(buffer.span(at)), t.link);
+                }
+                break;
+            case TokenKind::Punct:
+                if (verbatim) {
+                    out.push_punct(buffer.punct_char(at), t.spacing, out.add_span(buffer.span(at)),
+                                   t.link);
+                } else {
+                    const Spacing s =
+                        (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
+                    out.push_punct(buffer.punct_char(at), s, out.add_span(buffer.span(at)),
+                                   kNoOrigin);
+                }
+                break;
+            case TokenKind::Open: {
+                const TokenIndex open = out.open_group(t.delimiter, out.add_span(buffer.span(at)));
+                print_level_into(buffer, at + 1, t.link, out, verbatim, replacement);
+                out.close_group(open);
+                at = t.link;
+                break;
+            }
+            case TokenKind::Close:
+                break;
+        }
+        ++at;
+    }
 }
+
+}  // namespace token_buffer_detail
 
 std::uint32_t TokenBuffer::add_span(const Span& span) {
     if (span == Span::call_site()) return 0;
@@ -131,7 +196,7 @@ std::uint32_t TokenBuffer::add_span(const Span& span) {
         return span.handle | kCompilerSpan;
     }
     spans_.push_back(span);
-    return static_cast<std::uint32_t>(spans_.size() - 1);
+    return static_cast<std::uint32_t>(spans_.size());
 }
 
 std::uint32_t TokenBuffer::add_text(std::string_view text) {
@@ -193,6 +258,24 @@ void TokenBuffer::reserve(std::size_t tokens, std::size_t text_bytes) {
     text_.reserve(text_bytes);
 }
 
+void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex end) {
+    const auto shift = static_cast<std::int64_t>(tokens_.size()) - first;
+    // No exact reserve here: appending piece by piece would copy the whole
+    // array each time.
+    for (TokenIndex k = first; k < end; ++k) {
+        Token t = other.tokens_[k];
+        t.flags = 0;
+        t.text_offset = add_text(other.text(k));
+        if ((t.span & kCompilerSpan) == 0 && t.span != 0) {
+            t.span = add_span(other.spans_[t.span - 1]);
+        }
+        if (t.kind == TokenKind::Open || t.kind == TokenKind::Close) {
+            t.link = static_cast<std::uint32_t>(t.link + shift);
+        }
+        tokens_.push_back(t);
+    }
+}
+
 TokenBuffer flatten(const TokenStream& stream) {
     TokenBuffer out;
     token_buffer_detail::flatten_into(stream, out);
@@ -203,6 +286,20 @@ TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex 
     TokenStream out;
     token_buffer_detail::Replacement none;
     token_buffer_detail::print_level(buffer, first, end, out, false, none);
+    return out;
+}
+
+void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
+                const std::vector<TokenIndex>& replaced, std::string_view name) {
+    token_buffer_detail::Replacement replacement{&replaced, 0, name};
+    token_buffer_detail::print_level_into(buffer, first, end, out, false, replacement);
+}
+
+TokenStream to_stream(const TokenBuffer& buffer) {
+    TokenStream out;
+    token_buffer_detail::Replacement none;
+    token_buffer_detail::print_level(buffer, 0, static_cast<TokenIndex>(buffer.size()), out, true,
+                                     none);
     return out;
 }
 

@@ -61,7 +61,7 @@ inline constexpr std::uint32_t kCompilerSpan = 0x80000000u;
 class TokenBuffer {
   public:
     // Span index 0 is the call site, so that created tokens need no entry.
-    TokenBuffer();
+    TokenBuffer() = default;
 
     [[nodiscard]] std::size_t size() const { return tokens_.size(); }
     [[nodiscard]] const Token& operator[](TokenIndex i) const { return tokens_[i]; }
@@ -74,7 +74,7 @@ class TokenBuffer {
     [[nodiscard]] Span span(TokenIndex i) const {
         const std::uint32_t span = tokens_[i].span;
         if ((span & kCompilerSpan) != 0) return Span::compiler(span & ~kCompilerSpan);
-        return spans_[span];
+        return span == 0 ? Span::call_site() : spans_[span - 1];
     }
     // The token after `i` at the same nesting level: past a whole group.
     [[nodiscard]] TokenIndex next_sibling(TokenIndex i) const {
@@ -86,8 +86,20 @@ class TokenBuffer {
     TokenIndex push_ident(std::string_view text, std::uint32_t span, std::uint32_t origin);
     TokenIndex push_literal(std::string_view text, std::uint32_t span, std::uint32_t origin);
     TokenIndex push_punct(char ch, Spacing spacing, std::uint32_t span, std::uint32_t origin);
+    // An identifier with its text, span and origin.
+    TokenIndex push(const Ident& ident) {
+        return push_ident(ident.text, add_span(ident.span), ident.origin);
+    }
     TokenIndex open_group(Delimiter delimiter, std::uint32_t span);
     TokenIndex close_group(TokenIndex open);
+    // Appends the tokens [first, end) of `other`, a whole number of trees,
+    // with their spacing, spans and origins; how a grammar took them is not
+    // carried over.
+    void append(const TokenBuffer& other, TokenIndex first, TokenIndex end);
+    void append(const TokenBuffer& other) {
+        append(other, 0, static_cast<TokenIndex>(other.size()));
+    }
+    [[nodiscard]] bool empty() const { return tokens_.empty(); }
 
     void reserve(std::size_t tokens, std::size_t text_bytes);
 
@@ -103,6 +115,12 @@ class TokenBuffer {
 // The token trees of `[first, end)` written as printing writes a node: see
 // TokenFlag. Groups are written whole.
 [[nodiscard]] TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end);
+// The same, appended to `out`, with the lifetimes whose apostrophes
+// `replaced` lists written as `'name` on the call site.
+void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
+                const std::vector<TokenIndex>& replaced = {}, std::string_view name = {});
+// Every token as it is stored, as a stream: for tests and tools.
+[[nodiscard]] TokenStream to_stream(const TokenBuffer& buffer);
 // The same with the lifetimes whose apostrophes `replaced` lists (in order)
 // written as `'name` on the call site.
 [[nodiscard]] TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end,

@@ -49,10 +49,17 @@ TypeView view(const syntax::Syntax& ty) {
     return TypeView(ty, ty.root);
 }
 
-std::string joined(const std::vector<TokenStream>& items) {
+std::string joined(const std::vector<syntax::TokenBuffer>& items) {
     std::string out;
-    for (const TokenStream& item : items) out += (out.empty() ? "" : " | ") + to_string(item);
+    for (const syntax::TokenBuffer& item : items) {
+        out += (out.empty() ? "" : " | ") + to_string(syntax::to_stream(item));
+    }
     return out;
+}
+
+// The type with its lifetimes replaced, as a stream.
+TokenStream replaced(const TypeView& ty, const Lifetime& lifetime) {
+    return syntax::to_stream(replace_lifetime(ty, lifetime));
 }
 
 // Every span carried by a lifetime (apostrophe and name) anywhere in `stream`.
@@ -161,7 +168,7 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
 TEST(DeriveAnalysis, StaticBoundKeepsTheParameterSpanAndPutsTheRestOnTheCallSite) {
     const ImplInputs inputs = prepare_impl_inputs(declaration("struct View<'data, T>(&'data T);"));
     ASSERT_EQ(inputs.static_bounds.size(), 1u);
-    EXPECT_EQ(dump_tokens(inputs.static_bounds[0]),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(inputs.static_bounds[0])),
               "ident T 1:19\n"
               "punct : alone call\n"
               "punct ' joint call\n"
@@ -175,7 +182,7 @@ TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
     const ImplInputs inputs =
         prepare_impl_inputs(declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }"));
     ASSERT_EQ(inputs.type_params.size(), 1u);
-    EXPECT_EQ(dump_tokens(inputs.type_params[0]),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(inputs.type_params[0])),
               "ident T 1:13\n"
               "punct : alone 1:14\n"
               "punct ' joint call\n"
@@ -187,7 +194,7 @@ TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
               "ident y 1:25\n"
               "punct > alone 1:26\n");
     ASSERT_EQ(inputs.where_predicates.size(), 1u);
-    EXPECT_EQ(dump_tokens(inputs.where_predicates[0]),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(inputs.where_predicates[0])),
               "ident T 1:35\n"
               "punct : alone 1:36\n"
               "punct ' joint call\n"
@@ -364,14 +371,14 @@ TEST(ReplaceLifetime, ReplacesEveryLifetimeOutsideTheTypesOwnBinders) {
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(c.ty);
         const syntax::Syntax ty = type(c.ty);
-        EXPECT_EQ(to_string(replace_lifetime(view(ty), custom_lt(c.replacement))), c.expected);
+        EXPECT_EQ(to_string(replaced(view(ty), custom_lt(c.replacement))), c.expected);
     }
 }
 
 TEST(ReplaceLifetime, NewLifetimesAreOnTheCallSiteAndEverythingElseKeepsItsSpan) {
     const syntax::Syntax ty = type("Wrapper<'x, &'_ T, dyn Fn(&'static u8) + 'y>");
     const std::string before = dump_tokens(ty.print(ty.root));
-    EXPECT_EQ(dump_tokens(replace_lifetime(view(ty), static_lt())),
+    EXPECT_EQ(dump_tokens(replaced(view(ty), static_lt())),
               "ident Wrapper 1:0\n"
               "punct < alone 1:7\n"
               "punct ' joint call\n"
@@ -401,7 +408,7 @@ TEST(ReplaceLifetime, EveryLifetimeOfTheResultIsOnTheCallSite) {
     const syntax::Syntax ty =
         type("Box<dyn Fn(&'x u8) -> Cow<'y, [&'static T; { 'l: loop {} }]> + 'z>");
     std::vector<Span> spans;
-    collect_lifetime_spans(replace_lifetime(view(ty), custom_lt("'a")), spans);
+    collect_lifetime_spans(replaced(view(ty), custom_lt("'a")), spans);
     EXPECT_EQ(spans.size(), 10u);
     for (const Span& span : spans) EXPECT_TRUE(span.is_call_site());
 }
@@ -409,7 +416,7 @@ TEST(ReplaceLifetime, EveryLifetimeOfTheResultIsOnTheCallSite) {
 TEST(ReplaceLifetime, MadeLifetimesHaveTheirTextOnTheCallSite) {
     const syntax::Syntax ty = type("&'x u8");
     for (const Lifetime& lt : {static_lt(), custom_lt("'a")}) {
-        const TokenStream written = replace_lifetime(view(ty), lt);
+        const TokenStream written = replaced(view(ty), lt);
         ASSERT_EQ(written.size(), 4u);
         EXPECT_EQ(to_string(written), "& '" + lt.name + " u8");
         EXPECT_TRUE(written.trees[1].span().is_call_site());

@@ -278,7 +278,7 @@ TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
                                                "__binding_0 call@3:4", "__binding_1 call@3:19"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(variants[2].kind, FieldsKind::Unit);
-    EXPECT_EQ(to_string(variants[2].pat()), "E :: C");
+    EXPECT_EQ(to_string(velk::syntax::to_stream(variants[2].pat())), "E :: C");
 }
 
 TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
@@ -293,7 +293,7 @@ TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
     };
     for (const auto& [style, pattern] : cases) {
         structure.bind_with(style);
-        EXPECT_EQ(to_string(structure.variants()[0].pat()), pattern);
+        EXPECT_EQ(to_string(velk::syntax::to_stream(structure.variants()[0].pat())), pattern);
     }
 }
 

@@ -45,8 +45,8 @@ void number_leaves(TokenStream& stream, std::uint32_t& next) {
     const visitor::TypeParamSet params{"T", "U"};
     const auto [names, holds] = visitor::check_type_for_parameters(view, params);
     return std::string(names ? "param" : "-") + " " + (holds ? "lifetime" : "-") + " | " +
-           describe(replace_lifetime(view, static_lt())) + " | " +
-           describe(replace_lifetime(view, custom_lt("'a")));
+           describe(syntax::to_stream(replace_lifetime(view, static_lt()))) + " | " +
+           describe(syntax::to_stream(replace_lifetime(view, custom_lt("'a"))));
 }
 
 [[nodiscard]] std::string reading(std::string_view kind, const TokenStream& tokens) {

@@ -314,7 +314,8 @@ TEST(WalkDepth, DeepestAcceptedTreesAreWalkedWhole) {
 
         const syntax::TypeWalk walk = syntax::walk_type(s.tree, s.tokens, s.root);
         EXPECT_EQ(walk.lifetimes.size(), depth);
-        const TokenStream replaced = replace_lifetime(TypeView(s, s.root), custom_lt("'renamed"));
+        const TokenStream replaced =
+            syntax::to_stream(replace_lifetime(TypeView(s, s.root), custom_lt("'renamed")));
         std::size_t renamed = 0;
         std::vector<const TokenStream*> pending{&replaced};
         while (!pending.empty()) {
