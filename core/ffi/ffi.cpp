@@ -95,8 +95,7 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
 // Checks the whole array before anything is built, so that building may trust
 // kinds, codes, texts and balance. Nesting past the limit is reported only for
 // an otherwise valid array.
-[[nodiscard]] std::optional<ffi::ReadResult> find_fault(const VelkToken* tokens,
-                                                        std::size_t count) {
+[[nodiscard]] std::optional<ffi::ReadResult> find_fault(const VelkToken* tokens, std::size_t count) {
     if (tokens == nullptr && count != 0) {
         return ffi::InvalidTokens{"null token array with " + std::to_string(count) + " tokens"};
     }
@@ -123,10 +122,8 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
                 if (++depth > kMaxGroupDepth && !first_too_deep) first_too_deep = k;
                 break;
             case VELK_GROUP_END:
-                if (depth == 0)
-                    fault = "group end without an open group";
-                else
-                    --depth;
+                if (depth == 0) fault = "group end without an open group";
+                else --depth;
                 break;
             default:
                 fault = "unknown kind " + std::to_string(token.kind);
@@ -145,10 +142,8 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
     const Span span = Span::compiler(token.span);
     std::string text(token.text, token.text_len);
     switch (token.kind) {
-        case VELK_IDENT:
-            return Ident(std::move(text), span, origin);
-        case VELK_LITERAL:
-            return Literal{std::move(text), span, origin};
+        case VELK_IDENT: return Ident(std::move(text), span, origin);
+        case VELK_LITERAL: return Literal{std::move(text), span, origin};
         default: {
             const Spacing spacing = token.spacing == VELK_JOINT ? Spacing::Joint : Spacing::Alone;
             return Punct{text[0], spacing, span, origin};
@@ -165,8 +160,8 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
         const VelkToken& token = tokens[k];
         TokenStream& current = open.empty() ? root : open.back().stream;
         if (token.kind == VELK_GROUP) {
-            open.push_back(
-                Group{static_cast<Delimiter>(token.delimiter), {}, Span::compiler(token.span)});
+            open.push_back(Group{static_cast<Delimiter>(token.delimiter), {},
+                                 Span::compiler(token.span)});
         } else if (token.kind == VELK_GROUP_END) {
             Group done = std::move(open.back());
             open.pop_back();
@@ -267,7 +262,7 @@ void walk_tokens(const TokenStream& stream, Open&& open, Leaf&& leaf, Close&& cl
 // are allocated once at their final size and each token can point into the
 // text as it is written.
 class Flattener {
-  public:
+public:
     explicit Flattener(OwnedOutput& out) : out_(out) {}
 
     // The derive's own output, flat already: one entry per token.
@@ -322,7 +317,7 @@ class Flattener {
             [&](const TokenTree& tree) { push_leaf(tree); }, [&] { push_group_end(); });
     }
 
-  private:
+private:
     void push_group(const Group& group) {
         VelkToken token = blank(VELK_GROUP);
         token.delimiter = static_cast<std::uint8_t>(group.delimiter);
@@ -451,9 +446,7 @@ VelkOutput* expand_with(DeriveFn derive, const VelkToken* tokens, std::size_t co
     }
 }
 
-VelkOutput* out_of_memory_output() noexcept {
-    return &ffi_detail::out_of_memory;
-}
+VelkOutput* out_of_memory_output() noexcept { return &ffi_detail::out_of_memory; }
 
 }  // namespace velk::ffi
 
