@@ -45,48 +45,47 @@ fn main() {
 }
 
 /// The C++20 the core relies on: concepts, `if constexpr` on a requires
-/// expression, aggregates built from parentheses (by `emplace_back`, the way
-/// the core builds its syntax nodes), designated initializers, generic lambdas,
-/// and the standard library's vocabulary types. Clang before 16 accepts
-/// `-std=c++20` but not the parentheses, so the probe holds them too.
+/// expression, aggregates built from parentheses (what `emplace_back` does
+/// with the core's plain records), designated initializers, generic lambdas,
+/// and a standard library that declares C++20 support. Clang before 16 accepts
+/// `-std=c++20` but not the parentheses, so the probe holds them too. It
+/// includes only `<version>` and is evaluated at compile time: the probe runs
+/// in front of every clean build, so it costs a few milliseconds, not the
+/// better part of a second that instantiating the library's containers would.
 const CXX20_PROBE: &str = r#"// Written by velk_derive's build.rs to check the C++ compiler.
 #if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
 #error "the compiler does not support C++20"
 #endif
-#include <optional>
-#include <string_view>
-#include <variant>
-#include <vector>
+#include <version>
+#if !defined(__cpp_lib_concepts) || !defined(__cpp_lib_string_view) || !defined(__cpp_lib_variant)
+#error "the C++ standard library does not support C++20"
+#endif
 
 namespace velk_probe {
 template <typename Node>
 concept Named = requires(const Node& node) { node.name; };
 
 struct Item {
-    std::string_view name;
+    const char* name;
     int depth = 0;
 };
 
 template <typename Node>
-[[nodiscard]] std::optional<std::string_view> name_of(const Node& node) {
+[[nodiscard]] constexpr int named(const Node&) {
     if constexpr (Named<Node>) {
-        return node.name;
+        return 1;
     } else {
-        return std::nullopt;
+        return 0;
     }
 }
 
-[[nodiscard]] int count_named() {
-    std::vector<std::variant<Item, int>> nodes{Item{.name = "probe", .depth = 1}, 2};
+[[nodiscard]] constexpr int count_named() {
+    const Item designated{.name = "probe", .depth = 1};
     const Item direct("built from parentheses", 2);
-    std::vector<Item> items;
-    items.emplace_back(direct.name, direct.depth);
-    int named = static_cast<int>(items.size());
-    for (const auto& node : nodes) {
-        named += std::visit([](const auto& n) { return name_of(n) ? 1 : 0; }, node);
-    }
-    return named;
+    auto generic = [](const auto& node) { return named(node); };
+    return generic(designated) + generic(direct) + generic(3);
 }
+static_assert(count_named() == 2);
 }  // namespace velk_probe
 "#;
 

@@ -12,8 +12,13 @@
 # depends on at opt-level 0 without debug info and, from a registry, without
 # incremental compilation; built as the root package it would add both, so
 # they are switched off here. Prints the median wall and CPU (user + sys)
-# seconds of each and their ratios to the floor; the goal for velk_derive is
-# at most 8x on both.
+# seconds of each and their ratios to the floor and to the cc floor; the goal
+# for velk_derive is at most 1.5x the cc floor's wall time and 2x its CPU time.
+#
+# One more row times the build script's compile of the core alone, with the
+# command and flags that cc ran for it at the level cargo asked for: a first,
+# untimed build through a small compiler wrapper records that command, and
+# each run then repeats it. The goal for it is at most 2.5 s of CPU.
 #
 # --rev REV builds a clean export of that commit instead of the work tree (the
 # work tree may hold other people's unfinished edits). Arguments after `--` go
@@ -68,13 +73,29 @@ build_clean() {
         --target-dir "$target" "${cargo_args[@]}"
 }
 
-floor_runs=() cc_floor_runs=() derive_runs=()
+# The core's compile command, as cc runs it in the build script.
+real_cxx=$(command -v "${CXX:-c++}")
+core_command=$work/core-command
+cat >"$work/record-cxx" <<WRAPPER
+#!/bin/sh
+case "\$*" in *velk_core_unity.cpp*) printf '%s\\n' "\$@" >"$core_command" ;; esac
+exec "$real_cxx" "\$@"
+WRAPPER
+chmod +x "$work/record-cxx"
+CXX=$work/record-cxx bench_time cargo build --manifest-path "$source_dir/Cargo.toml" -p velk_derive \
+    --locked --offline --target-dir "$work/record-target" "${cargo_args[@]}" >/dev/null
+[[ -s $core_command ]] || { echo "the build compiled no velk_core_unity.cpp" >&2; exit 1; }
+mapfile -t core_compile <"$core_command"
+core_compile=("$real_cxx" "${core_compile[@]}")
+
+floor_runs=() cc_floor_runs=() derive_runs=() core_runs=()
 for ((run = 1; run <= runs; run++)); do
     floor_runs+=("$(build_clean "$floor_dir/Cargo.toml" velk_floor_derive --locked)")
     cc_floor_runs+=("$(build_clean "$cc_floor_dir/Cargo.toml" velk_cc_floor_derive "")")
     derive_runs+=("$(build_clean "$source_dir/Cargo.toml" velk_derive --locked)")
+    core_runs+=("$(cd "$source_dir" && bench_time "${core_compile[@]}")")
     echo "run $run/$runs: floor ${floor_runs[-1]}  cc floor ${cc_floor_runs[-1]}" \
-        " velk_derive ${derive_runs[-1]}  (wall cpu, s)" >&2
+        " velk_derive ${derive_runs[-1]}  core compile ${core_runs[-1]}  (wall cpu, s)" >&2
 done
 
 column_median() {
@@ -88,15 +109,21 @@ cc_floor_wall=$(column_median 1 "${cc_floor_runs[@]}")
 cc_floor_cpu=$(column_median 2 "${cc_floor_runs[@]}")
 derive_wall=$(column_median 1 "${derive_runs[@]}")
 derive_cpu=$(column_median 2 "${derive_runs[@]}")
+core_wall=$(column_median 1 "${core_runs[@]}")
+core_cpu=$(column_median 2 "${core_runs[@]}")
 
 bench_machine
 echo "clean builds, median of $runs, cargo build ${cargo_args[*]:-} as for a proc-macro dependency (opt-level 0, no debug info, no incremental)${rev:+, rev $rev}"
-printf '%-12s %9s %9s %10s %10s\n' "" "wall (s)" "cpu (s)" "wall/floor" "cpu/floor"
+printf '%-14s %9s %9s %10s %10s %10s %10s\n' "" "wall (s)" "cpu (s)" "wall/floor" "cpu/floor" \
+    "wall/cc" "cpu/cc"
 print_row() {
-    printf '%-12s %9s %9s %9sx %9sx\n' "$1" "$2" "$3" \
-        "$(bench_ratio "$2" "$floor_wall")" "$(bench_ratio "$3" "$floor_cpu")"
+    printf '%-14s %9s %9s %9sx %9sx %9sx %9sx\n' "$1" "$2" "$3" \
+        "$(bench_ratio "$2" "$floor_wall")" "$(bench_ratio "$3" "$floor_cpu")" \
+        "$(bench_ratio "$2" "$cc_floor_wall")" "$(bench_ratio "$3" "$cc_floor_cpu")"
 }
 print_row floor "$floor_wall" "$floor_cpu"
 print_row "cc floor" "$cc_floor_wall" "$cc_floor_cpu"
 print_row velk_derive "$derive_wall" "$derive_cpu"
-echo "goal: velk_derive at most 8x the floor on both"
+printf '%-14s %9s %9s\n' "core compile" "$core_wall" "$core_cpu"
+echo "goal: velk_derive at most 1.5x the cc floor's wall and 2x its CPU; the core's compile at most 2.5 s CPU"
+echo "core compile: ${core_compile[*]}"

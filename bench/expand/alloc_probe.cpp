@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <unordered_map>
 
 namespace velk::bench::alloc_probe_detail {
 
@@ -15,6 +16,28 @@ std::size_t bytes = 0;
 long long live = 0;  // frees of memory from before the probe make it negative
 long long peak = 0;
 
+// Every allocation and free while counting, in order, so that stop() can tell
+// the memory still live (the output) from the rest. Held with malloc, outside
+// what is counted.
+struct Event {
+    void* p;
+    long long size;  // negative for a free
+};
+Event* events = nullptr;
+std::size_t event_count = 0;
+std::size_t event_capacity = 0;
+
+void log_event(void* p, long long size) {
+    if (event_count == event_capacity) {
+        const std::size_t grown = event_capacity == 0 ? 1 << 16 : event_capacity * 2;
+        void* moved = std::realloc(events, grown * sizeof(Event));
+        if (moved == nullptr) throw std::bad_alloc();
+        events = static_cast<Event*>(moved);
+        event_capacity = grown;
+    }
+    events[event_count++] = Event{p, size};
+}
+
 void note_allocation(void* p) {
     if (!counting || p == nullptr) return;
     const auto size = static_cast<long long>(malloc_usable_size(p));
@@ -22,11 +45,56 @@ void note_allocation(void* p) {
     bytes += static_cast<std::size_t>(size);
     live += size;
     if (live > peak) peak = live;
+    log_event(p, size);
 }
 
 void note_free(void* p) {
     if (!counting || p == nullptr) return;
-    live -= static_cast<long long>(malloc_usable_size(p));
+    const auto size = static_cast<long long>(malloc_usable_size(p));
+    live -= size;
+    log_event(p, -size);
+}
+
+// Replays the log twice: once to find the allocations still live at the end,
+// once to take the peak of all the others. Runs with counting off.
+struct KeptFigures {
+    std::size_t kept = 0;
+    std::size_t peak_without = 0;
+};
+
+[[nodiscard]] KeptFigures split_kept() {
+    std::unordered_map<void*, std::size_t> open;  // address -> its allocation's event
+    for (std::size_t k = 0; k < event_count; ++k) {
+        if (events[k].size >= 0) {
+            open[events[k].p] = k;
+        } else {
+            open.erase(events[k].p);
+        }
+    }
+    std::unordered_map<std::size_t, bool> kept_events;
+    KeptFigures figures;
+    for (const auto& [address, event] : open) {
+        kept_events[event] = true;
+        figures.kept += static_cast<std::size_t>(events[event].size);
+    }
+    // A free of memory from before the probe has no allocation here; like the
+    // live count, the replay lets it go below zero.
+    std::unordered_map<void*, bool> from_probe;
+    long long level = 0;
+    long long top = 0;
+    for (std::size_t k = 0; k < event_count; ++k) {
+        const Event& e = events[k];
+        if (e.size >= 0) {
+            if (kept_events.count(k) != 0) continue;
+            from_probe[e.p] = true;
+            level += e.size;
+            if (level > top) top = level;
+        } else if (from_probe.erase(e.p) != 0) {
+            level += e.size;
+        }
+    }
+    figures.peak_without = static_cast<std::size_t>(top);
+    return figures;
 }
 
 void* allocate(std::size_t size) {
@@ -61,6 +129,7 @@ AllocProbe::AllocProbe() {
     detail::bytes = 0;
     detail::live = 0;
     detail::peak = 0;
+    detail::event_count = 0;
     detail::counting = true;
 }
 
@@ -70,7 +139,9 @@ AllocProbe::~AllocProbe() {
 
 AllocStats AllocProbe::stop() {
     detail::counting = false;
-    return AllocStats{detail::allocations, detail::bytes, static_cast<std::size_t>(detail::peak)};
+    const detail::KeptFigures kept = detail::split_kept();
+    return AllocStats{detail::allocations, detail::bytes, static_cast<std::size_t>(detail::peak),
+                      kept.kept, kept.peak_without};
 }
 
 }  // namespace velk::bench

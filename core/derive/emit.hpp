@@ -2,57 +2,58 @@
 // the pieces the single-lifetime and manual-covariance forms share.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "derive/structure.hpp"
-#include "syntax/syntax.hpp"
 #include "token/token.hpp"
 
 namespace velk {
 
-// What the analysis prepares for every emitter.
+// What the analysis prepares for every emitter, printed: the emitters only
+// interpolate these.
 struct ImplInputs {
     Ident name;  // the declared type's identifier, with its declaration span
     // The type and const parameters in declaration order, defaults removed.
-    std::vector<GenericParam> type_params;
+    std::vector<syntax::TokenBuffer> type_params;
     // Their identifiers, same order.
     std::vector<Ident> type_param_names;
+    // The names of the type parameters alone (no const parameters).
+    std::vector<std::string> type_names;
     // `T: 'static` for each type parameter (none for const parameters).
-    std::vector<WherePredicate> static_bounds;
+    std::vector<syntax::TokenBuffer> static_bounds;
     // The declaration's where clause, its declared lifetime taken at `'static`.
-    std::vector<WherePredicate> where_predicates;
+    std::vector<syntax::TokenBuffer> where_predicates;
     // `transform_mut`'s closure type parameter: `F`, unless the declaration
     // already names a parameter `F`.
     Ident closure_param;
 };
 
 // No lifetime parameter: the type is its own `Output`.
-[[nodiscard]] TokenStream emit_lifetime_free(const ImplInputs& inputs);
+[[nodiscard]] syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs);
 // One lifetime parameter; the compiler's variance check proves covariance.
-[[nodiscard]] TokenStream emit_single_lifetime(const ImplInputs& inputs);
+[[nodiscard]] syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs);
 // One lifetime parameter and the manual-covariance marker: field by field.
-[[nodiscard]] TokenStream emit_manual(const ImplInputs& inputs, Structure structure);
+[[nodiscard]] syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure);
 
 // Shared by the single-lifetime and manual-covariance forms.
 namespace single_lifetime {
 
 // `unsafe impl<'a, P..> velk::Velkable<'a> for Name<'static, N..>`
-[[nodiscard]] TokenStream impl_head(const ImplInputs& inputs);
+[[nodiscard]] syntax::TokenBuffer impl_head(const ImplInputs& inputs);
 // `type Output = Name<'a, N..>;`
-[[nodiscard]] TokenStream output_type(const ImplInputs& inputs);
+[[nodiscard]] syntax::TokenBuffer output_type(const ImplInputs& inputs);
 // `make` and `transform_mut`, both by reinterpretation.
-[[nodiscard]] TokenStream make_and_transform_mut(const ImplInputs& inputs);
+[[nodiscard]] syntax::TokenBuffer make_and_transform_mut(const ImplInputs& inputs);
 
 }  // namespace single_lifetime
 
-// The interpolation lists, as the templates repeat them.
-[[nodiscard]] std::vector<TokenStream> printed_type_params(const ImplInputs& inputs);
-[[nodiscard]] std::vector<TokenStream> printed_type_param_names(const ImplInputs& inputs);
-[[nodiscard]] std::vector<TokenStream> printed_predicates(const std::vector<WherePredicate>& list);
+// The names as the templates repeat them: one stream per identifier.
+[[nodiscard]] std::vector<syntax::TokenBuffer> printed_type_param_names(const ImplInputs& inputs);
 
-// A predicate composed as tokens, read back by the syntax library. A failure
-// is a fault of the derive itself and ends it with DerivePanic carrying the
-// parse message.
-[[nodiscard]] WherePredicate parse_composed_predicate(const TokenStream& tokens);
+// A predicate composed as tokens, read back by the syntax layer and printed.
+// A failure is a fault of the derive itself and ends it with DerivePanic
+// carrying the parse message.
+[[nodiscard]] syntax::TokenBuffer parse_composed_predicate(const syntax::TokenBuffer& tokens);
 
 }  // namespace velk

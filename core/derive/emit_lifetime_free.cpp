@@ -3,7 +3,7 @@
 
 namespace velk {
 
-TokenStream emit_lifetime_free(const ImplInputs& inputs) {
+syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
     return quote(R"(
         unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<#(#type_param_names),*>
         where #(#static_bounds,)* #(#where_predicates,)* Self: Sized {
@@ -27,11 +27,11 @@ TokenStream emit_lifetime_free(const ImplInputs& inputs) {
             }
         }
     )",
-                 {{"type_params", printed_type_params(inputs)},
+                 {{"type_params", inputs.type_params},
                   {"name", inputs.name},
                   {"type_param_names", printed_type_param_names(inputs)},
-                  {"static_bounds", printed_predicates(inputs.static_bounds)},
-                  {"where_predicates", printed_predicates(inputs.where_predicates)},
+                  {"static_bounds", inputs.static_bounds},
+                  {"where_predicates", inputs.where_predicates},
                   {"F", inputs.closure_param}});
 }
 

@@ -5,21 +5,21 @@ namespace velk {
 
 namespace single_lifetime {
 
-TokenStream impl_head(const ImplInputs& inputs) {
+syntax::TokenBuffer impl_head(const ImplInputs& inputs) {
     return quote(
         "unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<'static, "
         "#(#type_param_names),*>",
-        {{"type_params", printed_type_params(inputs)},
+        {{"type_params", inputs.type_params},
          {"name", inputs.name},
          {"type_param_names", printed_type_param_names(inputs)}});
 }
 
-TokenStream output_type(const ImplInputs& inputs) {
+syntax::TokenBuffer output_type(const ImplInputs& inputs) {
     return quote("type Output = #name<'a, #(#type_param_names),*>;",
                  {{"name", inputs.name}, {"type_param_names", printed_type_param_names(inputs)}});
 }
 
-TokenStream make_and_transform_mut(const ImplInputs& inputs) {
+syntax::TokenBuffer make_and_transform_mut(const ImplInputs& inputs) {
     return quote(R"(
         #[inline]
         unsafe fn make(this: Self::Output) -> Self {
@@ -43,7 +43,7 @@ TokenStream make_and_transform_mut(const ImplInputs& inputs) {
 
 }  // namespace single_lifetime
 
-TokenStream emit_single_lifetime(const ImplInputs& inputs) {
+syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
     return quote(R"(
         #head
         where #(#static_bounds,)* #(#where_predicates,)* {
@@ -60,8 +60,8 @@ TokenStream emit_single_lifetime(const ImplInputs& inputs) {
         }
     )",
                  {{"head", single_lifetime::impl_head(inputs)},
-                  {"static_bounds", printed_predicates(inputs.static_bounds)},
-                  {"where_predicates", printed_predicates(inputs.where_predicates)},
+                  {"static_bounds", inputs.static_bounds},
+                  {"where_predicates", inputs.where_predicates},
                   {"output_type", single_lifetime::output_type(inputs)},
                   {"make_and_transform_mut", single_lifetime::make_and_transform_mut(inputs)}});
 }

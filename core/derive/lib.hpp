@@ -7,16 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "syntax/views.hpp"
 #include "token/token.hpp"
 
 namespace velk {
 
-struct Attribute;
-struct DeriveInput;
-struct Generics;
 struct ImplInputs;
-struct Lifetime;
-struct Type;
 
 // The derive gives up with a panic message (the compiler reports the derive as
 // failed). Only the bridge turns this into a Rust panic.
@@ -24,34 +20,60 @@ struct DerivePanic : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A parsed declaration: its tokens and the flat tree over them.
+using Declaration = syntax::Syntax;
+
 // The derive function: the token stream of one struct, enum or union
 // declaration in, the implementation (or compile-error invocations) out.
 // Throws DerivePanic for the one abnormal end; any other exception is a bug.
 [[nodiscard]] TokenStream velkable_derive(const TokenStream& input);
+// The same for tokens already flat, as the bridge hands them over, with the
+// output flat too.
+[[nodiscard]] syntax::TokenBuffer velkable_derive(syntax::TokenBuffer input);
 
 // The implementation for a parsed declaration, or the compile error for a type
 // with more than one lifetime parameter. Throws DerivePanic for a union that
 // carries the manual-covariance marker.
-[[nodiscard]] TokenStream velkable_derive_impl(const DeriveInput& input);
+[[nodiscard]] syntax::TokenBuffer velkable_derive_impl(const Declaration& input);
 
 // The analysis, step by step.
 
-// {name}, {type_params}, {type_param_names}, {static_bounds} and the name of
-// `transform_mut`'s closure type parameter.
-[[nodiscard]] ImplInputs prepare_impl_inputs(const DeriveInput& input);
-[[nodiscard]] std::size_t count_lifetime_params(const Generics& generics);
+// {name}, {type_params}, {type_param_names}, {static_bounds}, the carried
+// where clause and the name of `transform_mut`'s closure type parameter.
+[[nodiscard]] ImplInputs prepare_impl_inputs(const Declaration& input);
+[[nodiscard]] std::size_t count_lifetime_params(const Declaration& input);
 // `#[any_path(prove_covariance_manually)]`, in any delimiters, and nothing else.
-[[nodiscard]] bool is_manual_covariance_marker(const Attribute& attr);
+[[nodiscard]] bool is_manual_covariance_marker(const Declaration& input,
+                                               syntax::NodeIndex attribute);
 // Where the multiple-lifetimes error points: the `<` joined to the `>`.
-[[nodiscard]] Span generic_params_span(const Generics& generics);
+[[nodiscard]] Span generic_params_span(const Declaration& input);
 
-// Lifetimes the manual strategy writes, on the call site.
+// A lifetime the manual strategy writes: its name without the apostrophe,
+// and the call-site span its two tokens carry.
+struct Lifetime {
+    std::string name;
+};
+
 [[nodiscard]] Lifetime static_lt();
 // `text` is an apostrophe followed by an identifier, such as "'a".
 [[nodiscard]] Lifetime custom_lt(std::string_view text);
 
-// A copy of `ty` with every lifetime replaced by `lifetime`, except those that
-// a `for<...>` binder inside `ty` declares, which stay the type's own.
-[[nodiscard]] Type replace_lifetime(const Type& ty, Lifetime lifetime);
+// A type of a parse, read in place.
+using TypeView = syntax::View;
+
+// The tokens of `ty` with every lifetime replaced by `lifetime`, except those
+// that a `for<...>` binder inside `ty` declares, which stay the type's own.
+[[nodiscard]] syntax::TokenBuffer replace_lifetime(const TypeView& ty, const Lifetime& lifetime);
+
+// What `replace_lifetime` runs: the replacement, and the walk that finds the
+// lifetimes it replaces. `only` limits it to the lifetimes of that name.
+struct ReplaceLifetime {
+    Lifetime replacement;
+    std::string only;
+
+    // The tokens of [node's first token, end) with the lifetimes replaced.
+    [[nodiscard]] syntax::TokenBuffer fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                           syntax::TokenIndex end) const;
+};
 
 }  // namespace velk

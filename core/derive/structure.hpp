@@ -6,10 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-#include "syntax/syntax.hpp"
+#include "syntax/views.hpp"
 #include "token/error.hpp"
 #include "token/token.hpp"
 
@@ -20,46 +19,47 @@ namespace velk {
 enum class BindStyle : std::uint8_t { Move, Ref, RefMut };
 
 struct BindingInfo {
-    // The declared field, in the derive input the structure was made from:
-    // the input outlives the structure, and a field is read, never changed.
-    std::reference_wrapper<const Field> field;
+    // The declared field, in the declaration the structure was made from:
+    // the declaration outlives the structure, and a field is read, never changed.
+    syntax::FieldView field;
     std::size_t index;  // the field's position in its variant, from 0
     // `__binding_{index}`: resolves at the call site, reports at the field.
     Ident binding;
     BindStyle style = BindStyle::Move;
 
     // The binding as a pattern writes it, with `ref` / `ref mut` for its style.
-    [[nodiscard]] TokenStream pattern() const;
+    [[nodiscard]] syntax::TokenBuffer pattern() const;
 };
 
-enum class FieldsKind : std::uint8_t { Named, Unnamed, Unit };
+using syntax::FieldsKind;
 
 struct VariantInfo {
-    TokenStream path;  // `Name` for a struct, `Name::Variant` for an enum variant
+    syntax::TokenBuffer path;  // `Name` for a struct, `Name::Variant` for an enum variant
     FieldsKind kind = FieldsKind::Unit;
     std::vector<BindingInfo> bindings;
 
     // `path { field: binding, ... }`, `path(binding, ...)` or `path`.
-    [[nodiscard]] TokenStream pat() const;
+    [[nodiscard]] syntax::TokenBuffer pat() const;
 
     // The same shape with a value per field: `value_of(field, index)` gives it.
     template <class ValueOf>
-    [[nodiscard]] TokenStream construct(ValueOf&& value_of) const {
-        std::vector<TokenStream> values;
+    [[nodiscard]] syntax::TokenBuffer construct(ValueOf&& value_of) const {
+        std::vector<syntax::TokenBuffer> values;
         values.reserve(bindings.size());
-        for (const BindingInfo& b : bindings) values.push_back(value_of(b.field.get(), b.index));
+        for (const BindingInfo& b : bindings) values.push_back(value_of(b.field, b.index));
         return construct_from(values);
     }
 
-    [[nodiscard]] TokenStream construct_from(const std::vector<TokenStream>& values) const;
+    [[nodiscard]] syntax::TokenBuffer construct_from(
+        const std::vector<syntax::TokenBuffer>& values) const;
 };
 
 class Structure {
   public:
     // Fails for a union: its fields cannot be matched on safely. The
     // structure refers to the input's fields, so the input must outlive it.
-    [[nodiscard]] static Result<Structure> try_new(const DeriveInput& input);
-    static Result<Structure> try_new(DeriveInput&&) = delete;
+    [[nodiscard]] static Result<Structure> try_new(const syntax::Syntax& input);
+    static Result<Structure> try_new(syntax::Syntax&&) = delete;
 
     void bind_with(BindStyle style);
 
@@ -67,8 +67,8 @@ class Structure {
 
     // One arm `pattern => { body_of(variant) }` per variant, in declaration order.
     template <class BodyOf>
-    [[nodiscard]] TokenStream each_variant(BodyOf&& body_of) const {
-        TokenStream arms;
+    [[nodiscard]] syntax::TokenBuffer each_variant(BodyOf&& body_of) const {
+        syntax::TokenBuffer arms;
         for (const VariantInfo& v : variants_) arms.append(match_arm(v.pat(), body_of(v)));
         return arms;
     }
@@ -76,18 +76,19 @@ class Structure {
     // One arm per variant whose body holds a brace group `{ each_of(binding) }`
     // for every binding, in field order.
     template <class EachOf>
-    [[nodiscard]] TokenStream each(EachOf&& each_of) const {
-        TokenStream arms;
+    [[nodiscard]] syntax::TokenBuffer each(EachOf&& each_of) const {
+        syntax::TokenBuffer arms;
         for (const VariantInfo& v : variants_) {
-            TokenStream body;
+            syntax::TokenBuffer body;
             for (const BindingInfo& b : v.bindings) body.append(braced(each_of(b)));
             arms.append(match_arm(v.pat(), std::move(body)));
         }
         return arms;
     }
 
-    [[nodiscard]] static TokenStream match_arm(TokenStream pattern, TokenStream body);
-    [[nodiscard]] static TokenStream braced(TokenStream body);
+    [[nodiscard]] static syntax::TokenBuffer match_arm(syntax::TokenBuffer pattern,
+                                                       syntax::TokenBuffer body);
+    [[nodiscard]] static syntax::TokenBuffer braced(syntax::TokenBuffer body);
 
   private:
     std::vector<VariantInfo> variants_;

@@ -12,6 +12,7 @@
 #include "derive/lib.hpp"
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk::ffi_detail {
 
@@ -172,6 +173,42 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
     return root;
 }
 
+// The tokens of a validated array, flat as they came: the derive reads them
+// in place of a tree of streams. Origins count the leaves, as read_leaf's do.
+[[nodiscard]] syntax::TokenBuffer build_buffer(const VelkToken* tokens, std::size_t count) {
+    syntax::TokenBuffer out;
+    std::size_t text_bytes = 0;
+    for (std::size_t k = 0; k < count; ++k) text_bytes += tokens[k].text_len;
+    out.reserve(count, text_bytes);
+    std::vector<syntax::TokenIndex> open;
+    std::uint32_t next_origin = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const VelkToken& token = tokens[k];
+        const std::uint32_t span = out.add_span(Span::compiler(token.span));
+        const std::string_view text(token.text, token.text_len);
+        switch (token.kind) {
+            case VELK_GROUP:
+                open.push_back(out.open_group(static_cast<Delimiter>(token.delimiter), span));
+                break;
+            case VELK_GROUP_END:
+                out.close_group(open.back());
+                open.pop_back();
+                break;
+            case VELK_IDENT:
+                out.push_ident(text, span, next_origin++);
+                break;
+            case VELK_LITERAL:
+                out.push_literal(text, span, next_origin++);
+                break;
+            default:
+                out.push_punct(text[0],
+                               token.spacing == VELK_JOINT ? Spacing::Joint : Spacing::Alone, span,
+                               next_origin++);
+        }
+    }
+    return out;
+}
+
 void set_span(VelkToken& out, const Span& span) {
     if (span.origin == Span::Origin::Compiler) {
         out.span_kind = span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT;
@@ -228,6 +265,41 @@ class Flattener {
 public:
     explicit Flattener(OwnedOutput& out) : out_(out) {}
 
+    // The derive's own output, flat already: one entry per token.
+    void flatten(const syntax::TokenBuffer& tokens) {
+        std::size_t text_bytes = 0;
+        for (syntax::TokenIndex k = 0; k < tokens.size(); ++k) text_bytes += tokens.text(k).size();
+        out_.token_storage.reserve(tokens.size());
+        out_.arena.reserve(text_bytes);
+        for (syntax::TokenIndex k = 0; k < tokens.size(); ++k) {
+            const syntax::Token& t = tokens[k];
+            switch (t.kind) {
+                case syntax::TokenKind::Open: {
+                    VelkToken token = blank(VELK_GROUP);
+                    token.delimiter = static_cast<std::uint8_t>(t.delimiter);
+                    set_span(token, tokens.span(k));
+                    out_.token_storage.push_back(token);
+                    break;
+                }
+                case syntax::TokenKind::Close:
+                    push_group_end();
+                    break;
+                default: {
+                    VelkToken token = blank(VELK_IDENT);
+                    if (t.kind == syntax::TokenKind::Punct) {
+                        token.kind = VELK_PUNCT;
+                        token.spacing = t.spacing == Spacing::Joint ? VELK_JOINT : VELK_ALONE;
+                    } else if (t.kind == syntax::TokenKind::Literal) {
+                        token.kind = VELK_LITERAL;
+                    }
+                    token.origin = t.link;
+                    set_span(token, tokens.span(k));
+                    push_text(token, tokens.text(k));
+                }
+            }
+        }
+    }
+
     void flatten(const TokenStream& stream) {
         std::size_t entries = 0;
         std::size_t text_bytes = 0;
@@ -268,7 +340,10 @@ private:
             token.origin = tree.literal()->origin;
         }
         set_span(token, tree.span());
-        const std::string_view text = leaf_text(tree);
+        push_text(token, leaf_text(tree));
+    }
+
+    void push_text(VelkToken& token, std::string_view text) {
         token.text_len = text_length(text.size());
         // The arena was reserved in full, so it never moves under `text`.
         token.text = text.empty() ? nullptr : out_.arena.data() + out_.arena.size();
@@ -291,20 +366,28 @@ struct Failure {
     std::string message;
 };
 
-using Outcome = std::variant<TokenStream, Failure>;
+using Outcome = std::variant<TokenStream, syntax::TokenBuffer, Failure>;
 
-[[nodiscard]] Outcome read_and_derive(ffi::DeriveFn derive, const VelkToken* tokens,
-                                      std::size_t count) {
-    ffi::ReadResult input = ffi::read_tokens(tokens, count);
-    if (const auto* invalid = std::get_if<ffi::InvalidTokens>(&input)) {
+// The array's faults, or nothing when it may be read.
+[[nodiscard]] std::optional<Outcome> refusal(const VelkToken* tokens, std::size_t count) {
+    std::optional<ffi::ReadResult> fault = find_fault(tokens, count);
+    if (!fault) return std::nullopt;
+    if (const auto* invalid = std::get_if<ffi::InvalidTokens>(&*fault)) {
         return Failure{VELK_INTERNAL_ERROR, "invalid input from the bridge: " + invalid->message};
     }
-    if (const auto* deep = std::get_if<ffi::NestingTooDeep>(&input)) {
-        return to_compile_error(SpannedError::at(
-            deep->group_span, "token nesting exceeds the limit of " +
-                                  std::to_string(kMaxGroupDepth) + " levels"));
-    }
-    return derive(std::get<TokenStream>(input));
+    const auto& deep = std::get<ffi::NestingTooDeep>(*fault);
+    return to_compile_error(SpannedError::at(
+        deep.group_span,
+        "token nesting exceeds the limit of " + std::to_string(kMaxGroupDepth) + " levels"));
+}
+
+// With a derive given (tools, tests): the input as a stream for it; without
+// one, the derive itself on the input's flat tokens.
+[[nodiscard]] Outcome read_and_derive(ffi::DeriveFn derive, const VelkToken* tokens,
+                                      std::size_t count) {
+    if (std::optional<Outcome> refused = refusal(tokens, count)) return std::move(*refused);
+    if (derive == nullptr) return velkable_derive(build_buffer(tokens, count));
+    return derive(build_stream(tokens, count));
 }
 
 // Every exception becomes an outcome here; only a failure to allocate while
@@ -332,7 +415,11 @@ using Outcome = std::variant<TokenStream, Failure>;
         out->message_len = out->message_storage.size();
         return out;
     }
-    Flattener(*out).flatten(std::get<TokenStream>(outcome));
+    if (const auto* tokens = std::get_if<syntax::TokenBuffer>(&outcome)) {
+        Flattener(*out).flatten(*tokens);
+    } else {
+        Flattener(*out).flatten(std::get<TokenStream>(outcome));
+    }
     out->status = VELK_OK;
     out->tokens = out->token_storage.empty() ? nullptr : out->token_storage.data();
     out->token_count = out->token_storage.size();
@@ -364,7 +451,7 @@ VelkOutput* out_of_memory_output() noexcept { return &ffi_detail::out_of_memory;
 }  // namespace velk::ffi
 
 extern "C" VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count) noexcept {
-    return velk::ffi::expand_with(&velk::velkable_derive, tokens, count);
+    return velk::ffi::expand_with(nullptr, tokens, count);
 }
 
 extern "C" void velk_output_free(VelkOutput* output) noexcept {

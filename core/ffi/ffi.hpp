@@ -31,7 +31,8 @@ using ReadResult = std::variant<TokenStream, InvalidTokens, NestingTooDeep>;
 using DeriveFn = TokenStream (*)(const TokenStream& input);
 
 // velk_derive_expand with `derive` in place of velk::velkable_derive, so that
-// every outcome (panic, internal error, out of memory) can be provoked.
+// every outcome (panic, internal error, out of memory) can be provoked. A
+// null `derive` is the derive itself, reading the array's tokens flat.
 [[nodiscard]] VelkOutput* expand_with(DeriveFn derive, const VelkToken* tokens,
                                       std::size_t count) noexcept;
 

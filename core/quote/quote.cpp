@@ -1,8 +1,8 @@
 #include "quote/quote.hpp"
 
 #include <array>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -163,72 +163,11 @@ class PlainTemplateReader {
     return std::get<TokenStream>(std::move(lexed));
 }
 
-// Which values the expansion may move instead of copy: a single value written
-// once and outside any repetition (inside one it is written every round), or a
-// list written once inside one (each round takes its own item).
-class WrittenOnce {
-  public:
-    explicit WrittenOnce(const TokenStream& tmpl) { count(tmpl, false); }
-
-    [[nodiscard]] bool single(std::string_view name) const {
-        const Count* c = find(name);
-        return c != nullptr && c->outside == 1 && c->inside == 0;
-    }
-    [[nodiscard]] bool list(std::string_view name) const {
-        const Count* c = find(name);
-        return c != nullptr && c->outside == 0 && c->inside == 1;
-    }
-
-  private:
-    struct Count {
-        std::string name;
-        int outside = 0;
-        int inside = 0;
-    };
-
-    void count(const TokenStream& body, bool in_repetition) {
-        const std::vector<TokenTree>& trees = body.trees;
-        for (std::size_t at = 0; at < trees.size(); ++at) {
-            if (starts_interpolation(trees, at)) {
-                ++at;
-                if (const Ident* name = trees[at].ident()) {
-                    note(name->text, in_repetition);
-                } else {
-                    count(trees[at].group()->stream, true);
-                }
-            } else if (const Group* g = trees[at].group()) {
-                count(g->stream, in_repetition);
-            }
-        }
-    }
-
-    [[nodiscard]] const Count* find(std::string_view name) const {
-        for (const Count& c : counts_) {
-            if (c.name == name) return &c;
-        }
-        return nullptr;
-    }
-
-    void note(const std::string& name, bool in_repetition) {
-        for (Count& c : counts_) {
-            if (c.name == name) {
-                ++(in_repetition ? c.inside : c.outside);
-                return;
-            }
-        }
-        counts_.push_back(Count{name, in_repetition ? 0 : 1, in_repetition ? 1 : 0});
-    }
-
-    std::vector<Count> counts_;
-};
-
 // A template read once, as every later call with the same text reuses it.
 struct CompiledTemplate {
-    explicit CompiledTemplate(std::string_view tmpl)
-        : tokens(read_template(tmpl)), written_once(tokens) {}
+    explicit CompiledTemplate(std::string_view tmpl) : tokens(read_template(tmpl)) {}
 
     TokenStream tokens;
-    WrittenOnce written_once;
 };
 
 struct TemplateTextHash {
@@ -287,12 +226,12 @@ class PunctRun {
   public:
     void add(char ch) { chars_ += ch; }
 
-    void flush_into(TokenStream& out) {
+    void flush_into(syntax::TokenBuffer& out) {
         for (std::size_t at = 0; at < chars_.size();) {
             const std::size_t length = operator_length_at(chars_, at);
             for (std::size_t k = 0; k < length; ++k) {
                 const Spacing spacing = k + 1 < length ? Spacing::Joint : Spacing::Alone;
-                out.push(Punct{chars_[at + k], spacing, Span::call_site()});
+                out.push_punct(chars_[at + k], spacing, 0, kNoOrigin);
             }
             at += length;
         }
@@ -305,22 +244,22 @@ class PunctRun {
 
 class Expander {
   public:
-    Expander(std::initializer_list<QuoteArg> args, const WrittenOnce& written_once)
-        : args_(args), written_once_(written_once) {}
+    explicit Expander(std::initializer_list<QuoteArg> args) : args_(args) {}
 
     // `item` is the index into the list values while inside a repetition.
-    void expand(const TokenStream& tmpl, TokenStream& out, std::optional<std::size_t> item) const;
+    void expand(const TokenStream& tmpl, syntax::TokenBuffer& out,
+                std::optional<std::size_t> item) const;
 
   private:
     [[nodiscard]] const QuoteValue& lookup(std::string_view name) const;
-    void interpolate(const Ident& name, TokenStream& out, std::optional<std::size_t> item) const;
-    void repeat(const Repetition& rep, TokenStream& out) const;
+    void interpolate(const Ident& name, syntax::TokenBuffer& out,
+                     std::optional<std::size_t> item) const;
+    void repeat(const Repetition& rep, syntax::TokenBuffer& out) const;
     void collect_lists(const TokenStream& body,
                        std::vector<std::pair<std::string_view, std::size_t>>& lists) const;
     [[nodiscard]] static bool continues_run(const std::vector<TokenTree>& trees, std::size_t at);
 
     std::initializer_list<QuoteArg> args_;
-    const WrittenOnce& written_once_;
 };
 
 const QuoteValue& Expander::lookup(std::string_view name) const {
@@ -336,10 +275,9 @@ bool Expander::continues_run(const std::vector<TokenTree>& trees, std::size_t at
            !starts_interpolation(trees, at);
 }
 
-void Expander::expand(const TokenStream& tmpl, TokenStream& out,
+void Expander::expand(const TokenStream& tmpl, syntax::TokenBuffer& out,
                       std::optional<std::size_t> item) const {
     const std::vector<TokenTree>& trees = tmpl.trees;
-    if (out.empty()) out.trees.reserve(trees.size());
     PunctRun run;
     for (std::size_t at = 0; at < trees.size();) {
         if (starts_interpolation(trees, at)) {
@@ -356,44 +294,35 @@ void Expander::expand(const TokenStream& tmpl, TokenStream& out,
         const TokenTree& tree = trees[at];
         if (const Punct* p = tree.punct()) {
             if (p->ch == '\'') {
-                out.push(Punct{'\'', Spacing::Joint, Span::call_site()});
+                out.push_punct('\'', Spacing::Joint, 0, kNoOrigin);
             } else {
                 run.add(p->ch);
                 if (p->spacing == Spacing::Alone || !continues_run(trees, at + 1))
                     run.flush_into(out);
             }
         } else if (const Ident* i = tree.ident()) {
-            out.push(Ident(i->text, Span::call_site()));
+            out.push_ident(i->text, 0, kNoOrigin);
         } else if (const Literal* l = tree.literal()) {
-            out.push(Literal{l->text, Span::call_site()});
+            out.push_literal(l->text, 0, kNoOrigin);
         } else {
             const Group& g = *tree.group();
-            Group made{g.delimiter, {}, Span::call_site()};
-            expand(g.stream, made.stream, item);
-            out.push(std::move(made));
+            const syntax::TokenIndex open = out.open_group(g.delimiter, 0);
+            expand(g.stream, out, item);
+            out.close_group(open);
         }
         ++at;
     }
 }
 
-void Expander::interpolate(const Ident& name, TokenStream& out,
+void Expander::interpolate(const Ident& name, syntax::TokenBuffer& out,
                            std::optional<std::size_t> item) const {
     const QuoteValue& value = lookup(name.text);
-    if (const TokenStream* single = value.single()) {
-        if (TokenStream* owned = written_once_.single(name.text) ? value.owned_single() : nullptr) {
-            out.append(std::move(*owned));
-        } else {
-            out.append(*single);
-        }
+    if (const syntax::TokenBuffer* single = value.single()) {
+        out.append(*single);
         return;
     }
     if (!item) template_error("list variable `#" + name.text + "` used outside `#( ... )*`");
-    if (std::vector<TokenStream>* owned =
-            written_once_.list(name.text) ? value.owned_list() : nullptr) {
-        out.append(std::move((*owned)[*item]));
-    } else {
-        out.append((*value.list())[*item]);
-    }
+    out.append((*value.list())[*item]);
 }
 
 // Lists named anywhere inside the body, nested groups included.
@@ -404,7 +333,7 @@ void Expander::collect_lists(const TokenStream& body,
         if (starts_interpolation(trees, at)) {
             const Ident* name = trees[at + 1].ident();
             if (name == nullptr) template_error("repetitions inside repetitions are not supported");
-            const std::vector<TokenStream>* list = lookup(name->text).list();
+            const std::vector<syntax::TokenBuffer>* list = lookup(name->text).list();
             if (list != nullptr) lists.emplace_back(name->text, list->size());
         } else if (const Group* g = trees[at].group()) {
             collect_lists(g->stream, lists);
@@ -412,7 +341,7 @@ void Expander::collect_lists(const TokenStream& body,
     }
 }
 
-void Expander::repeat(const Repetition& rep, TokenStream& out) const {
+void Expander::repeat(const Repetition& rep, syntax::TokenBuffer& out) const {
     std::vector<std::pair<std::string_view, std::size_t>> lists;
     collect_lists(*rep.body, lists);
     if (lists.empty()) template_error("`#( ... )*` names no list variable to repeat over");
@@ -425,8 +354,7 @@ void Expander::repeat(const Repetition& rep, TokenStream& out) const {
         }
     }
     for (std::size_t item = 0; item < lists.front().second; ++item) {
-        if (item > 0 && rep.separator)
-            out.push(Punct{*rep.separator, Spacing::Alone, Span::call_site()});
+        if (item > 0 && rep.separator) out.push_punct(*rep.separator, Spacing::Alone, 0, kNoOrigin);
         expand(*rep.body, out, item);
     }
 }
@@ -435,30 +363,38 @@ void Expander::repeat(const Repetition& rep, TokenStream& out) const {
 
 namespace velk {
 
-QuoteValue::QuoteValue(const Ident& ident) : value(TokenStream{{TokenTree(ident)}}) {}
-
-const TokenStream* QuoteValue::single() const {
-    if (const auto* borrowed = std::get_if<const TokenStream*>(&value)) return *borrowed;
-    return std::get_if<TokenStream>(&value);
+QuoteValue::QuoteValue(const Ident& ident) {
+    syntax::TokenBuffer one;
+    one.push_ident(ident.text, one.add_span(ident.span), ident.origin);
+    value = std::move(one);
 }
 
-const std::vector<TokenStream>* QuoteValue::list() const {
-    if (const auto* borrowed = std::get_if<const std::vector<TokenStream>*>(&value))
+QuoteValue::QuoteValue(const TokenStream& tree) : value(syntax::flatten(tree)) {}
+
+QuoteValue::QuoteValue(const std::vector<TokenStream>& trees) {
+    std::vector<syntax::TokenBuffer> flat;
+    flat.reserve(trees.size());
+    for (const TokenStream& tree : trees) flat.push_back(syntax::flatten(tree));
+    value = std::move(flat);
+}
+
+const syntax::TokenBuffer* QuoteValue::single() const {
+    if (const auto* borrowed = std::get_if<const syntax::TokenBuffer*>(&value)) return *borrowed;
+    return std::get_if<syntax::TokenBuffer>(&value);
+}
+
+const std::vector<syntax::TokenBuffer>* QuoteValue::list() const {
+    if (const auto* borrowed = std::get_if<const std::vector<syntax::TokenBuffer>*>(&value)) {
         return *borrowed;
-    return std::get_if<std::vector<TokenStream>>(&value);
+    }
+    return std::get_if<std::vector<syntax::TokenBuffer>>(&value);
 }
 
-TokenStream* QuoteValue::owned_single() const { return std::get_if<TokenStream>(&value); }
-
-std::vector<TokenStream>* QuoteValue::owned_list() const {
-    return std::get_if<std::vector<TokenStream>>(&value);
-}
-
-TokenStream quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+syntax::TokenBuffer quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
     thread_local quote_detail::TemplateCache cache;
     const quote_detail::CompiledTemplate& compiled = cache.get(tmpl);
-    TokenStream out;
-    quote_detail::Expander(args, compiled.written_once).expand(compiled.tokens, out, std::nullopt);
+    syntax::TokenBuffer out;
+    quote_detail::Expander(args).expand(compiled.tokens, out, std::nullopt);
     return out;
 }
 

@@ -23,32 +23,31 @@
 #include <vector>
 
 #include "token/token.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk {
 
-// A value to interpolate: one token stream, or a list of them for repetitions.
+// A value to interpolate: one token list, or a list of them for repetitions.
 // A value named as an lvalue is read in place instead of copied: the braced
-// argument list of a quote() call lives until the call returns. A temporary is
-// held here and moved into the output when the template writes it only once;
-// the argument list is const, hence `mutable`.
+// argument list of a quote() call lives until the call returns.
 struct QuoteValue {
-    mutable std::variant<const TokenStream*, TokenStream, const std::vector<TokenStream>*,
-                         std::vector<TokenStream>>
+    std::variant<const syntax::TokenBuffer*, syntax::TokenBuffer,
+                 const std::vector<syntax::TokenBuffer>*, std::vector<syntax::TokenBuffer>>
         value;
 
-    QuoteValue(const TokenStream& s) : value(&s) {}
-    QuoteValue(TokenStream&& s) : value(std::move(s)) {}
-    QuoteValue(const std::vector<TokenStream>& list) : value(&list) {}
-    QuoteValue(std::vector<TokenStream>&& list) : value(std::move(list)) {}
+    QuoteValue(const syntax::TokenBuffer& s) : value(&s) {}
+    QuoteValue(syntax::TokenBuffer&& s) : value(std::move(s)) {}
+    QuoteValue(const std::vector<syntax::TokenBuffer>& list) : value(&list) {}
+    QuoteValue(std::vector<syntax::TokenBuffer>&& list) : value(std::move(list)) {}
     QuoteValue(const Ident& ident);
+    // Token trees (the lexer's, or a test's) are taken flat.
+    QuoteValue(const TokenStream& tree);
+    QuoteValue(const std::vector<TokenStream>& trees);
 
-    // The stream of a single value, or null for a list.
-    [[nodiscard]] const TokenStream* single() const;
+    // The tokens of a single value, or null for a list.
+    [[nodiscard]] const syntax::TokenBuffer* single() const;
     // The items of a list value, or null for a single one.
-    [[nodiscard]] const std::vector<TokenStream>* list() const;
-    // The value when it is held here rather than borrowed, or null.
-    [[nodiscard]] TokenStream* owned_single() const;
-    [[nodiscard]] std::vector<TokenStream>* owned_list() const;
+    [[nodiscard]] const std::vector<syntax::TokenBuffer>* list() const;
 };
 
 struct QuoteArg {
@@ -58,6 +57,7 @@ struct QuoteArg {
 
 // Builds the template's tokens. A malformed template or an unknown variable is
 // a bug in the caller and throws std::logic_error.
-[[nodiscard]] TokenStream quote(std::string_view tmpl, std::initializer_list<QuoteArg> args = {});
+[[nodiscard]] syntax::TokenBuffer quote(std::string_view tmpl,
+                                        std::initializer_list<QuoteArg> args = {});
 
 }  // namespace velk

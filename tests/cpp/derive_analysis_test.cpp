@@ -12,11 +12,12 @@
 #include "derive/emit.hpp"
 #include "derive/lib.hpp"
 #include "derive/visitor.hpp"
+#include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
+#include "syntax/views.hpp"
 #include "token/dump.hpp"
 #include "token/error.hpp"
-#include "lex_or_fail.hpp"
 
 namespace {
 
@@ -24,28 +25,41 @@ using namespace velk;
 
 using velk_test::lex_or_fail;
 
-DeriveInput declaration(std::string_view text) {
-    Result<DeriveInput> input = parse_derive_input(lex_or_fail(text));
+// A text that does not parse fails the test that wrote it, which goes on
+// with a stand-in.
+Declaration declaration(std::string_view text) {
+    Result<Declaration> input = syntax::parse_declaration(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&input)) {
         ADD_FAILURE() << "cannot parse `" << text << "`: " << error->messages.front().text;
-        return {};
+        return std::get<Declaration>(syntax::parse_declaration(lex_or_fail("struct Invalid;")));
     }
-    return std::get<DeriveInput>(std::move(input));
+    return std::get<Declaration>(std::move(input));
 }
 
-Type type(std::string_view text) {
-    Result<Type> ty = parse_type(lex_or_fail(text));
+syntax::Syntax type(std::string_view text) {
+    Result<syntax::Syntax> ty = syntax::parse_type(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&ty)) {
         ADD_FAILURE() << "cannot parse type `" << text << "`: " << error->messages.front().text;
-        return {};
+        return std::get<syntax::Syntax>(syntax::parse_type(lex_or_fail("Invalid")));
     }
-    return std::get<Type>(std::move(ty));
+    return std::get<syntax::Syntax>(std::move(ty));
 }
 
-std::string joined(const std::vector<TokenStream>& items) {
+TypeView view(const syntax::Syntax& ty) {
+    return TypeView(ty, ty.root);
+}
+
+std::string joined(const std::vector<syntax::TokenBuffer>& items) {
     std::string out;
-    for (const TokenStream& item : items) out += (out.empty() ? "" : " | ") + to_string(item);
+    for (const syntax::TokenBuffer& item : items) {
+        out += (out.empty() ? "" : " | ") + to_string(syntax::to_stream(item));
+    }
     return out;
+}
+
+// The type with its lifetimes replaced, as a stream.
+TokenStream replaced(const TypeView& ty, const Lifetime& lifetime) {
+    return syntax::to_stream(replace_lifetime(ty, lifetime));
 }
 
 // Every span carried by a lifetime (apostrophe and name) anywhere in `stream`.
@@ -124,8 +138,8 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
         {"struct S<'x, T: Tr<'x, '_, 'static> + ?Sized, U: 'static>(&'x T, U);",
          "T : Tr < 'static , '_ , 'static > + ? Sized | U : 'static", "T | U",
          "T : 'static | U : 'static", "", 1},
-        {"struct S<'x, A, B> where A: Into<&'x str>, 'x: 'static, B: 'x, { a: A, b: &'x B }", "A | B",
-         "A | B", "A : 'static | B : 'static",
+        {"struct S<'x, A, B> where A: Into<&'x str>, 'x: 'static, B: 'x, { a: A, b: &'x B }",
+         "A | B", "A | B", "A : 'static | B : 'static",
          "A : Into < & 'static str > | 'static : 'static | B : 'static", 1},
         // A binder's lifetimes are its own, in a bound and in a predicate.
         {"struct S<'x, T: for<'b> Fn(&'b T) -> &'x u8>(&'x T);",
@@ -141,20 +155,20 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
     };
     for (const PreparationCase& c : cases) {
         SCOPED_TRACE(c.declaration);
-        const DeriveInput input = declaration(c.declaration);
+        const Declaration input = declaration(c.declaration);
         const ImplInputs inputs = prepare_impl_inputs(input);
-        EXPECT_EQ(joined(printed_type_params(inputs)), c.type_params);
+        EXPECT_EQ(joined(inputs.type_params), c.type_params);
         EXPECT_EQ(joined(printed_type_param_names(inputs)), c.type_param_names);
-        EXPECT_EQ(joined(printed_predicates(inputs.static_bounds)), c.static_bounds);
-        EXPECT_EQ(joined(printed_predicates(inputs.where_predicates)), c.where_predicates);
-        EXPECT_EQ(count_lifetime_params(input.generics), c.lifetimes);
+        EXPECT_EQ(joined(inputs.static_bounds), c.static_bounds);
+        EXPECT_EQ(joined(inputs.where_predicates), c.where_predicates);
+        EXPECT_EQ(count_lifetime_params(input), c.lifetimes);
     }
 }
 
 TEST(DeriveAnalysis, StaticBoundKeepsTheParameterSpanAndPutsTheRestOnTheCallSite) {
     const ImplInputs inputs = prepare_impl_inputs(declaration("struct View<'data, T>(&'data T);"));
     ASSERT_EQ(inputs.static_bounds.size(), 1u);
-    EXPECT_EQ(dump_tokens(to_tokens(inputs.static_bounds[0])),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(inputs.static_bounds[0])),
               "ident T 1:19\n"
               "punct : alone call\n"
               "punct ' joint call\n"
@@ -165,10 +179,10 @@ TEST(DeriveAnalysis, StaticBoundKeepsTheParameterSpanAndPutsTheRestOnTheCallSite
 }
 
 TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
-    const ImplInputs inputs = prepare_impl_inputs(
-        declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }"));
+    const ImplInputs inputs =
+        prepare_impl_inputs(declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }"));
     ASSERT_EQ(inputs.type_params.size(), 1u);
-    EXPECT_EQ(dump_tokens(to_tokens(inputs.type_params[0])),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(inputs.type_params[0])),
               "ident T 1:13\n"
               "punct : alone 1:14\n"
               "punct ' joint call\n"
@@ -180,7 +194,7 @@ TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
               "ident y 1:25\n"
               "punct > alone 1:26\n");
     ASSERT_EQ(inputs.where_predicates.size(), 1u);
-    EXPECT_EQ(dump_tokens(to_tokens(inputs.where_predicates[0])),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(inputs.where_predicates[0])),
               "ident T 1:35\n"
               "punct : alone 1:36\n"
               "punct ' joint call\n"
@@ -227,9 +241,10 @@ TEST(DeriveAnalysis, MarkerIsExactlyOneIdentifierInAnyDelimiterUnderAnyPath) {
     };
     for (const auto& [attr, passes] : cases) {
         SCOPED_TRACE(attr);
-        const DeriveInput input = declaration(std::string(attr) + " struct S<'x>(&'x u8);");
-        ASSERT_EQ(input.attrs.size(), 1u);
-        EXPECT_EQ(is_manual_covariance_marker(input.attrs[0]), passes);
+        const Declaration input = declaration(std::string(attr) + " struct S<'x>(&'x u8);");
+        const std::vector<syntax::NodeIndex> attrs = syntax::DeclarationView(input).attributes();
+        ASSERT_EQ(attrs.size(), 1u);
+        EXPECT_EQ(is_manual_covariance_marker(input, attrs[0]), passes);
     }
 }
 
@@ -355,15 +370,15 @@ TEST(ReplaceLifetime, ReplacesEveryLifetimeOutsideTheTypesOwnBinders) {
     };
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(c.ty);
-        const Type ty = type(c.ty);
-        EXPECT_EQ(to_string(to_tokens(replace_lifetime(ty, custom_lt(c.replacement)))), c.expected);
+        const syntax::Syntax ty = type(c.ty);
+        EXPECT_EQ(to_string(replaced(view(ty), custom_lt(c.replacement))), c.expected);
     }
 }
 
 TEST(ReplaceLifetime, NewLifetimesAreOnTheCallSiteAndEverythingElseKeepsItsSpan) {
-    const Type ty = type("Wrapper<'x, &'_ T, dyn Fn(&'static u8) + 'y>");
-    const std::string before = dump_tokens(to_tokens(ty));
-    EXPECT_EQ(dump_tokens(to_tokens(replace_lifetime(ty, static_lt()))),
+    const syntax::Syntax ty = type("Wrapper<'x, &'_ T, dyn Fn(&'static u8) + 'y>");
+    const std::string before = dump_tokens(ty.print(ty.root));
+    EXPECT_EQ(dump_tokens(replaced(view(ty), static_lt())),
               "ident Wrapper 1:0\n"
               "punct < alone 1:7\n"
               "punct ' joint call\n"
@@ -386,26 +401,29 @@ TEST(ReplaceLifetime, NewLifetimesAreOnTheCallSiteAndEverythingElseKeepsItsSpan)
               "punct ' joint call\n"
               "ident static call\n"
               "punct > alone 1:43\n");
-    EXPECT_EQ(dump_tokens(to_tokens(ty)), before);
+    EXPECT_EQ(dump_tokens(ty.print(ty.root)), before);
 }
 
 TEST(ReplaceLifetime, EveryLifetimeOfTheResultIsOnTheCallSite) {
-    const Type ty = type("Box<dyn Fn(&'x u8) -> Cow<'y, [&'static T; { 'l: loop {} }]> + 'z>");
+    const syntax::Syntax ty =
+        type("Box<dyn Fn(&'x u8) -> Cow<'y, [&'static T; { 'l: loop {} }]> + 'z>");
     std::vector<Span> spans;
-    collect_lifetime_spans(to_tokens(replace_lifetime(ty, custom_lt("'a"))), spans);
+    collect_lifetime_spans(replaced(view(ty), custom_lt("'a")), spans);
     EXPECT_EQ(spans.size(), 10u);
     for (const Span& span : spans) EXPECT_TRUE(span.is_call_site());
 }
 
 TEST(ReplaceLifetime, MadeLifetimesHaveTheirTextOnTheCallSite) {
-    const Lifetime s = static_lt();
-    const Lifetime a = custom_lt("'a");
-    EXPECT_EQ(s.text(), "'static");
-    EXPECT_EQ(a.text(), "'a");
-    for (const Lifetime& lt : {s, a}) {
-        EXPECT_TRUE(lt.apostrophe.is_call_site());
-        EXPECT_TRUE(lt.ident.span.is_call_site());
+    const syntax::Syntax ty = type("&'x u8");
+    for (const Lifetime& lt : {static_lt(), custom_lt("'a")}) {
+        const TokenStream written = replaced(view(ty), lt);
+        ASSERT_EQ(written.size(), 4u);
+        EXPECT_EQ(to_string(written), "& '" + lt.name + " u8");
+        EXPECT_TRUE(written.trees[1].span().is_call_site());
+        EXPECT_TRUE(written.trees[2].span().is_call_site());
     }
+    EXPECT_EQ(static_lt().name, "static");
+    EXPECT_EQ(custom_lt("'a").name, "a");
 }
 
 // --- check_type_for_parameters ----------------------------------------------
@@ -451,10 +469,10 @@ TEST(CheckTypeForParameters, ReportsTypeParameterUseAndNonStaticLifetimes) {
         {"Box<dyn for<'y> Fn(&'y u8) + 'y>", false, true},
     };
     visitor::TypeParamSet params;
-    params.insert(Ident("T"));
+    params.insert("T");
     for (const DetectCase& c : cases) {
         SCOPED_TRACE(c.ty);
-        const auto [names, holds] = visitor::check_type_for_parameters(type(c.ty), params);
+        const auto [names, holds] = visitor::check_type_for_parameters(view(type(c.ty)), params);
         EXPECT_EQ(names, c.names_type_param);
         EXPECT_EQ(holds, c.holds_nonstatic_lifetime);
     }
@@ -464,7 +482,7 @@ TEST(CheckTypeForParameters, EmptySetNeverReportsATypeParameter) {
     const visitor::TypeParamSet none;
     for (const std::string_view text : {"T", "Vec<T>", "&'x T"}) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(visitor::check_type_for_parameters(type(text), none).first);
+        EXPECT_FALSE(visitor::check_type_for_parameters(view(type(text)), none).first);
     }
 }
 

@@ -20,10 +20,9 @@
 
 #include "derive/lib.hpp"
 #include "derive/structure.hpp"
-#include "lexer/lexer.hpp"
-#include "syntax/syntax.hpp"
-#include "token/dump.hpp"
 #include "lex_or_fail.hpp"
+#include "lexer/lexer.hpp"
+#include "token/dump.hpp"
 
 namespace {
 
@@ -260,11 +259,11 @@ TEST(DeriveText, WhereClauseGoesBeforeTheFieldBoundsAndFieldAttributesNowhere) {
 // --- the structure description -----------------------------------------------
 
 TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
-    Result<DeriveInput> input = parse_derive_input(
+    Result<velk::Declaration> input = velk::syntax::parse_declaration(
         lex_or_fail("enum E {\n  A { #[x] pub a: u8, b: u8 },\n  B(pub(crate) u8, (u8,)),\n"
                     "  C,\n}"));
-    ASSERT_TRUE(std::holds_alternative<DeriveInput>(input));
-    Result<Structure> structure = Structure::try_new(std::get<DeriveInput>(input));
+    ASSERT_TRUE(std::holds_alternative<velk::Declaration>(input));
+    Result<Structure> structure = Structure::try_new(std::get<velk::Declaration>(input));
     ASSERT_TRUE(std::holds_alternative<Structure>(structure));
     const std::vector<VariantInfo>& variants = std::get<Structure>(structure).variants();
     ASSERT_EQ(variants.size(), 3u);
@@ -279,12 +278,14 @@ TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
                                                "__binding_0 call@3:4", "__binding_1 call@3:19"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(variants[2].kind, FieldsKind::Unit);
-    EXPECT_EQ(to_string(variants[2].pat()), "E :: C");
+    EXPECT_EQ(to_string(velk::syntax::to_stream(variants[2].pat())), "E :: C");
 }
 
 TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
-    Result<DeriveInput> input = parse_derive_input(lex_or_fail("struct S { a: u8 }"));
-    Structure structure = std::get<Structure>(Structure::try_new(std::get<DeriveInput>(input)));
+    Result<velk::Declaration> input =
+        velk::syntax::parse_declaration(lex_or_fail("struct S { a: u8 }"));
+    Structure structure =
+        std::get<Structure>(Structure::try_new(std::get<velk::Declaration>(input)));
     const std::pair<BindStyle, std::string_view> cases[] = {
         {BindStyle::Move, "S { a : __binding_0 , }"},
         {BindStyle::Ref, "S { a : ref __binding_0 , }"},
@@ -292,13 +293,14 @@ TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
     };
     for (const auto& [style, pattern] : cases) {
         structure.bind_with(style);
-        EXPECT_EQ(to_string(structure.variants()[0].pat()), pattern);
+        EXPECT_EQ(to_string(velk::syntax::to_stream(structure.variants()[0].pat())), pattern);
     }
 }
 
 TEST(Structure, UnionHasNoDescription) {
-    Result<DeriveInput> input = parse_derive_input(lex_or_fail("union U { a: u8 }"));
-    Result<Structure> structure = Structure::try_new(std::get<DeriveInput>(input));
+    Result<velk::Declaration> input =
+        velk::syntax::parse_declaration(lex_or_fail("union U { a: u8 }"));
+    Result<Structure> structure = Structure::try_new(std::get<velk::Declaration>(input));
     ASSERT_TRUE(std::holds_alternative<SpannedError>(structure));
     const ErrorMessage& message = std::get<SpannedError>(structure).messages.front();
     EXPECT_EQ(message.text, "unexpected unsupported untagged union");
@@ -313,8 +315,8 @@ TEST(DumpTokens, WritesEverySpanKindAndNestsGroups) {
     stream.push(Punct{':', Spacing::Joint, Span::text(0, {5, 2, 3}, 6)});
     stream.push(Literal{"\"s\"", Span::compiler(7)});
     Group inner{Delimiter::None, {}, Span::call_site_located_at(Span::compiler(9))};
-    inner.stream.push(Punct{'#', Spacing::Alone,
-                            Span::call_site_located_at(Span::text(0, {0, 4, 0}, 1))});
+    inner.stream.push(
+        Punct{'#', Spacing::Alone, Span::call_site_located_at(Span::text(0, {0, 4, 0}, 1))});
     Group outer{Delimiter::Bracket, {}, Span::call_site()};
     outer.stream.push(std::move(inner));
     outer.stream.push(Group{Delimiter::Parenthesis, {}, Span::call_site()});

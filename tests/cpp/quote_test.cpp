@@ -12,6 +12,11 @@
 
 namespace {
 
+// The quasi-quoter's flat output as a stream, to compare token by token.
+velk::TokenStream quoted(std::string_view tmpl, std::initializer_list<velk::QuoteArg> args = {}) {
+    return velk::syntax::to_stream(velk::quote(tmpl, args));
+}
+
 using velk::Delimiter;
 using velk::Ident;
 using velk::Spacing;
@@ -81,7 +86,7 @@ TEST(Quote, OperatorsAndLifetimesFollowTheConventions) {
         {"\"s\" 1u8 'c' r#\"raw\"#", "lit:\"s\" lit:1u8 lit:'c' lit:r#\"raw\"#"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(describe(velk::quote(c.tmpl)), c.tokens) << "template: " << c.tmpl;
+        EXPECT_EQ(describe(quoted(c.tmpl)), c.tokens) << "template: " << c.tmpl;
 }
 
 void expect_call_site(const TokenStream& stream) {
@@ -99,7 +104,7 @@ void expect_call_site(const TokenStream& stream) {
 }
 
 TEST(Quote, TemplateTokensCarryTheCallSiteSpan) {
-    const TokenStream out = velk::quote(
+    const TokenStream out = quoted(
         "#[inline] fn f<'a>(x: &'a [u8; 2]) -> Self::Output { match x { _ => \"s\" } }\n/// doc\n");
     EXPECT_EQ(out.size(), 18u);
     expect_call_site(out);
@@ -109,8 +114,8 @@ TEST(Quote, InterpolatedValuesKeepTheirTokensAndSpans) {
     const TokenStream name = input_tokens("View", 10);
     const TokenStream ty = input_tokens("Vec<'b>", 20);
     const Ident field("payload", Span::text(3, {5, 2, 1}, 12), 7);
-    const TokenStream out = velk::quote("impl #name { fn get(&self) -> &#ty { &self.#field } }",
-                                        {{"name", name}, {"ty", ty}, {"field", field}});
+    const TokenStream out = quoted("impl #name { fn get(&self) -> &#ty { &self.#field } }",
+                                   {{"name", name}, {"ty", ty}, {"field", field}});
     EXPECT_EQ(
         describe(out),
         "id:impl id:View { id:fn id:get ( p:& id:self ) pj:- p:> p:& id:Vec p:< pj:' id:b p:> "
@@ -158,11 +163,11 @@ TEST(Quote, RepetitionsWithAndWithoutSeparators) {
         {"a #(#names)* b #(#names),* c", "id:a id:A id:B id:C id:b id:A p:, id:B p:, id:C id:c"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(describe(velk::quote(c.tmpl, {{"names", names}, {"tys", tys}, {"bound", bound}})),
+        EXPECT_EQ(describe(quoted(c.tmpl, {{"names", names}, {"tys", tys}, {"bound", bound}})),
                   c.tokens)
             << "template: " << c.tmpl;
     }
-    const TokenStream out = velk::quote("#(#names),*", {{"names", names}});
+    const TokenStream out = quoted("#(#names),*", {{"names", names}});
     EXPECT_TRUE(out.trees.at(1).span().is_call_site());
 }
 
@@ -182,8 +187,9 @@ TEST(Quote, TemporaryValuesAreWrittenWhereverTheTemplateNamesThem) {
         {"{ #(#names)* } #ty", "{ id:A id:B } id:Vec p:< id:T p:>"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(describe(velk::quote(c.tmpl, {{"ty", lexed("Vec<T>")}, {"names", list_of({"A", "B"})}})),
-                  c.tokens)
+        EXPECT_EQ(
+            describe(quoted(c.tmpl, {{"ty", lexed("Vec<T>")}, {"names", list_of({"A", "B"})}})),
+            c.tokens)
             << "template: " << c.tmpl;
     }
 }
@@ -191,17 +197,17 @@ TEST(Quote, TemporaryValuesAreWrittenWhereverTheTemplateNamesThem) {
 TEST(Quote, ATemplateUsedAgainWritesTheNewValues) {
     for (const std::string_view name : {"First", "Second", "Third"}) {
         const TokenStream value = std::get<TokenStream>(velk::lex(name));
-        EXPECT_EQ(describe(velk::quote("struct #name;", {{"name", value}})),
+        EXPECT_EQ(describe(quoted("struct #name;", {{"name", value}})),
                   "id:struct id:" + std::string(name) + " p:;");
     }
 }
 
 TEST(Quote, EmptyListsWriteNothing) {
     const std::vector<TokenStream> none;
-    EXPECT_EQ(describe(velk::quote("impl<'a, #(#ps),*> X<#(#ps),*> where #(#ps: 'static,)* {}",
-                                   {{"ps", none}})),
+    EXPECT_EQ(describe(quoted("impl<'a, #(#ps),*> X<#(#ps),*> where #(#ps: 'static,)* {}",
+                              {{"ps", none}})),
               "id:impl p:< pj:' id:a p:, p:> id:X p:< p:> id:where {}");
-    EXPECT_EQ(describe(velk::quote("#(#ps)*", {{"ps", none}})), "");
+    EXPECT_EQ(describe(quoted("#(#ps)*", {{"ps", none}})), "");
 }
 
 TEST(Quote, TemplateMistakesThrow) {
@@ -226,7 +232,7 @@ TEST(Quote, TemplateMistakesThrow) {
     };
     for (const Case& c : cases) {
         try {
-            (void)velk::quote(c.tmpl, {{"two", two}, {"three", three}, {"one", one}});
+            (void)quoted(c.tmpl, {{"two", two}, {"three", three}, {"one", one}});
             ADD_FAILURE() << "no error for template: " << c.tmpl;
         } catch (const std::logic_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)

@@ -9,45 +9,38 @@
 #include <type_traits>
 #include <vector>
 
+#include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
-#include "syntax/visit.hpp"
-#include "lex_or_fail.hpp"
+#include "tree_dump.hpp"
 
 namespace {
 
-using velk::Expr;
-using velk::Pat;
 using velk::Span;
 using velk::SpannedError;
 using velk::TokenStream;
 using velk::TokenTree;
+using velk::syntax::NodeIndex;
+using velk::syntax::NodeKind;
+using velk::syntax::Syntax;
 
 using velk_test::lex_or_fail;
 
-// Runs `parse` over all of `tokens`; a parse that leaves tokens over fails.
-template <class Parse>
-auto parse_all(const TokenStream& tokens, Parse parse)
-    -> velk::Result<decltype(parse(std::declval<velk::ParseStream&>()))> {
-    velk::ParseContext ctx;
-    velk::ParseStream input(tokens, Span::call_site(), ctx);
-    try {
-        auto node = parse(input);
-        input.expect_end();
-        return node;
-    } catch (const velk::ParseError& e) {
-        return e.error;
-    }
+using Parse = velk::Result<Syntax> (*)(const TokenStream&);
+
+velk::Result<Syntax> parse_expr_all(const TokenStream& tokens) {
+    return velk::syntax::parse_expr(tokens);
+}
+velk::Result<Syntax> parse_pat_all(const TokenStream& tokens) {
+    return velk::syntax::parse_pat(tokens);
+}
+velk::Result<Syntax> parse_block_all(const TokenStream& tokens) {
+    return velk::syntax::parse_block(tokens);
 }
 
-Expr parse_expr_all(velk::ParseStream& input) {
-    return velk::parse_expr(input);
-}
-Pat parse_pat_all(velk::ParseStream& input) {
-    return velk::parse_pat_multi(input);
-}
-velk::Block parse_block_all(velk::ParseStream& input) {
-    return velk::parse_block(input);
+// Runs `parse` over all of `tokens`; a parse that leaves tokens over fails.
+velk::Result<Syntax> parse_all(const TokenStream& tokens, Parse parse) {
+    return parse(tokens);
 }
 
 std::string place(const Span& span) {
@@ -60,16 +53,15 @@ std::string describe(const SpannedError& error) {
     return m.text + " @" + place(m.start);
 }
 
-template <class Node>
-Node value_or_fail(velk::Result<Node> result, std::string_view text) {
+Syntax value_or_fail(velk::Result<Syntax> result, std::string_view text) {
     if (const auto* error = std::get_if<SpannedError>(&result)) {
         ADD_FAILURE() << "`" << text << "`: " << describe(*error);
         throw std::runtime_error("parse failed");
     }
-    return std::get<Node>(std::move(result));
+    return std::get<Syntax>(std::move(result));
 }
 
-Expr expr_of(std::string_view text) {
+Syntax expr_of(std::string_view text) {
     return value_or_fail(parse_all(lex_or_fail(text), parse_expr_all), text);
 }
 
@@ -99,13 +91,13 @@ std::string difference(const TokenStream& original, const TokenStream& printed) 
     return "";
 }
 
-template <class Parse>
 std::string round_trip_problem(std::string_view text, Parse parse) {
     const TokenStream tokens = lex_or_fail(text);
     auto parsed = parse_all(tokens, parse);
     if (const auto* error = std::get_if<SpannedError>(&parsed))
         return "parse error: " + describe(*error);
-    return difference(tokens, velk::to_tokens(std::get<0>(parsed)));
+    const Syntax& syntax = std::get<Syntax>(parsed);
+    return difference(tokens, syntax.print(syntax.root));
 }
 
 // ---------------------------------------------------------------------------
@@ -219,68 +211,86 @@ TEST(ExprRoundTrip, EveryStatementFormPrintsBackTheTokensItWasParsedFrom) {
 // Structure
 // ---------------------------------------------------------------------------
 
-std::string tokens_text(const Expr& e) {
-    return velk::to_string(velk::to_tokens(e));
+// An expression node that only wraps another over the same tokens.
+[[nodiscard]] bool is_expr(NodeKind kind) {
+    return kind == NodeKind::Expr || kind == NodeKind::ExprPath;
 }
 
-std::string limits_text(const velk::RangeLimits& limits) {
-    switch (limits.kind) {
-        case velk::RangeLimits::Kind::HalfOpen:
-            return "..";
-        case velk::RangeLimits::Kind::Closed:
-            return "..=";
-        case velk::RangeLimits::Kind::Dots3:
-            return "...";
+[[nodiscard]] NodeIndex unwrapped(const Syntax& s, NodeIndex node) {
+    while (s.tree[node].kind == NodeKind::Expr) {
+        const std::vector<NodeIndex> children = s.tree.children(node);
+        if (children.size() != 1 || s.tree[children[0]].first_token != s.tree[node].first_token ||
+            s.tree[children[0]].end_token != s.tree[node].end_token) {
+            return node;
+        }
+        node = children[0];
     }
-    return "?";
+    return node;
 }
 
-// The tree with every operator application parenthesized.
-std::string grouped(const Expr& expr) {
-    return velk::visit_node(
-        [&expr](const auto& e) -> std::string {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, velk::ExprBinary>) {
-                return "(" + grouped(*e.left) + " " + std::string(e.op.text) + " " +
-                       grouped(*e.right) + ")";
-            } else if constexpr (std::is_same_v<T, velk::ExprAssign>) {
-                return "(" + grouped(*e.left) + " = " + grouped(*e.right) + ")";
-            } else if constexpr (std::is_same_v<T, velk::ExprUnary>) {
-                return "(" + std::string(1, e.op.op) + grouped(*e.expr) + ")";
-            } else if constexpr (std::is_same_v<T, velk::ExprReference>) {
-                return std::string("(&") + (e.mut_token ? "mut " : "") + grouped(*e.expr) + ")";
-            } else if constexpr (std::is_same_v<T, velk::ExprCast>) {
-                return "(" + grouped(*e.expr) + " as " + velk::to_string(velk::to_tokens(*e.ty)) +
-                       ")";
-            } else if constexpr (std::is_same_v<T, velk::ExprRange>) {
-                return "(" + (e.start ? grouped(*e.start) : "") + limits_text(e.limits) +
-                       (e.end ? grouped(*e.end) : "") + ")";
-            } else if constexpr (std::is_same_v<T, velk::ExprField>) {
-                const auto* name = std::get_if<velk::Ident>(&e.member);
-                return "(" + grouped(*e.base) + "." +
-                       (name != nullptr ? name->text : std::get<velk::Literal>(e.member).text) +
-                       ")";
-            } else if constexpr (std::is_same_v<T, velk::ExprMethodCall>) {
-                std::string args;
-                for (const Expr& a : e.args.items) args += (args.empty() ? "" : ", ") + grouped(a);
-                return "(" + grouped(*e.receiver) + "." + e.method.text + "(" + args + "))";
-            } else if constexpr (std::is_same_v<T, velk::ExprTry>) {
-                return "(" + grouped(*e.expr) + "?)";
-            } else if constexpr (std::is_same_v<T, velk::ExprIndex>) {
-                return "(" + grouped(*e.expr) + "[" + grouped(*e.index) + "])";
-            } else if constexpr (std::is_same_v<T, velk::ExprLet>) {
-                return "(let " + velk::to_string(velk::to_tokens(*e.pat)) + " = " +
-                       grouped(*e.expr) + ")";
-            } else if constexpr (std::is_same_v<T, velk::ExprIf>) {
-                return "if " + grouped(*e.cond) + " " +
-                       velk::to_string(velk::to_tokens(e.then_branch));
-            } else if constexpr (std::is_same_v<T, velk::ExprClosure>) {
-                return "(|| " + grouped(*e.body) + ")";
-            } else {
-                return tokens_text(expr);
-            }
-        },
-        expr.value);
+// The tree with every expression over other expressions parenthesized, its
+// other parts as their tokens; compared without spaces.
+void group_into(const Syntax& s, NodeIndex node, std::string& out);
+
+void tokens_into(const Syntax& s, velk::syntax::TokenIndex first, velk::syntax::TokenIndex end,
+                 const std::vector<NodeIndex>& children, std::size_t& next, std::string& out) {
+    using velk::syntax::TokenKind;
+    static constexpr const char* open[] = {"(", "{", "[", ""};
+    static constexpr const char* close[] = {")", "}", "]", ""};
+    velk::syntax::TokenIndex t = first;
+    while (t < end) {
+        if (next < children.size() && s.tree[children[next]].first_token <= t) {
+            const NodeIndex child = children[next++];
+            group_into(s, child, out);
+            t = std::max(t, s.tree[child].end_token);
+            continue;
+        }
+        const velk::syntax::Token& token = s.tokens[t];
+        if (token.kind == TokenKind::Open) {
+            const auto d = static_cast<std::size_t>(token.delimiter);
+            out += open[d];
+            tokens_into(s, t + 1, token.link, children, next, out);
+            out += close[d];
+            t = token.link + 1;
+            continue;
+        }
+        out += std::string(s.tokens.text(t)) + " ";
+        ++t;
+    }
+}
+
+void group_into(const Syntax& s, NodeIndex node, std::string& out) {
+    node = unwrapped(s, node);
+    const std::vector<NodeIndex> children = s.tree.children(node);
+    bool composite = false;
+    for (const NodeIndex c : children)
+        composite = composite || is_expr(s.tree[unwrapped(s, c)].kind);
+    if (!is_expr(s.tree[node].kind) || !composite) {
+        out += velk::to_string(s.print(node)) + " ";
+        return;
+    }
+    out += "(";
+    std::size_t next = 0;
+    tokens_into(s, s.tree[node].first_token, s.tree[node].end_token, children, next, out);
+    out += ")";
+}
+
+[[nodiscard]] std::string squeezed(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != ' ') out += c;
+    }
+    return out;
+}
+
+[[nodiscard]] std::string grouped(const Syntax& s, NodeIndex node) {
+    std::string out;
+    group_into(s, node, out);
+    return squeezed(out);
+}
+
+[[nodiscard]] std::string grouped(const Syntax& s) {
+    return grouped(s, s.root);
 }
 
 TEST(ExprStructure, OperatorsBindWithRustsPrecedenceAndAssociativity) {
@@ -327,123 +337,126 @@ TEST(ExprStructure, OperatorsBindWithRustsPrecedenceAndAssociativity) {
         {"a << b + c", "(a << (b + c))"},
         {"a >> b < c", "((a >> b) < c)"},
         {"1 + 2 * 3 - 4 / 5 % 6", "((1 + (2 * 3)) - ((4 / 5) % 6))"},
-        {"x.0.1", "((x.0).1)"},
-        {"|x| x + 1", "(|| (x + 1))"},
-        {"a = |x| x = 1", "(a = (|| (x = 1)))"},
-        {"if let A = b && c {}", "if ((let A = b) && c) {}"},
-        {"if let A = b == c || d {}", "if ((let A = (b == c)) || d) {}"},
+        // One float token, two fields, one postfix link over the float.
+        {"x.0.1", "(x.0.1)"},
+        {"|x| x + 1", "(|x| (x + 1))"},
+        {"a = |x| x = 1", "(a = (|x| (x = 1)))"},
+        {"if let A = b && c {}", "(if ((let A = b) && c) {})"},
+        {"if let A = b == c || d {}", "(if ((let A = (b == c)) || d) {})"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(grouped(expr_of(c.text)), c.grouped) << c.text;
+        EXPECT_EQ(grouped(expr_of(c.text)), squeezed(c.grouped)) << c.text;
     }
 }
 
 TEST(ExprStructure, StructLiteralsAreNotTakenInConditions) {
     // In a condition `S {}` is the path `S` and then the body.
-    const Expr cond_if = expr_of("if x == S {}");
-    const auto& if_expr = velk::get_node<velk::ExprIf>(cond_if.value);
-    EXPECT_EQ(grouped(*if_expr.cond), "(x == S)");
-    EXPECT_TRUE(if_expr.then_branch.stmts.empty());
-
-    const Expr in_match = expr_of("match S { _ => 1 }");
-    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(
-        velk::get_node<velk::ExprMatch>(in_match.value).expr->value));
-
-    const Expr in_while = expr_of("while a < b { x }");
-    EXPECT_EQ(grouped(*velk::get_node<velk::ExprWhile>(in_while.value).cond), "(a < b)");
-
-    const Expr in_for = expr_of("for x in v {}");
-    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(
-        velk::get_node<velk::ExprForLoop>(in_for.value).expr->value));
-
+    EXPECT_EQ(grouped(expr_of("if x == S {}")), "(if(x==S){})");
+    EXPECT_EQ(grouped(expr_of("match S { _ => 1 }")), "(matchS{_=>1})");
+    EXPECT_EQ(grouped(expr_of("while a < b { x }")), "(while(a<b){x})");
+    EXPECT_EQ(grouped(expr_of("for x in v {}")), "(forxinv{})");
     // Inside parentheses, brackets and blocks a struct literal is allowed again.
-    const Expr parenthesized = expr_of("if x == (S {}) {}");
-    EXPECT_EQ(tokens_text(*velk::get_node<velk::ExprIf>(parenthesized.value).cond), "x == ( S {} )");
-
+    EXPECT_EQ(grouped(expr_of("if x == (S {}) {}")), "(if(x==((S{}))){})");
     // An open range in a condition ends before the body.
-    const Expr range = expr_of("for i in 0.. {}");
-    EXPECT_EQ(grouped(*velk::get_node<velk::ExprForLoop>(range.value).expr), "(0..)");
-
-    // Elsewhere `S {}` is a struct literal.
-    EXPECT_TRUE(velk::holds_node<velk::ExprStruct>(
-        velk::get_node<velk::ExprBinary>(expr_of("x == S {}").value).right->value));
+    EXPECT_EQ(grouped(expr_of("for i in 0.. {}")), "(foriin(0..){})");
+    // Elsewhere `S {}` is a struct literal: one operand.
+    EXPECT_EQ(grouped(expr_of("x == S {}")), "(x==S{})");
+    EXPECT_EQ(velk_test::dump_tree(expr_of("x == S {}")),
+              "(Expr (Expr (Expr (ExprPath (Path (PathSegment x)))) = = (Expr (Expr (Path "
+              "(PathSegment S)) { }))))");
 }
 
-// Labels, types and lifetimes must be nodes the traversals reach.
-struct Collector : velk::Visit {
-    std::vector<std::string> seen;
-    void visit_lifetime(const velk::Lifetime& node) override { seen.push_back(node.text()); }
-    void visit_type(const velk::Type& node) override {
-        seen.push_back("type " + velk::to_string(velk::to_tokens(node)));
-        velk::visit::visit_type(*this, node);
+// Labels, types and lifetimes must be nodes the walks reach: every lifetime
+// and every type node, outermost first.
+void collect(const Syntax& s, NodeIndex node, std::vector<std::string>& seen) {
+    const NodeKind kind = s.tree[node].kind;
+    const std::string_view name = velk::syntax::node_kind_name(kind);
+    if (kind == NodeKind::Lifetime) {
+        seen.push_back("'" + std::string(s.tokens.text(s.tree[node].first_token + 1)));
+    } else if (name.substr(0, 4) == "Type" && kind != NodeKind::TypeParam &&
+               kind != NodeKind::TypePredicate) {
+        seen.push_back("type " + velk::to_string(s.print(node)));
     }
-};
+    for (const NodeIndex child : s.tree.children(node)) collect(s, child, seen);
+}
 
 TEST(ExprStructure, LabelsAreLifetimesAndEveryTypeIsATypeNode) {
-    const Expr e = expr_of(
+    const Syntax e = expr_of(
         "'outer: loop { let x: &'a u8 = f::<Vec<T>>(y as u16); "
         "let c = |p: P| -> R { <Q as Tr>::C }; "
         "break 'outer S::<W> { v: 1 }; continue 'outer }");
-    Collector collector;
-    collector.visit_expr(e);
+    std::vector<std::string> seen;
+    collect(e, e.root, seen);
     const std::vector<std::string> expected = {
         "'outer", "type & 'a u8", "'a",     "type u8", "type Vec < T >", "type T", "type u16",
         "type P", "type R",       "type Q", "'outer",  "type W",         "'outer"};
-    EXPECT_EQ(collector.seen, expected);
+    EXPECT_EQ(seen, expected);
 }
 
 TEST(ExprStructure, AFloatAfterADotIsTwoTupleIndices) {
-    const Expr e = expr_of("x.0.1");
-    const auto& outer = velk::get_node<velk::ExprField>(e.value);
-    const auto& inner = velk::get_node<velk::ExprField>(outer.base->value);
-    const auto& second = std::get<velk::Literal>(outer.member);
-    const auto& first = std::get<velk::Literal>(inner.member);
-    EXPECT_EQ(first.text, "0");
-    EXPECT_EQ(second.text, "1");
+    const Syntax e = expr_of("x.0.1");
+    // Printed as `x . 0 . 1`: five tokens that the compiler reads back the same.
+    const TokenStream printed = e.print(e.root);
+    ASSERT_EQ(printed.size(), 5u);
+    EXPECT_EQ(velk::to_string(printed), "x . 0 . 1");
+    const velk::Literal& first = *printed.trees[2].literal();
+    const velk::Punct& dot = *printed.trees[3].punct();
+    const velk::Literal& second = *printed.trees[4].literal();
     // The pieces point at their own columns, and no longer at the compiler's
     // float token.
     EXPECT_EQ(first.span.start.column, 2u);
     EXPECT_EQ(first.span.end_offset, 3u);
-    EXPECT_EQ(outer.dot_token.start.column, 3u);
+    EXPECT_EQ(dot.span.start.column, 3u);
     EXPECT_EQ(second.span.start.column, 4u);
     EXPECT_EQ(first.origin, velk::kNoOrigin);
     EXPECT_EQ(second.origin, velk::kNoOrigin);
-    // Printed as `x . 0 . 1`: five tokens that the compiler reads back the same.
-    EXPECT_EQ(velk::to_tokens(e).size(), 5u);
 }
 
 TEST(ExprStructure, AnEmptyClosureParameterListIsTwoBars) {
+    // A closure's parameters are its pattern children.
+    const auto parameters = [](const Syntax& e) {
+        const NodeIndex closure = unwrapped(e, e.root);
+        std::size_t count = 0;
+        for (const NodeIndex c : e.tree.children(closure)) count += e.tree[c].kind == NodeKind::Pat;
+        return count;
+    };
     for (const char* text : {"|| 1", "move || 1", "async || 1", "|| || 1"}) {
-        const Expr e = expr_of(text);
-        const auto& closure = velk::get_node<velk::ExprClosure>(e.value);
-        EXPECT_TRUE(closure.inputs.empty()) << text;
+        EXPECT_EQ(parameters(expr_of(text)), 0u) << text;
     }
-    const Expr params = expr_of("|a, (b, c): (u8, u8), _| a");
-    EXPECT_EQ(velk::get_node<velk::ExprClosure>(params.value).inputs.size(), 3u);
+    EXPECT_EQ(parameters(expr_of("|a, (b, c): (u8, u8), _| a")), 3u);
     // `a || b` is still the operator.
-    EXPECT_EQ(grouped(expr_of("a || b")), "(a || b)");
+    EXPECT_EQ(grouped(expr_of("a || b")), "(a||b)");
+}
+
+// The statements of the block a parse read.
+std::vector<NodeIndex> statements(const Syntax& s) {
+    const NodeIndex block = unwrapped(s, s.root);
+    return s.tree.children(block);
+}
+
+std::string statement_kind(const Syntax& s, NodeIndex stmt) {
+    switch (s.tree[stmt].kind) {
+        case NodeKind::Local:
+            return "let";
+        case NodeKind::Item:
+            return "item";
+        case NodeKind::MacroStmt:
+            return "macro";
+        default:
+            return "expr";
+    }
 }
 
 TEST(ExprStructure, StatementsEndWhereRustEndsThem) {
-    const velk::Block block = value_or_fail(
+    const Syntax block = value_or_fail(
         parse_all(lex_or_fail("{ fn f() -> [u8; 3] { [0; 3] } const X: usize = { 3 }; "
                               "use a::{b, c}; macro_rules! m { () => {} } m! {} m!(); "
                               "if a {} - 1; ; x }"),
                   parse_block_all),
         "block");
     std::vector<std::string> kinds;
-    for (const velk::Stmt& stmt : block.stmts) {
-        std::string tokens = velk::to_string(velk::to_tokens(stmt));
-        const char* kind = velk::visit_node(
-            [](const auto& s) {
-                using T = std::decay_t<decltype(s)>;
-                if constexpr (std::is_same_v<T, velk::Local>) return "let";
-                if constexpr (std::is_same_v<T, velk::StmtItem>) return "item";
-                if constexpr (std::is_same_v<T, velk::StmtExpr>) return "expr";
-                if constexpr (std::is_same_v<T, velk::StmtMacro>) return "macro";
-            },
-            stmt.value);
-        kinds.push_back(std::string(kind) + ": " + tokens);
+    for (const NodeIndex stmt : statements(block)) {
+        kinds.push_back(statement_kind(block, stmt) + ": " + velk::to_string(block.print(stmt)));
     }
     const std::vector<std::string> expected = {
         "item: fn f () -> [ u8 ; 3 ] { [ 0 ; 3 ] }",
@@ -460,11 +473,10 @@ TEST(ExprStructure, StatementsEndWhereRustEndsThem) {
     EXPECT_EQ(kinds, expected);
 }
 
-std::string statement_kinds(const velk::Block& block) {
+std::string statement_kinds(const Syntax& block) {
     std::string kinds;
-    for (const velk::Stmt& stmt : block.stmts) {
-        static constexpr const char* names[] = {"let", "item", "expr", "macro"};
-        kinds += (kinds.empty() ? "" : " ") + std::string(names[stmt.value.index()]);
+    for (const NodeIndex stmt : statements(block)) {
+        kinds += (kinds.empty() ? "" : " ") + statement_kind(block, stmt);
     }
     return kinds;
 }
@@ -492,87 +504,78 @@ TEST(ExprStructure, ItemsAreToldFromExpressionsThatStartAlike) {
         {"{ extern crate a; extern \"C\" {} extern \"C\" fn f() {} }", "item item item"},
     };
     for (const Case& c : cases) {
-        const velk::Block block =
+        const Syntax block =
             value_or_fail(parse_all(lex_or_fail(c.block), parse_block_all), c.block);
         EXPECT_EQ(statement_kinds(block), c.kinds) << c.block;
     }
 }
 
 TEST(ExprStructure, MatchArmsWithBlockBodiesNeedNoComma) {
-    const Expr e =
+    const Syntax e =
         expr_of("match x { A => {} B => if c { 1 } else { 2 } C => loop {} D => 1, E => m! {}, }");
-    const auto& arms = velk::get_node<velk::ExprMatch>(e.value).arms;
-    ASSERT_EQ(arms.size(), 5u);
-    EXPECT_FALSE(arms[0].comma);
-    EXPECT_FALSE(arms[1].comma);
-    EXPECT_TRUE(arms[3].comma);
-    EXPECT_TRUE(arms[4].comma);
+    std::vector<std::string> arms;
+    for (const NodeIndex c : e.tree.children(unwrapped(e, e.root))) {
+        if (e.tree[c].kind == NodeKind::Arm) arms.push_back(velk::to_string(e.print(c)));
+    }
+    const std::vector<std::string> expected = {"A => {}", "B => if c { 1 } else { 2 }",
+                                               "C => loop {}", "D => 1 ,", "E => m ! {} ,"};
+    EXPECT_EQ(arms, expected);
 }
 
 TEST(ExprStructure, PatternsTakeTheirShapes) {
-    auto pat_of = [](std::string_view text) {
-        return value_or_fail(parse_all(lex_or_fail(text), parse_pat_all), text);
+    const auto pat_tree = [](std::string_view text) {
+        return velk_test::dump_tree(
+            value_or_fail(parse_all(lex_or_fail(text), parse_pat_all), text));
     };
-    EXPECT_TRUE(velk::holds_node<velk::PatIdent>(pat_of("x").value));
-    EXPECT_TRUE(std::holds_alternative<velk::PatPath>(pat_of("a::B").value));
-    EXPECT_TRUE(std::holds_alternative<velk::PatParen>(pat_of("(a)").value));
-    EXPECT_TRUE(std::holds_alternative<velk::PatTuple>(pat_of("(a,)").value));
-    EXPECT_TRUE(std::holds_alternative<velk::PatTuple>(pat_of("(..)").value));
-    EXPECT_TRUE(std::holds_alternative<velk::PatLit>(pat_of("-1").value));
-    EXPECT_TRUE(velk::holds_node<velk::PatRange>(pat_of("..=5").value));
-    EXPECT_TRUE(std::holds_alternative<velk::PatVerbatim>(pat_of("box x").value));
-
-    const Pat or_pat = pat_of("| A | B");
-    const auto& alternatives = velk::get_node<velk::PatOr>(or_pat.value);
-    EXPECT_TRUE(alternatives.leading_vert);
-    EXPECT_EQ(alternatives.cases.size(), 2u);
-
-    // `&&p` is a reference to a reference.
-    const Pat refs = pat_of("&&x");
-    const auto& outer = std::get<velk::PatReference>(refs.value);
-    EXPECT_TRUE(std::holds_alternative<velk::PatReference>(outer.pat->value));
-
-    const Pat shorthand = pat_of("S { ref mut a, b: _, .. }");
-    const auto& s = velk::get_node<velk::PatStruct>(shorthand.value);
-    ASSERT_EQ(s.fields.size(), 2u);
-    const auto& a = velk::get_node<velk::PatIdent>(s.fields.items[0].pat->value);
-    EXPECT_TRUE(a.by_ref && a.mutability);
-    EXPECT_TRUE(s.rest);
-
-    // In a range pattern both ends are expressions.
-    const Pat range = pat_of("-5..=X::MAX");
-    const auto& r = velk::get_node<velk::PatRange>(range.value);
-    EXPECT_TRUE(std::holds_alternative<velk::ExprUnary>(r.start->value));
-    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(r.end->value));
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"x", "(Expr (Pat x))"},
+        {"a::B", "(Expr (Pat (ExprPath (Path (PathSegment a) : : (PathSegment B)))))"},
+        {"(a)", "(Expr (Pat ( (Pat a) )))"},
+        {"(a,)", "(Expr (Pat ( (Pat a) , )))"},
+        {"(..)", "(Expr (Pat ( (Pat . .) )))"},
+        {"-1", "(Expr (Pat - 1))"},
+        {"..=5", "(Expr (Pat . . = (Expr 5)))"},
+        {"box x", "(Expr (Pat box x))"},
+        {"| A | B", "(Expr (Pat | (Pat A) | (Pat B)))"},
+        // `&&p` is a reference to a reference.
+        {"&&x", "(Expr (Pat & (Pat & (Pat x))))"},
+        {"S { ref mut a, b: _, .. }",
+         "(Expr (Pat (Path (PathSegment S)) { ref mut a , b : (Pat _) , . . }))"},
+        // In a range pattern both ends are expressions.
+        {"-5..=X::MAX",
+         "(Expr (Pat - 5 . . = (ExprPath (Path (PathSegment X) : : (PathSegment MAX)))))"},
+    };
+    for (const auto& [text, tree] : cases) EXPECT_EQ(pat_tree(text), tree) << text;
 }
 
 TEST(ExprStructure, ConstArgumentsTakeTheirFewForms) {
-    auto const_argument = [](std::string_view text) {
-        return value_or_fail(
-            parse_all(lex_or_fail(text),
-                      [](velk::ParseStream& in) { return velk::parse_const_argument(in); }),
-            text);
+    // A const argument is read where a generic argument list holds one.
+    const auto argument = [](std::string_view text) {
+        const Syntax ty = value_or_fail(
+            velk::syntax::parse_type(lex_or_fail("F<" + std::string(text) + ">")), text);
+        const std::string tree = velk_test::dump_tree(ty);
+        return tree.substr(0, tree.size() - 6);  // without the closing ` >))))`
     };
-    EXPECT_TRUE(std::holds_alternative<velk::ExprLit>(const_argument("3").value));
-    EXPECT_TRUE(std::holds_alternative<velk::ExprLit>(const_argument("true").value));
-    EXPECT_TRUE(std::holds_alternative<velk::ExprUnary>(const_argument("-1").value));
-    EXPECT_TRUE(velk::holds_node<velk::ExprBlock>(const_argument("{ N + 1 }").value));
-    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(const_argument("N").value));
-    EXPECT_TRUE(std::holds_alternative<velk::ExprPath>(const_argument("a::N").value));
-
+    EXPECT_EQ(argument("3"), "(TypePath (Path (PathSegment F (AngleArgs < (Expr 3)");
+    EXPECT_EQ(argument("true"), "(TypePath (Path (PathSegment F (AngleArgs < (Expr true)");
+    EXPECT_EQ(argument("-1"), "(TypePath (Path (PathSegment F (AngleArgs < (Expr - 1)");
+    EXPECT_EQ(argument("{ N + 1 }"),
+              "(TypePath (Path (PathSegment F (AngleArgs < (Expr (Block { (Stmt (Expr (Expr "
+              "(ExprPath (Path (PathSegment N)))) + (Expr 1))) }))");
+    // A name alone is a type argument; the derive tells the two apart by the
+    // declaration's const parameters, never here.
+    EXPECT_EQ(argument("N"),
+              "(TypePath (Path (PathSegment F (AngleArgs < (TypePath (Path (PathSegment N)))");
     // A const argument stops where the generic argument list goes on.
-    const TokenStream tokens = lex_or_fail("3, T");
-    velk::ParseContext ctx;
-    velk::ParseStream input(tokens, Span::call_site(), ctx);
-    (void)velk::parse_const_argument(input);
-    EXPECT_TRUE(input.peek_punct(','));
+    EXPECT_EQ(
+        argument("3, T"),
+        "(TypePath (Path (PathSegment F (AngleArgs < (Expr 3) , (TypePath (Path (PathSegment T)))");
 }
 
 // ---------------------------------------------------------------------------
 // Errors
 // ---------------------------------------------------------------------------
 
-template <class Parse>
 std::string error_of(std::string_view text, Parse parse) {
     auto parsed = parse_all(lex_or_fail(text), parse);
     if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);
@@ -659,7 +662,6 @@ TokenStream nest(std::string_view outer, velk::Delimiter delimiter, std::string_
     return contents;
 }
 
-template <class Parse>
 std::string error_of(const TokenStream& tokens, Parse parse) {
     auto parsed = parse_all(tokens, parse);
     if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);

@@ -10,9 +10,11 @@
 
 #include "../../tools/roundtrip/items.hpp"
 #include "../../tools/roundtrip/token_diff.hpp"
+#include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
-#include "lex_or_fail.hpp"
+#include "syntax/views.hpp"
+#include "tree_dump.hpp"
 
 namespace {
 
@@ -59,7 +61,8 @@ std::string round_trip_problem(std::string_view text, Parse parse, bool check_sp
     auto parsed = parse(tokens);
     if (const auto* error = std::get_if<SpannedError>(&parsed))
         return "refused: " + describe(*error);
-    const TokenStream printed = velk::to_tokens(std::get<0>(parsed));
+    const velk::syntax::Syntax& syntax = std::get<velk::syntax::Syntax>(parsed);
+    const TokenStream printed = syntax.print(syntax.root);
     if (auto d = velk::roundtrip::first_difference(tokens, printed)) {
         return "at " + place(d->at) + ": " + d->message + " (printed `" + velk::to_string(printed) +
                "`)";
@@ -69,46 +72,54 @@ std::string round_trip_problem(std::string_view text, Parse parse, bool check_sp
 
 std::string derive_problem(std::string_view text, bool check_spans = true) {
     return round_trip_problem(
-        text, [](const TokenStream& t) { return velk::parse_derive_input(t); }, check_spans);
+        text, [](const TokenStream& t) { return velk::syntax::parse_declaration(t); }, check_spans);
 }
 
 std::string type_problem(std::string_view text) {
-    return round_trip_problem(text, [](const TokenStream& t) { return velk::parse_type(t); });
+    return round_trip_problem(text,
+                              [](const TokenStream& t) { return velk::syntax::parse_type(t); });
 }
 
 std::string predicate_problem(std::string_view text) {
-    return round_trip_problem(text,
-                              [](const TokenStream& t) { return velk::parse_where_predicate(t); });
+    return round_trip_problem(
+        text, [](const TokenStream& t) { return velk::syntax::parse_where_predicate(t); });
 }
 
 std::string derive_error(std::string_view text) {
-    const auto parsed = velk::parse_derive_input(lex_or_fail(text));
+    const auto parsed = velk::syntax::parse_declaration(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);
     return "accepted";
 }
 
 std::string type_error(std::string_view text) {
-    const auto parsed = velk::parse_type(lex_or_fail(text));
+    const auto parsed = velk::syntax::parse_type(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);
     return "accepted";
 }
 
-velk::DeriveInput parse_or_fail(std::string_view text) {
-    auto parsed = velk::parse_derive_input(lex_or_fail(text));
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) {
-        ADD_FAILURE() << "refused `" << text << "`: " << describe(*error);
-        return {};
-    }
-    return std::get<velk::DeriveInput>(std::move(parsed));
+// The parse's tree as one line (see tree_dump.hpp), or why it was refused.
+std::string declaration_tree(const TokenStream& tokens) {
+    const auto parsed = velk::syntax::parse_declaration(tokens);
+    if (const auto* error = std::get_if<SpannedError>(&parsed))
+        return "refused: " + describe(*error);
+    return velk_test::dump_tree(std::get<velk::syntax::Syntax>(parsed));
 }
 
-velk::Type type_or_fail(std::string_view text) {
-    auto parsed = velk::parse_type(lex_or_fail(text));
+std::string type_tree(std::string_view text) {
+    const auto parsed = velk::syntax::parse_type(lex_or_fail(text));
+    if (const auto* error = std::get_if<SpannedError>(&parsed))
+        return "refused: " + describe(*error);
+    return velk_test::dump_tree(std::get<velk::syntax::Syntax>(parsed));
+}
+
+velk::syntax::Syntax parse_or_fail(std::string_view text) {
+    auto parsed = velk::syntax::parse_declaration(lex_or_fail(text));
     if (const auto* error = std::get_if<SpannedError>(&parsed)) {
         ADD_FAILURE() << "refused `" << text << "`: " << describe(*error);
-        return {};
+        return std::get<velk::syntax::Syntax>(
+            velk::syntax::parse_declaration(lex_or_fail("struct Invalid;")));
     }
-    return std::get<velk::Type>(std::move(parsed));
+    return std::get<velk::syntax::Syntax>(std::move(parsed));
 }
 
 // ---------------------------------------------------------------------------
@@ -165,8 +176,8 @@ TEST(DeclarationRoundTrip, GenericParameters) {
 }
 
 TEST(DeclarationRoundTrip, EmptyBoundsColonIsDropped) {
-    const velk::DeriveInput input = parse_or_fail("struct A<T:, U: = u8>(T, U);");
-    EXPECT_EQ(velk::to_string(velk::to_tokens(input)), "struct A < T , U = u8 > ( T , U ) ;");
+    const velk::syntax::Syntax input = parse_or_fail("struct A<T:, U: = u8>(T, U);");
+    EXPECT_EQ(velk::to_string(input.print(input.root)), "struct A < T , U = u8 > ( T , U ) ;");
     EXPECT_EQ(derive_problem("struct A<T:, U: = u8>(T, U);", false), "");
 }
 
@@ -207,16 +218,24 @@ TEST(DeclarationRoundTrip, StructEnumAndUnionBodies) {
     }
 }
 
-TEST(DeclarationRoundTrip, WhereClauseIsKeptInGenerics) {
-    const velk::DeriveInput tuple = parse_or_fail("struct A<T>(T) where T: X;");
-    ASSERT_TRUE(tuple.generics.where_clause.has_value());
-    EXPECT_EQ(tuple.generics.where_clause->predicates.size(), 1u);
-    const auto& data = std::get<velk::DataStruct>(tuple.data);
-    EXPECT_TRUE(data.semi_token.has_value());
-    EXPECT_EQ(data.fields.size(), 1u);
+TEST(DeclarationRoundTrip, WhereClauseIsFoundWhereverItIsWritten) {
+    for (std::string_view text : {"struct A<T>(T) where T: X;", "struct A<T> where T: X { a: T }",
+                                  "enum A<T> where T: X { B(T) }"}) {
+        SCOPED_TRACE(text);
+        const velk::syntax::Syntax input = parse_or_fail(text);
+        const velk::syntax::DeclarationView declaration(input);
+        const std::vector<velk::syntax::NodeIndex> predicates = declaration.where_predicates();
+        ASSERT_EQ(predicates.size(), 1u);
+        EXPECT_EQ(velk::to_string(input.print(predicates[0])), "T : X");
+    }
+    const velk::syntax::Syntax tuple = parse_or_fail("struct A<T>(T) where T: X;");
+    const velk::syntax::FieldsView fields = velk::syntax::DeclarationView(tuple).fields();
+    EXPECT_EQ(fields.fields_kind(), velk::syntax::FieldsKind::Unnamed);
+    EXPECT_EQ(fields.fields().size(), 1u);
 
-    const velk::DeriveInput unit = parse_or_fail("struct A;");
-    EXPECT_EQ(std::get<velk::DataStruct>(unit.data).fields.list(), nullptr);
+    const velk::syntax::Syntax unit = parse_or_fail("struct A;");
+    EXPECT_EQ(velk::syntax::DeclarationView(unit).fields().fields_kind(),
+              velk::syntax::FieldsKind::Unit);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,11 +357,9 @@ TEST(TypeRoundTrip, MacrosInTypePosition) {
     for (std::string_view text : {"m!(a b c)", "a::m![& 'x T]", "m!{ ,,, }", "Vec<m!()>"}) {
         EXPECT_EQ(type_problem(text), "") << text;
     }
-    const velk::Type ty = type_or_fail("a::m!(&'x T)");
-    const auto* mac = velk::get_node_if<velk::TypeMacro>(&ty.value);
-    ASSERT_NE(mac, nullptr);
-    EXPECT_EQ(mac->mac.body.delimiter, Delimiter::Parenthesis);
-    EXPECT_EQ(velk::to_string(mac->mac.body.stream), "& 'x T");
+    // The body is tokens only: no node inside it.
+    EXPECT_EQ(type_tree("a::m!(&'x T)"),
+              "(TypeMacro (Macro (Path (PathSegment a) : : (PathSegment m)) ! ( & ' x T )))");
 }
 
 TEST(TypeRoundTrip, InvisibleGroupsHoldATypeEach) {
@@ -354,9 +371,13 @@ TEST(TypeRoundTrip, InvisibleGroupsHoldATypeEach) {
     tokens.push(velk::Punct{'<', Spacing::Alone, {}});
     tokens.push(velk::Group{Delimiter::None, inner, {}});
     tokens.push(velk::Punct{'>', Spacing::Alone, {}});
-    const auto parsed = velk::parse_type(tokens);
-    ASSERT_TRUE(std::holds_alternative<velk::Type>(parsed));
-    EXPECT_TRUE(velk::same_tokens(velk::to_tokens(std::get<velk::Type>(parsed)), tokens));
+    const auto parsed = velk::syntax::parse_type(tokens);
+    ASSERT_TRUE(std::holds_alternative<velk::syntax::Syntax>(parsed));
+    const velk::syntax::Syntax& ty = std::get<velk::syntax::Syntax>(parsed);
+    EXPECT_TRUE(velk::same_tokens(ty.print(ty.root), tokens));
+    EXPECT_EQ(velk_test::dump_tree(ty),
+              "(TypePath (Path (PathSegment Vec (AngleArgs < (TypeGroup << (TypePath (Path "
+              "(PathSegment u8))) >>) >))))");
 }
 
 // What a macro_rules expansion hands a derive: fragments in invisible groups.
@@ -382,68 +403,61 @@ TEST(MacroFragments, InvisibleGroupsAreReadAsTheirFragment) {
     input.push(velk::Group{Delimiter::Parenthesis, field, {}});
     input.append(lex_or_fail(";"));
 
-    const auto parsed = velk::parse_derive_input(input);
-    ASSERT_TRUE(std::holds_alternative<velk::DeriveInput>(parsed))
-        << describe(std::get<SpannedError>(parsed));
-    const auto& di = std::get<velk::DeriveInput>(parsed);
-    EXPECT_TRUE(std::holds_alternative<velk::VisPublic>(di.vis.value));
-    const velk::Field& f = std::get<velk::DataStruct>(di.data).fields.list()->at(0);
-    ASSERT_EQ(f.attrs.size(), 1u);
-    EXPECT_EQ(velk::to_string(velk::to_tokens(f.attrs[0].path)), "velk");
-    EXPECT_EQ(velk::to_string(std::get<velk::MetaList>(f.attrs[0].meta).group.stream), "x");
-    EXPECT_TRUE(velk::holds_node<velk::VisRestricted>(f.vis.value));
-    const auto& seg = std::get<velk::TypePath>(f.ty.value).path.segments.items.at(0);
-    const auto& args = velk::get_node<velk::AngleBracketedGenericArguments>(seg.arguments).args.items;
-    ASSERT_EQ(args.size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<velk::Box<velk::Expr>>(args[0].value));
-    const auto& arg_type = std::get<velk::Box<velk::Type>>(args[1].value);
-    EXPECT_TRUE(std::holds_alternative<velk::TypeGroup>(arg_type->value));
+    // The visibility's and the attribute's groups are looked through (and not
+    // printed); the const argument's and the type's stay as they came.
+    EXPECT_EQ(declaration_tree(input),
+              "(DeriveInput << (Visibility pub) >> struct (Name A) (UnnamedFields ( (Field "
+              "(Attribute # [ << "
+              "(AttributeMeta (Path (PathSegment velk)) ( x )) >> ]) << (Visibility pub ( (Path "
+              "(PathSegment crate)) )) >> (TypePath (Path (PathSegment Foo (AngleArgs < (Expr << "
+              "(Expr 3) >>) , (TypeGroup << (TypePath (Path (PathSegment u8))) >>) >))))) )) ;)");
+    const auto parsed = velk::syntax::parse_declaration(input);
+    ASSERT_TRUE(std::holds_alternative<velk::syntax::Syntax>(parsed));
+    const velk::syntax::Syntax& di = std::get<velk::syntax::Syntax>(parsed);
+    EXPECT_EQ(velk::to_string(di.print(di.root)),
+              "pub struct A ( # [ velk ( x ) ] pub ( crate ) Foo < 3 , u8 > ) ;");
 
     TokenStream no_vis = invisible("");
     no_vis.append(lex_or_fail("struct B;"));
-    const auto unit = velk::parse_derive_input(no_vis);
-    ASSERT_TRUE(std::holds_alternative<velk::DeriveInput>(unit));
-    EXPECT_TRUE(
-        std::holds_alternative<std::monostate>(std::get<velk::DeriveInput>(unit).vis.value));
+    EXPECT_EQ(declaration_tree(no_vis), "(DeriveInput << >> struct (Name B) ;)");
 }
 
 TEST(TypeParse, GenericArgumentsAreDisambiguatedByTheirShape) {
-    const velk::Type ty =
-        type_or_fail("Foo<N, 3, -1, {N}, Item = T, Item<'a> = U, K = 3, B: Clone, 'a>");
-    const auto& segment = std::get<velk::TypePath>(ty.value).path.segments.items.at(0);
-    const auto& args = velk::get_node<velk::AngleBracketedGenericArguments>(segment.arguments).args.items;
-    ASSERT_EQ(args.size(), 9u);
-    const std::vector<std::size_t> kinds = {1, 2, 2, 2, 3, 3, 4, 5, 0};
-    for (std::size_t k = 0; k < kinds.size(); ++k) EXPECT_EQ(args[k].value.index(), kinds[k]) << k;
-    EXPECT_TRUE(velk::get_node<velk::AssocType>(args[5].value).generics.has_value());
+    // A name alone is a type; literals, negated literals and blocks are
+    // constants; a name with `=` or `:` binds an associated item.
+    EXPECT_EQ(type_tree("Foo<N, 3, -1, {N}, Item = T, Item<'a> = U, K = 3, B: Clone, 'a>"),
+              "(TypePath (Path (PathSegment Foo (AngleArgs < (TypePath (Path (PathSegment N))) , "
+              "(Expr 3) , (Expr - 1) , (Expr (Block { (Stmt (Expr (ExprPath (Path (PathSegment "
+              "N))))) })) , (AssocType (AssocName (Path (PathSegment Item))) = "
+              "(TypePath (Path (PathSegment T)))) , (AssocType (AssocName (Path (PathSegment Item "
+              "(AngleArgs < (Lifetime ' a) >)))) = (TypePath (Path (PathSegment U)))) , "
+              "(AssocConst (AssocName (Path (PathSegment K))) = (Expr 3)) , (Constraint (AssocName "
+              "(Path (PathSegment B))) : (TraitBound (Path (PathSegment Clone)))) , (Lifetime ' a) "
+              ">))))");
 }
 
 TEST(TypeParse, ClosingAngleBracketsAreTakenOneAtATime) {
     // `>>` arrives as `>` joint `>`; each closes one list.
-    const velk::Type ty = type_or_fail("Vec<Vec<T>>");
-    const auto& outer = std::get<velk::TypePath>(ty.value).path.segments.items.at(0);
-    const auto& args = velk::get_node<velk::AngleBracketedGenericArguments>(outer.arguments);
-    ASSERT_EQ(args.args.size(), 1u);
-    const auto& inner_ty = *std::get<velk::Box<velk::Type>>(args.args.items[0].value);
-    EXPECT_TRUE(std::holds_alternative<velk::TypePath>(inner_ty.value));
+    EXPECT_EQ(type_tree("Vec<Vec<T>>"),
+              "(TypePath (Path (PathSegment Vec (AngleArgs < (TypePath (Path (PathSegment Vec "
+              "(AngleArgs < (TypePath (Path (PathSegment T))) >)))) >))))");
     // `&&T` is two references.
-    const velk::Type refs = type_or_fail("&&T");
-    const auto& outer_ref = velk::get_node<velk::TypeReference>(refs.value);
-    EXPECT_TRUE(velk::holds_node<velk::TypeReference>(outer_ref.elem->value));
+    EXPECT_EQ(type_tree("&&T"),
+              "(TypeReference & (TypeReference & (TypePath (Path (PathSegment T)))))");
 }
 
 TEST(TypeParse, PlusBindsToTheOutermostBoundList) {
-    const velk::Type boxed = type_or_fail("Box<dyn Fn() -> u8 + Send>");
-    const auto& seg = std::get<velk::TypePath>(boxed.value).path.segments.items.at(0);
-    const auto& arg =
-        velk::get_node<velk::AngleBracketedGenericArguments>(seg.arguments).args.items.at(0);
-    const auto& object =
-        velk::get_node<velk::TypeTraitObject>(std::get<velk::Box<velk::Type>>(arg.value)->value);
-    EXPECT_EQ(object.bounds.size(), 2u);
-
-    const velk::Type bare = type_or_fail("Trait + Send + 'a");
-    EXPECT_EQ(velk::get_node<velk::TypeTraitObject>(bare.value).bounds.size(), 3u);
-    EXPECT_FALSE(velk::get_node<velk::TypeTraitObject>(bare.value).dyn_token.has_value());
+    EXPECT_EQ(type_tree("Box<dyn Fn() -> u8 + Send>"),
+              "(TypePath (Path (PathSegment Box (AngleArgs < (TypeTraitObject dyn (TraitBound "
+              "(Path (PathSegment Fn (ParenArgs ( ) (ReturnType - > (TypePath (Path (PathSegment "
+              "u8)))))))) + (TraitBound (Path (PathSegment Send)))) >))))");
+    EXPECT_EQ(type_tree("Trait + Send + 'a"),
+              "(TypeTraitObject (TraitBound (Path (PathSegment Trait))) + (TraitBound (Path "
+              "(PathSegment Send))) + (LifetimeBound (Lifetime ' a)))");
+    // `(Trait) + Send`: the parenthesized type is the first bound.
+    EXPECT_EQ(type_tree("(Trait) + Send"),
+              "(TypeTraitObject (TraitBound ( (Path (PathSegment Trait)) )) + (TraitBound (Path "
+              "(PathSegment Send))))");
 }
 
 // ---------------------------------------------------------------------------
@@ -469,12 +483,13 @@ TEST(WherePredicate, ReadsTokensBuiltByHand) {
     tokens.push(velk::Punct{':', Spacing::Alone, {}});
     tokens.push(velk::Punct{'\'', Spacing::Joint, {}});
     tokens.push(velk::Ident("static"));
-    const auto parsed = velk::parse_where_predicate(tokens);
-    ASSERT_TRUE(std::holds_alternative<velk::WherePredicate>(parsed));
-    EXPECT_TRUE(velk::same_tokens(velk::to_tokens(std::get<velk::WherePredicate>(parsed)), tokens));
+    const auto parsed = velk::syntax::parse_where_predicate(tokens);
+    ASSERT_TRUE(std::holds_alternative<velk::syntax::Syntax>(parsed));
+    const velk::syntax::Syntax& predicate = std::get<velk::syntax::Syntax>(parsed);
+    EXPECT_TRUE(velk::same_tokens(predicate.print(predicate.root), tokens));
 
     tokens.push(velk::Ident("extra"));
-    const auto refused = velk::parse_where_predicate(tokens);
+    const auto refused = velk::syntax::parse_where_predicate(tokens);
     ASSERT_TRUE(std::holds_alternative<SpannedError>(refused));
     EXPECT_EQ(std::get<SpannedError>(refused).messages.at(0).text, "unexpected token");
 }
@@ -483,9 +498,9 @@ TEST(WherePredicate, ReadsTokensBuiltByHand) {
 // Printing.
 
 TEST(Printing, UsesCanonicalSpacing) {
-    const velk::DeriveInput input =
+    const velk::syntax::Syntax input =
         parse_or_fail("struct A<'a, T>(&'a T, <T as X>::Y, Vec<Vec<T>>) where T: Fn() -> u8;");
-    const TokenStream printed = velk::to_tokens(input);
+    const TokenStream printed = input.print(input.root);
     // The lifetime's apostrophe is joint, `::` and `->` joint but their last
     // character, `>>` two alone characters.
     EXPECT_EQ(velk::to_string(printed),
@@ -494,15 +509,13 @@ TEST(Printing, UsesCanonicalSpacing) {
 }
 
 TEST(Printing, TypeParameterPrintsColonOnlyWithBounds) {
-    const velk::DeriveInput input =
+    const velk::syntax::Syntax input =
         parse_or_fail("struct A<#[a] T: Clone = u8, U: = u8, V:>(T, U, V);");
-    const auto& params = input.generics.params.items;
+    const auto params = velk::syntax::DeclarationView(input).generic_params();
     ASSERT_EQ(params.size(), 3u);
-    EXPECT_EQ(velk::to_string(velk::to_tokens(std::get<velk::TypeParam>(params[0].value))),
-              "# [ a ] T : Clone = u8");
-    EXPECT_EQ(velk::to_string(velk::to_tokens(std::get<velk::TypeParam>(params[1].value))),
-              "U = u8");
-    EXPECT_EQ(velk::to_string(velk::to_tokens(std::get<velk::TypeParam>(params[2].value))), "V");
+    EXPECT_EQ(velk::to_string(params[0].print()), "# [ a ] T : Clone = u8");
+    EXPECT_EQ(velk::to_string(params[1].print()), "U = u8");
+    EXPECT_EQ(velk::to_string(params[2].print()), "V");
 }
 
 // ---------------------------------------------------------------------------
@@ -597,7 +610,7 @@ TEST(DepthLimit, DeepGroupsBuiltByHandAreRefused) {
         outer.push(velk::Group{Delimiter::Bracket, std::move(ty), {}});
         ty = std::move(outer);
     }
-    const auto parsed = velk::parse_type(ty);
+    const auto parsed = velk::syntax::parse_type(ty);
     ASSERT_TRUE(std::holds_alternative<SpannedError>(parsed));
     EXPECT_EQ(std::get<SpannedError>(parsed).messages.at(0).text,
               "syntax nested deeper than the limit of 256 levels");
@@ -620,12 +633,13 @@ TEST(HardDeclarations, EveryDeclarationInTheFixtureRoundTrips) {
     EXPECT_GE(items.size(), 30u);
     for (const velk::roundtrip::FoundItem& item : items) {
         const std::string line = place(item.tokens.trees.at(0).span());
-        const auto parsed = velk::parse_derive_input(item.tokens);
+        const auto parsed = velk::syntax::parse_declaration(item.tokens);
         if (const auto* error = std::get_if<SpannedError>(&parsed)) {
             ADD_FAILURE() << "declaration at " << line << " refused: " << describe(*error);
             continue;
         }
-        const TokenStream printed = velk::to_tokens(std::get<velk::DeriveInput>(parsed));
+        const velk::syntax::Syntax& syntax = std::get<velk::syntax::Syntax>(parsed);
+        const TokenStream printed = syntax.print(syntax.root);
         if (auto d = velk::roundtrip::first_difference(item.tokens, printed)) {
             ADD_FAILURE() << "declaration at " << line << " differs at " << place(d->at) << ": "
                           << d->message;

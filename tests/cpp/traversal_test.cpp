@@ -1,37 +1,25 @@
-#include "syntax/fold.hpp"
-#include "syntax/visit.hpp"
-
+// The walk over the flat tree: which nodes it reaches and in which order,
+// what printing with lifetimes replaced keeps, and that the deepest trees the
+// parser accepts are walked whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
+#include "derive/lib.hpp"
 #include "lexer/lexer.hpp"
+#include "syntax/parser.hpp"
+#include "syntax/syntax.hpp"
 
 namespace {
 
 using namespace velk;
-
-// --- what a walk reaches -------------------------------------------------
-
-// `Vec`, `a::b`, `::T`, and `<>::Item` for a path behind a qualified self type.
-std::string describe_path(const Path& path) {
-    std::string out = path.leading_colon ? "::" : "";
-    for (std::size_t k = 0; k < path.segments.size(); ++k) {
-        if (k > 0) out += "::";
-        out += path.segments.items[k].ident.text;
-    }
-    return out;
-}
-
-std::string describe_type_path(const TypePath& ty) {
-    return (ty.qself ? "<>" : "") + describe_path(ty.path);
-}
+using syntax::NodeIndex;
+using syntax::NodeKind;
+using syntax::Syntax;
 
 std::string join(const std::vector<std::string>& log) {
     std::string out;
@@ -39,250 +27,73 @@ std::string join(const std::vector<std::string>& log) {
     return out;
 }
 
-// Logs, in walk order, every lifetime (`'x`), every type path (`Vec`) and
-// every other path (`path:Iterator`), such as a trait bound's or a macro's.
-class Recorder : public Visit {
-public:
-    std::vector<std::string> log;
-
-    void visit_lifetime(const Lifetime& node) override {
-        log.push_back(node.text());
-        visit::visit_lifetime(*this, node);
-    }
-    void visit_type_path(const TypePath& node) override {
-        log.push_back(describe_type_path(node));
-        paths_of_type_paths_.insert(&node.path);
-        visit::visit_type_path(*this, node);
-    }
-    void visit_path(const Path& node) override {
-        if (!paths_of_type_paths_.contains(&node)) log.push_back("path:" + describe_path(node));
-        visit::visit_path(*this, node);
-    }
-
-private:
-    // A type path's own path is logged as the type path.
-    std::unordered_set<const Path*> paths_of_type_paths_;
-};
-
-std::string visit_log(const Type& ty) {
-    Recorder recorder;
-    recorder.visit_type(ty);
-    return join(recorder.log);
-}
-
-std::string visit_log(const DeriveInput& input) {
-    Recorder recorder;
-    recorder.visit_derive_input(input);
-    return join(recorder.log);
-}
-
-// The folding counterpart of Recorder, for lifetimes and type paths alone.
-class FoldRecorder : public Fold {
-public:
-    std::vector<std::string> log;
-
-    Lifetime fold_lifetime(Lifetime node) override {
-        log.push_back(node.text());
-        return fold::fold_lifetime(*this, std::move(node));
-    }
-    TypePath fold_type_path(TypePath node) override {
-        log.push_back(describe_type_path(node));
-        return fold::fold_type_path(*this, std::move(node));
-    }
-};
-
-std::string fold_log(const Type& ty) {
-    FoldRecorder recorder;
-    (void)recorder.fold_type(ty);
-    return join(recorder.log);
-}
-
-std::string fold_log(const DeriveInput& input) {
-    FoldRecorder recorder;
-    (void)recorder.fold_derive_input(input);
-    return join(recorder.log);
-}
-
-// A visit log less its `path:` entries: what FoldRecorder logs of the same tree.
-std::string without_plain_paths(std::string_view log) {
-    std::string out;
-    std::size_t at = 0;
-    while (at < log.size()) {
-        std::size_t end = log.find(' ', at);
-        if (end == std::string_view::npos) end = log.size();
-        const std::string_view entry = log.substr(at, end - at);
-        at = end + 1;
-        if (entry.starts_with("path:")) continue;
-        if (!out.empty()) out += ' ';
-        out += entry;
+// `Vec`, `a::b`, `::T`: a path's segments as written.
+std::string describe_path(const Syntax& s, NodeIndex path) {
+    const bool leading = s.tokens[s.tree[path].first_token].kind == syntax::TokenKind::Punct;
+    std::string out = leading ? "::" : "";
+    bool first = true;
+    for (const NodeIndex segment : s.tree.children(path)) {
+        if (!first) out += "::";
+        first = false;
+        out += std::string(s.tokens.text(s.tree[segment].first_token));
     }
     return out;
 }
 
-// Renames every lifetime it meets to `'renamed`, on a span of its own.
-class RenameLifetimes : public Fold {
-public:
-    static constexpr Span kSpan = Span::compiler(77);
-
-    Lifetime fold_lifetime(Lifetime) override { return Lifetime{kSpan, Ident("renamed", kSpan)}; }
-};
-
-// --- trees by hand --------------------------------------------------------
-
-// Every token gets a span of its own, so that a test can tell which survived.
-class TreeBuilder {
-public:
-    Span next_span() {
-        const std::uint32_t at = offset_++;
-        return Span::text(0, TextPos{at, 1, at}, at + 1);
+// Logs, in walk order, every lifetime (`'x`), every type path (`Vec`, with
+// `<>` for a qualified self type in front) and every other path
+// (`path:Iterator`), such as a trait bound's or an expression's.
+void record(const Syntax& s, NodeIndex node, bool in_type_path, std::vector<std::string>& log) {
+    const NodeKind kind = s.tree[node].kind;
+    if (kind == NodeKind::Lifetime) {
+        log.push_back("'" + std::string(s.tokens.text(s.tree[node].first_token + 1)));
+    } else if (kind == NodeKind::TypePath) {
+        const bool qualified = s.tree.child(node, NodeKind::QSelf) != syntax::kNoNode;
+        log.push_back((qualified ? "<>" : "") +
+                      describe_path(s, s.tree.child(node, NodeKind::Path)));
+    } else if (kind == NodeKind::Path && !in_type_path) {
+        log.push_back("path:" + describe_path(s, node));
     }
-    Ident ident(std::string text) { return Ident(std::move(text), next_span()); }
-    Lifetime lifetime(std::string name) { return Lifetime{next_span(), ident(std::move(name))}; }
-
-    Path path(std::string name, std::vector<GenericArgument> args = {}) {
-        PathSegment segment{ident(std::move(name)), {}};
-        if (!args.empty()) {
-            AngleBracketedGenericArguments angle;
-            angle.lt_token = next_span();
-            for (GenericArgument& arg : args) angle.args.push(std::move(arg));
-            angle.gt_token = next_span();
-            segment.arguments = std::move(angle);
-        }
-        Path out;
-        out.segments.push(std::move(segment));
-        return out;
-    }
-    Type path_type(std::string name, std::vector<GenericArgument> args = {}) {
-        return Type{TypePath{std::nullopt, path(std::move(name), std::move(args))}};
-    }
-    Type reference(std::optional<Lifetime> lifetime, Type elem) {
-        return Type{TypeReference{next_span(), std::move(lifetime), std::nullopt, std::move(elem)}};
-    }
-    // `name!(tokens)`
-    Type macro(std::string name, TokenStream tokens) {
-        Group body{Delimiter::Parenthesis, std::move(tokens), next_span()};
-        return Type{TypeMacro{Macro{path(std::move(name)), next_span(), std::move(body)}}};
-    }
-    // `'name` as the two tokens a lexer makes of it.
-    TokenStream lifetime_tokens(std::string name) {
-        TokenStream out;
-        out.push(Punct{'\'', Spacing::Joint, next_span()});
-        out.push(ident(std::move(name)));
-        return out;
-    }
-
-private:
-    std::uint32_t offset_ = 0;
-};
-
-GenericArgument type_arg(Type ty) { return GenericArgument{Box<Type>(std::move(ty))}; }
-GenericArgument lifetime_arg(Lifetime lt) { return GenericArgument{std::move(lt)}; }
-
-const TypePath& as_type_path(const Type& ty) { return std::get<TypePath>(ty.value); }
-const TypeReference& as_reference(const Type& ty) { return velk::get_node<TypeReference>(ty.value); }
-
-TEST(TraversalByHand, ReferenceReachesLifetimeThenReferencedTypeAndItsArguments) {
-    TreeBuilder b;
-    // &'x Cow<'y, T>
-    const Type ty = b.reference(b.lifetime("x"), b.path_type("Cow", {lifetime_arg(b.lifetime("y")),
-                                                                     type_arg(b.path_type("T"))}));
-    EXPECT_EQ(visit_log(ty), "'x Cow 'y T");
-
-    FoldRecorder folder;
-    (void)folder.fold_type(ty);
-    EXPECT_EQ(join(folder.log), "'x Cow 'y T");
-}
-
-TEST(TraversalByHand, FoldReplacesLifetimesAndKeepsEveryOtherSpanAndTheSourceTree) {
-    TreeBuilder b;
-    // &'x Cow<'y, T>
-    const Type source = b.reference(
-        b.lifetime("x"),
-        b.path_type("Cow", {lifetime_arg(b.lifetime("y")), type_arg(b.path_type("T"))}));
-    const Type before = source;
-
-    RenameLifetimes renamer;
-    const Type folded = renamer.fold_type(source);
-
-    EXPECT_EQ(visit_log(folded), "'renamed Cow 'renamed T");
-    EXPECT_EQ(visit_log(source), "'x Cow 'y T");
-
-    const TypeReference& ref = as_reference(folded);
-    EXPECT_EQ(ref.lifetime->apostrophe, RenameLifetimes::kSpan);
-    EXPECT_EQ(ref.lifetime->ident.span, RenameLifetimes::kSpan);
-    EXPECT_EQ(ref.and_token, as_reference(before).and_token);
-
-    const PathSegment& cow = as_type_path(*ref.elem).path.segments.items[0];
-    const PathSegment& cow_before = as_type_path(*as_reference(before).elem).path.segments.items[0];
-    EXPECT_EQ(cow.ident.span, cow_before.ident.span);
-    const auto& args = velk::get_node<AngleBracketedGenericArguments>(cow.arguments);
-    const auto& args_before = velk::get_node<AngleBracketedGenericArguments>(cow_before.arguments);
-    EXPECT_EQ(args.lt_token, args_before.lt_token);
-    EXPECT_EQ(args.gt_token, args_before.gt_token);
-    EXPECT_EQ(args.args.puncts, args_before.args.puncts);
-    const Type& t = *std::get<Box<Type>>(args.args.items[1].value);
-    const Type& t_before = *std::get<Box<Type>>(args_before.args.items[1].value);
-    EXPECT_EQ(as_type_path(t).path.segments.items[0].ident.span,
-              as_type_path(t_before).path.segments.items[0].ident.span);
-}
-
-TEST(TraversalByHand, MacroBodyIsNeitherVisitedNorFolded) {
-    TreeBuilder b;
-    // m!('x T)
-    TokenStream body = b.lifetime_tokens("x");
-    body.push(b.ident("T"));
-    const Type source = b.macro("m", body);
-
-    EXPECT_EQ(visit_log(source), "path:m");
-
-    RenameLifetimes renamer;
-    const Type folded = renamer.fold_type(source);
-    const Group& group = velk::get_node<TypeMacro>(folded.value).mac.body;
-    ASSERT_TRUE(same_tokens(group.stream, body));
-    for (std::size_t k = 0; k < body.size(); ++k) {
-        EXPECT_EQ(group.stream.trees[k].span(), body.trees[k].span()) << "token " << k;
+    for (const NodeIndex child : s.tree.children(node)) {
+        // An associated item's name is read as a path but is only a name.
+        record(s, child, kind == NodeKind::TypePath || kind == NodeKind::AssocName, log);
     }
 }
 
-// --- parsed trees ---------------------------------------------------------
-
-template <class Node>
-Node parsed(std::string_view source, Result<Node> (*parse)(const TokenStream&)) {
+Syntax parsed(std::string_view source, Result<Syntax> (*parse)(const TokenStream&)) {
     Result<TokenStream> tokens = lex(source);
     if (const auto* error = std::get_if<SpannedError>(&tokens)) {
         ADD_FAILURE() << "cannot lex `" << source << "`: " << error->messages.at(0).text;
-        return Node{};
+        return std::get<Syntax>(syntax::parse_type(std::get<TokenStream>(lex("u8"))));
     }
-    Result<Node> node = parse(std::get<TokenStream>(tokens));
+    Result<Syntax> node = parse(std::get<TokenStream>(tokens));
     if (const auto* error = std::get_if<SpannedError>(&node)) {
         ADD_FAILURE() << "cannot parse `" << source << "`: " << error->messages.at(0).text;
-        return Node{};
+        return std::get<Syntax>(syntax::parse_type(std::get<TokenStream>(lex("u8"))));
     }
-    return std::get<Node>(std::move(node));
+    return std::get<Syntax>(std::move(node));
 }
 
-Type parsed_type(std::string_view source) {
-    return parsed<Type>(source, static_cast<Result<Type> (*)(const TokenStream&)>(&parse_type));
+Syntax parsed_type(std::string_view source) {
+    return parsed(source, &syntax::parse_type);
 }
 
-DeriveInput parsed_derive_input(std::string_view source) {
-    return parsed<DeriveInput>(source, &parse_derive_input);
+Syntax parsed_derive_input(std::string_view source) {
+    return parsed(source, &syntax::parse_declaration);
 }
 
 struct WalkCase {
     const char* source;
-    const char* reached;  // as Recorder logs it
+    const char* reached;  // as `record` logs it
 };
 
-// Both traversals must reach the same lifetimes and type paths in the same
-// order, so the folding one is checked against the same table.
-template <class Node>
-void expect_walks(const std::vector<WalkCase>& cases, Node (*parse)(std::string_view)) {
+void expect_walks(const std::vector<WalkCase>& cases, Syntax (*parse)(std::string_view)) {
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.source);
-        const Node node = parse(c.source);
-        EXPECT_EQ(visit_log(node), c.reached);
-        EXPECT_EQ(fold_log(node), without_plain_paths(c.reached));
+        const Syntax node = parse(c.source);
+        std::vector<std::string> log;
+        record(node, node.root, false, log);
+        EXPECT_EQ(join(log), c.reached);
     }
 }
 
@@ -388,14 +199,25 @@ TEST(TraversalOrder, DeclarationsReachAttributesGenericsWhereClausesAndFields) {
         &parsed_derive_input);
 }
 
-// Every token of `folded` is the token at the same place of `original`, text and
-// span alike, but the two tokens of each lifetime that `RenameLifetimes` made.
-void expect_only_lifetimes_renamed(const TokenStream& original, const TokenStream& folded) {
-    ASSERT_EQ(original.size(), folded.size());
-    for (std::size_t k = 0; k < folded.size(); ++k) {
+// Every lifetime node of a parse, binders' included: their apostrophes.
+std::vector<syntax::TokenIndex> every_lifetime(const Syntax& s) {
+    std::vector<syntax::TokenIndex> out;
+    for (NodeIndex k = 0; k < s.tree.size(); ++k) {
+        if (s.tree[k].kind == NodeKind::Lifetime) out.push_back(s.tree[k].first_token);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every token of `renamed` is the token at the same place of `original`, text
+// and span alike, but the two tokens of each lifetime written anew, which are
+// on the call site.
+void expect_only_lifetimes_renamed(const TokenStream& original, const TokenStream& renamed) {
+    ASSERT_EQ(original.size(), renamed.size());
+    for (std::size_t k = 0; k < renamed.size(); ++k) {
         const TokenTree& was = original.trees[k];
-        const TokenTree& now = folded.trees[k];
-        if (now.span() == RenameLifetimes::kSpan) {
+        const TokenTree& now = renamed.trees[k];
+        if (now.span().is_call_site()) {
             const bool apostrophe = was.punct() != nullptr && was.punct()->ch == '\'';
             const bool after_apostrophe = k > 0 && original.trees[k - 1].punct() != nullptr &&
                                           original.trees[k - 1].punct()->ch == '\'';
@@ -412,7 +234,7 @@ void expect_only_lifetimes_renamed(const TokenStream& original, const TokenStrea
     }
 }
 
-TEST(FoldRenamingLifetimes, ReplacesEveryReachedLifetimeAndNothingElse) {
+TEST(PrintingWithLifetimesReplaced, ReplacesTheLifetimesGivenAndNothingElse) {
     const struct {
         const char* source;
         const char* renamed;
@@ -432,18 +254,16 @@ TEST(FoldRenamingLifetimes, ReplacesEveryReachedLifetimeAndNothingElse) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
-        const Type source = parsed_type(c.source);
-        const TokenStream printed_before = to_tokens(source);
-
-        RenameLifetimes renamer;
-        const TokenStream folded = to_tokens(renamer.fold_type(source));
-
-        EXPECT_EQ(to_string(folded), to_string(to_tokens(parsed_type(c.renamed))));
-        expect_only_lifetimes_renamed(printed_before, folded);
-        // The folder worked on a copy: the tree it was given prints as before.
-        const TokenStream printed_after = to_tokens(source);
-        EXPECT_EQ(to_string(printed_after), to_string(printed_before));
-        expect_only_lifetimes_renamed(printed_before, printed_after);
+        const Syntax source = parsed_type(c.source);
+        const TokenStream printed_before = source.print(source.root);
+        const TokenStream renamed = syntax::print_range(
+            source.tokens, 0, static_cast<syntax::TokenIndex>(source.tokens.size()),
+            every_lifetime(source), "renamed");
+        const Syntax expected = parsed_type(c.renamed);
+        EXPECT_EQ(to_string(renamed), to_string(expected.print(expected.root)));
+        expect_only_lifetimes_renamed(printed_before, renamed);
+        // Printing reads the tree: it prints as before afterwards.
+        EXPECT_EQ(to_string(source.print(source.root)), to_string(printed_before));
     }
 }
 
@@ -454,20 +274,22 @@ std::size_t count_entries(const std::vector<std::string>& log, std::string_view 
     return n;
 }
 
-// The traversals recurse once per level of syntax; the parser's depth limit is
+// The walk recurses once per level of syntax; the parser's depth limit is
 // what keeps that within the stack, so the deepest tree it accepts must be
 // walked whole.
-TEST(TraversalDepth, DeepestAcceptedTreesAreWalkedWhole) {
+TEST(WalkDepth, DeepestAcceptedTreesAreWalkedWhole) {
     const struct {
         const char* name;
         std::string (*nested)(std::size_t depth);  // holds `depth` lifetimes `'a`
     } shapes[] = {
-        {"references", [](std::size_t depth) {
+        {"references",
+         [](std::size_t depth) {
              std::string out;
              for (std::size_t k = 0; k < depth; ++k) out += "&'a ";
              return out + "u8";
          }},
-        {"arrays of references", [](std::size_t depth) {
+        {"arrays of references",
+         [](std::size_t depth) {
              std::string out;
              for (std::size_t k = 0; k < depth; ++k) out += "[&'a ";
              out += "u8";
@@ -477,23 +299,34 @@ TEST(TraversalDepth, DeepestAcceptedTreesAreWalkedWhole) {
     };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.name);
-        std::size_t depth = kMaxSyntaxDepth;
-        Result<Type> ty = SpannedError{};
+        std::size_t depth = syntax::kMaxDepth;
+        Result<Syntax> ty = SpannedError{};
         for (; depth > 0; --depth) {
-            ty = parse_type(std::get<TokenStream>(lex(shape.nested(depth))));
-            if (std::holds_alternative<Type>(ty)) break;
+            ty = syntax::parse_type(std::get<TokenStream>(lex(shape.nested(depth))));
+            if (std::holds_alternative<Syntax>(ty)) break;
         }
-        ASSERT_GE(depth, kMaxSyntaxDepth / 4);
+        ASSERT_GE(depth, syntax::kMaxDepth / 4);
+        const Syntax& s = std::get<Syntax>(ty);
 
-        Recorder recorder;
-        recorder.visit_type(std::get<Type>(ty));
-        EXPECT_EQ(count_entries(recorder.log, "'a"), depth);
+        std::vector<std::string> log;
+        record(s, s.root, false, log);
+        EXPECT_EQ(count_entries(log, "'a"), depth);
 
-        RenameLifetimes renamer;
-        FoldRecorder after;
-        (void)after.fold_type(renamer.fold_type(std::get<Type>(ty)));
-        EXPECT_EQ(count_entries(after.log, "'renamed"), depth);
-        EXPECT_EQ(count_entries(after.log, "'a"), 0u);
+        const syntax::TypeWalk walk = syntax::walk_type(s.tree, s.tokens, s.root);
+        EXPECT_EQ(walk.lifetimes.size(), depth);
+        const TokenStream replaced =
+            syntax::to_stream(replace_lifetime(TypeView(s, s.root), custom_lt("'renamed")));
+        std::size_t renamed = 0;
+        std::vector<const TokenStream*> pending{&replaced};
+        while (!pending.empty()) {
+            const TokenStream* stream = pending.back();
+            pending.pop_back();
+            for (const TokenTree& tree : stream->trees) {
+                if (const Ident* i = tree.ident()) renamed += i->text == "renamed";
+                if (const Group* g = tree.group()) pending.push_back(&g->stream);
+            }
+        }
+        EXPECT_EQ(renamed, depth);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/path.hpp"
+#include "syntax/grammar.hpp"
 #include "token/token.hpp"
 
 namespace velk::roundtrip {
@@ -36,7 +36,8 @@ using Trees = std::vector<TokenTree>;
 }
 
 [[nodiscard]] inline bool is_name_at(const Trees& trees, std::size_t k) {
-    return k < trees.size() && trees[k].ident() != nullptr && is_name(trees[k].ident()->text);
+    return k < trees.size() && trees[k].ident() != nullptr &&
+           syntax::grammar::is_name(trees[k].ident()->text);
 }
 
 // `name!{...}` or `macro_rules! name {...}`.

@@ -70,12 +70,13 @@ struct Options {
 
 // Empty when the declaration prints back as written.
 [[nodiscard]] std::string problem(const TokenStream& tokens) {
-    const Result<DeriveInput> parsed = parse_derive_input(tokens);
+    const Result<syntax::Syntax> parsed = syntax::parse_declaration(tokens);
     if (const auto* error = std::get_if<SpannedError>(&parsed)) {
         const ErrorMessage& m = error->messages.at(0);
         return "refused at " + place(m.start) + ": " + m.text;
     }
-    const TokenStream printed = to_tokens(std::get<DeriveInput>(parsed));
+    const syntax::Syntax& syntax = std::get<syntax::Syntax>(parsed);
+    const TokenStream printed = syntax.print(syntax.root);
     if (auto d = first_difference(tokens, printed))
         return "differs at " + place(d->at) + ": " + d->message;
     return "";

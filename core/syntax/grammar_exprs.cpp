@@ -1,0 +1,1305 @@
+// Expressions, patterns and statements. Items inside blocks are taken as
+// their tokens, as the derive never looks into them.
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/grammar.hpp"
+
+namespace velk::syntax::grammar {
+
+namespace exprs_detail {
+
+// The few forms the grammar itself asks about after reading an expression:
+// whether a match arm or a statement needs a separator after it.
+enum class Form : std::uint8_t { Other, BlockLike, Macro, BraceMacro };
+
+// Binding strength of the binary operators, weakest first. Assignment and
+// ranges bind weaker still and have layers of their own; prefix operators and
+// the postfix forms bind tighter than all of these.
+enum class Prec : std::uint8_t { Or, And, Compare, BitOr, BitXor, BitAnd, Shift, Sum, Product };
+
+struct BinaryOperator {
+    std::string_view text;
+    Prec prec;
+};
+
+// Longest first, so that `<<` is not read as `<` and `&&` not as `&`.
+inline constexpr std::array<BinaryOperator, 18> kBinaryOperators = {{
+    {"&&", Prec::And},
+    {"||", Prec::Or},
+    {"<<", Prec::Shift},
+    {">>", Prec::Shift},
+    {"==", Prec::Compare},
+    {"!=", Prec::Compare},
+    {"<=", Prec::Compare},
+    {">=", Prec::Compare},
+    {"+", Prec::Sum},
+    {"-", Prec::Sum},
+    {"*", Prec::Product},
+    {"/", Prec::Product},
+    {"%", Prec::Product},
+    {"^", Prec::BitXor},
+    {"&", Prec::BitAnd},
+    {"|", Prec::BitOr},
+    {"<", Prec::Compare},
+    {">", Prec::Compare},
+}};
+
+inline constexpr std::array<std::string_view, 10> kCompoundAssignments = {
+    "<<=", ">>=", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|="};
+
+[[nodiscard]] std::optional<std::string_view> peek_compound_assignment(const Parser& input) {
+    for (std::string_view op : kCompoundAssignments) {
+        if (input.peek_op(op)) return op;
+    }
+    return std::nullopt;
+}
+
+[[nodiscard]] bool peek_plain_assignment(const Parser& input) {
+    return input.peek_punct('=') && !input.peek_op("==") && !input.peek_op("=>");
+}
+
+[[nodiscard]] std::optional<BinaryOperator> peek_binary_operator(const Parser& input) {
+    if (peek_compound_assignment(input) || input.peek_op("->")) return std::nullopt;
+    for (const BinaryOperator& op : kBinaryOperators) {
+        if (input.peek_op(op.text)) return op;
+    }
+    return std::nullopt;
+}
+
+// A binary operator is taken as the tree took it: one character alone, or
+// its characters joint but the last.
+void take_operator(Parser& input, std::string_view text) {
+    if (text.size() == 1) {
+        input.advance();
+    } else {
+        input.expect_op(text);
+    }
+}
+
+// Whether an expression can start at the cursor: decides whether `return`,
+// `break`, `yield` and `a..` take an operand.
+[[nodiscard]] bool can_begin_expr(const Parser& input, bool allow_struct) {
+    const TokenIndex t = input.peek();
+    if (t == kNoToken) return false;
+    const Token& token = input.tokens()[t];
+    if (token.kind == TokenKind::Ident) return input.text(t) != "as" && input.text(t) != "else";
+    if (token.kind == TokenKind::Literal) return true;
+    if (token.kind == TokenKind::Open) return token.delimiter != Delimiter::Brace || allow_struct;
+    switch (input.tokens().punct_char(t)) {
+        case '!':
+            return !input.peek_op("!=");
+        case '-':
+            return !input.peek_op("-=") && !input.peek_op("->");
+        case '*':
+            return !input.peek_op("*=");
+        case '|':
+            return !input.peek_op("|=");
+        case '&':
+            return !input.peek_op("&=");
+        case '<':
+            return !input.peek_op("<=") && !input.peek_op("<<=");
+        case '.':
+            return input.peek_op("..");
+        case ':':
+            return input.peek_op("::");
+        case '#':
+            return true;
+        case '\'':
+            return input.peek_lifetime();
+        default:
+            return false;
+    }
+}
+
+// A chain of operators or postfix forms (`1 + 1 + ...`, `x.a.b...`) is read
+// by a loop, but the tree it stands for is as deep as the chain is long, and
+// each link counts as a level of nesting, as it did there.
+class ChainDepth {
+  public:
+    explicit ChainDepth(const Parser& input) : input_(input) {}
+    ChainDepth(const ChainDepth&) = delete;
+    ChainDepth& operator=(const ChainDepth&) = delete;
+    ~ChainDepth() { input_.state().depth -= links_; }
+
+    void count_link() {
+        ParseState& state = input_.state();
+        if (state.depth + 1 > kMaxDepth) {
+            input_.error("syntax nested deeper than the limit of " + std::to_string(kMaxDepth) +
+                         " levels");
+        }
+        ++state.depth;
+        ++links_;
+    }
+
+  private:
+    const Parser& input_;
+    std::size_t links_ = 0;
+};
+
+[[nodiscard]] bool peek_range_limits(const Parser& input) {
+    return input.peek_op("..");
+}
+
+// `..`, `..=` or `...`; false for the half-open `..`.
+bool parse_range_limits(Parser& input) {
+    if (input.peek_op("..=")) {
+        input.expect_op("..=");
+        return true;
+    }
+    if (input.peek_op("...")) {
+        input.expect_op("...");
+        return true;
+    }
+    input.expect_op("..");
+    return false;
+}
+
+// `'label:` in front of a loop or a block.
+[[nodiscard]] bool peek_label(const Parser& input) {
+    return input.peek_lifetime() && input.peek_punct(':', 2);
+}
+
+void parse_label(Parser& input) {
+    const Tree::Marker start = input.start();
+    parse_lifetime(input);
+    input.expect_punct(':');
+    input.finish(start, NodeKind::ExprLabel);
+}
+
+struct FirstOperand {
+    bool ready = false;  // already parsed, with its attributes
+    Form form = Form::Other;
+    Tree::Marker start{};
+};
+
+Form parse_unary(Parser& input, bool allow_struct);
+Form parse_atom(Parser& input, bool allow_struct);
+Form parse_postfix(Parser& input, Form form, Tree::Marker start);
+Form parse_full(Parser& input, bool allow_struct);
+Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first);
+void parse_block(Parser& input);
+void parse_pat_multi(Parser& input);
+void parse_pat_single(Parser& input);
+Form parse_expr_early(Parser& input);
+
+// A precedence-climbing loop over explicit stacks, so that a long chain
+// costs no stack; each reduction completes the node of one operator over its
+// two operands, which are always the last two subtrees built.
+Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first) {
+    std::vector<Tree::Marker> operands;
+    std::vector<Prec> ops;
+    operands.push_back(first.ready ? first.start : input.start());
+    Form form = first.ready ? first.form : parse_unary(input, allow_struct);
+    ChainDepth chain(input);
+    const auto reduce_top = [&] {
+        operands.pop_back();
+        input.finish(operands.back(), NodeKind::Expr);
+        ops.pop_back();
+        form = Form::Other;
+    };
+    for (;;) {
+        // `as` binds tighter than every binary operator: it takes the operand
+        // just parsed.
+        if (input.peek_ident("as")) {
+            chain.count_link();
+            input.expect_keyword("as");
+            parse_type_no_plus(input);
+            input.finish(operands.back(), NodeKind::Expr);
+            form = Form::Other;
+            continue;
+        }
+        const std::optional<BinaryOperator> next = peek_binary_operator(input);
+        if (!next || next->prec < min) break;
+        chain.count_link();
+        while (!ops.empty() && ops.back() >= next->prec) {
+            if (next->prec == Prec::Compare && ops.back() == Prec::Compare) {
+                input.error("comparison operators cannot be chained");
+            }
+            reduce_top();
+        }
+        ops.push_back(next->prec);
+        take_operator(input, next->text);
+        operands.push_back(input.start());
+        parse_unary(input, allow_struct);
+    }
+    while (!ops.empty()) reduce_top();
+    return form;
+}
+
+void parse_range_end(Parser& input, bool allow_struct, bool end_required) {
+    if (!end_required && (!can_begin_expr(input, allow_struct) || peek_range_limits(input))) return;
+    parse_binary(input, allow_struct, Prec::Or, {});
+}
+
+// `..`, `..end`, `..=end`
+Form parse_prefix_range(Parser& input, bool allow_struct, Tree::Marker start) {
+    const bool closed = parse_range_limits(input);
+    parse_range_end(input, allow_struct, closed);
+    input.finish(start, NodeKind::Expr);
+    return Form::Other;
+}
+
+Form parse_range(Parser& input, bool allow_struct, FirstOperand first) {
+    if (!first.ready && peek_range_limits(input)) {
+        return parse_prefix_range(input, allow_struct, input.start());
+    }
+    const Tree::Marker start = first.ready ? first.start : input.start();
+    const Form form = parse_binary(input, allow_struct, Prec::Or, first);
+    if (!peek_range_limits(input)) return form;
+    const bool closed = parse_range_limits(input);
+    parse_range_end(input, allow_struct, closed);
+    input.finish(start, NodeKind::Expr);
+    return Form::Other;
+}
+
+[[nodiscard]] bool peek_assignment(const Parser& input) {
+    return peek_plain_assignment(input) || peek_compound_assignment(input);
+}
+
+Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
+    std::vector<Tree::Marker> operands;
+    operands.push_back(first.ready ? first.start : input.start());
+    const Form form = parse_range(input, allow_struct, first);
+    ChainDepth chain(input);
+    while (peek_assignment(input)) {
+        chain.count_link();
+        if (peek_plain_assignment(input)) {
+            input.expect_punct('=');
+        } else {
+            take_operator(input, *peek_compound_assignment(input));
+        }
+        operands.push_back(input.start());
+        parse_range(input, allow_struct, {});
+    }
+    if (operands.size() == 1) return form;
+    // `a = b = c` is `a = (b = c)`: complete from the right.
+    for (std::size_t k = operands.size() - 1; k-- > 0;) input.finish(operands[k], NodeKind::Expr);
+    return Form::Other;
+}
+
+Form parse_full(Parser& input, bool allow_struct) {
+    return parse_assign(input, allow_struct, {});
+}
+
+// An expression filling a whole group (parentheses, brackets, an invisible group).
+void parse_group_contents(Parser& contents) {
+    parse_full(contents, true);
+    contents.expect_end();
+}
+
+void parse_reference(Parser& input, bool allow_struct) {
+    input.expect_punct('&');
+    if (input.peek_ident("raw") && (input.peek_ident("const", 1) || input.peek_ident("mut", 1))) {
+        input.take_keyword();
+        input.take_keyword();
+    } else if (input.peek_ident("mut")) {
+        input.take_keyword();
+    }
+    parse_unary(input, allow_struct);
+}
+
+[[nodiscard]] bool peek_unary_operator(const Parser& input) {
+    return input.peek_punct('*') || input.peek_punct('!') || input.peek_punct('-');
+}
+
+Form parse_unary(Parser& input, bool allow_struct) {
+    const Depth depth(input);
+    const Tree::Marker start = input.start();
+    parse_outer_attributes(input);
+    const bool attributed = input.pos() != start.first_token;
+    Form form = Form::Other;
+    if (input.peek_punct('&')) {
+        parse_reference(input, allow_struct);
+    } else if (peek_unary_operator(input)) {
+        input.advance();
+        parse_unary(input, allow_struct);
+    } else {
+        const Tree::Marker atom = input.start();
+        form = parse_postfix(input, parse_atom(input, allow_struct), atom);
+        if (!attributed) return form;
+    }
+    input.finish(start, NodeKind::Expr);
+    return form;
+}
+
+void parse_comma_separated(Parser& contents) {
+    while (!contents.at_end()) {
+        parse_full(contents, true);
+        if (contents.at_end()) break;
+        contents.expect_punct(',');
+    }
+}
+
+[[nodiscard]] bool is_decimal_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// `base.0`, and `base.0.1`, which arrives as the float literal `0.1` and
+// prints as two fields.
+void parse_tuple_index(Parser& input) {
+    const TokenIndex lit = input.expect_literal();
+    const std::string_view text = input.text(lit);
+    if (is_decimal_digits(text)) return;
+    const std::size_t point = text.find('.');
+    if (point == std::string_view::npos || !is_decimal_digits(text.substr(0, point)) ||
+        !is_decimal_digits(text.substr(point + 1))) {
+        input.error_at(lit, "expected unsuffixed integer");
+    }
+    input.state().tokens->at(lit).flags |= kSplitIndex;
+}
+
+void parse_method_or_field(Parser& input) {
+    parse_name(input);
+    if (input.peek_op("::")) {
+        const Tree::Marker args = input.start();
+        input.expect_op("::");
+        parse_angle_bracketed(input);
+        input.state().tree->extend_last(args);
+        if (!input.peek_group(Delimiter::Parenthesis)) input.expected("parentheses");
+    }
+    if (!input.peek_group(Delimiter::Parenthesis)) return;
+    Parser contents = input.enter_group(Delimiter::Parenthesis);
+    parse_comma_separated(contents);
+}
+
+void parse_dot_suffix(Parser& input) {
+    input.expect_punct('.');
+    if (input.peek_ident("await")) {
+        input.take_keyword();
+    } else if (input.peek_literal()) {
+        parse_tuple_index(input);
+    } else {
+        parse_method_or_field(input);
+    }
+}
+
+// `.0.1`: one float token, two fields.
+[[nodiscard]] bool peek_divided_tuple_index(const Parser& input) {
+    return input.peek_punct('.') && input.peek_literal(1) &&
+           input.text(input.peek(1)).find('.') != std::string_view::npos;
+}
+
+[[nodiscard]] bool peek_postfix(const Parser& input) {
+    return input.peek_group(Delimiter::Parenthesis) ||
+           (input.peek_punct('.') && !input.peek_op("..")) ||
+           input.peek_group(Delimiter::Bracket) || input.peek_punct('?');
+}
+
+Form parse_postfix(Parser& input, Form form, Tree::Marker start) {
+    ChainDepth chain(input);
+    bool extended = false;
+    for (;;) {
+        if (peek_postfix(input)) chain.count_link();
+        if (peek_divided_tuple_index(input)) chain.count_link();
+        if (input.peek_group(Delimiter::Parenthesis)) {
+            Parser contents = input.enter_group(Delimiter::Parenthesis);
+            parse_comma_separated(contents);
+        } else if (input.peek_punct('.') && !input.peek_op("..")) {
+            parse_dot_suffix(input);
+        } else if (input.peek_group(Delimiter::Bracket)) {
+            Parser contents = input.enter_group(Delimiter::Bracket);
+            parse_group_contents(contents);
+        } else if (input.peek_punct('?')) {
+            input.advance();
+        } else {
+            break;
+        }
+        // Each link is an expression over the chain so far.
+        input.finish(start, NodeKind::Expr);
+        extended = true;
+    }
+    return extended ? Form::Other : form;
+}
+
+void parse_paren_or_tuple(Parser& input) {
+    Parser contents = input.enter_group(Delimiter::Parenthesis);
+    if (contents.at_end()) return;
+    parse_full(contents, true);
+    if (contents.at_end()) return;
+    contents.expect_punct(',');
+    parse_comma_separated(contents);
+}
+
+void parse_array_or_repeat(Parser& input) {
+    Parser contents = input.enter_group(Delimiter::Bracket);
+    if (contents.at_end()) return;
+    parse_full(contents, true);
+    if (contents.peek_punct(';')) {
+        contents.advance();
+        parse_group_contents(contents);
+        return;
+    }
+    if (contents.at_end()) return;
+    if (!contents.peek_punct(',')) contents.expected("one of: `,`, `;`");
+    contents.advance();
+    parse_comma_separated(contents);
+}
+
+void parse_member(Parser& input) {
+    if (input.peek_literal()) {
+        const TokenIndex index = input.expect_literal();
+        if (!is_decimal_digits(input.text(index))) {
+            input.error_at(index, "expected unsuffixed integer");
+        }
+        return;
+    }
+    parse_name(input);
+}
+
+void parse_field_value(Parser& contents) {
+    parse_outer_attributes(contents);
+    const bool literal = contents.peek_literal();
+    parse_member(contents);
+    if (contents.peek_punct(':') && !contents.peek_op("::")) {
+        contents.advance();
+        parse_full(contents, true);
+        return;
+    }
+    if (literal) contents.expected("`:`");
+}
+
+// `{ a, b: 1, ..base }` after a struct literal's path.
+void parse_struct_body(Parser& input) {
+    Parser contents = input.enter_group(Delimiter::Brace);
+    while (!contents.at_end()) {
+        if (contents.peek_op("..")) {
+            contents.expect_op("..");
+            if (!contents.at_end()) parse_full(contents, true);
+            contents.expect_end();
+            break;
+        }
+        parse_field_value(contents);
+        if (contents.at_end()) break;
+        contents.expect_punct(',');
+    }
+}
+
+// Whether any segment of the path just read carries generic arguments.
+[[nodiscard]] bool path_has_arguments(const Parser& input, NodeIndex path) {
+    const Tree& tree = input.tree();
+    for (const NodeIndex segment : tree.children(path)) {
+        if (tree[segment].subtree_size != 1) return true;
+    }
+    return false;
+}
+
+// A path, then maybe `!(...)` (a macro) or `{ ... }` (a struct literal).
+Form parse_path_expr(Parser& input, bool allow_struct) {
+    const Tree::Marker start = input.start();
+    const bool qualified = parse_qpath(input, PathStyle::Expr);
+    const NodeIndex path = static_cast<NodeIndex>(input.tree().size() - 1);
+    if (!qualified && input.peek_punct('!') && !input.peek_op("!=") &&
+        !path_has_arguments(input, path)) {
+        parse_macro_rest(input, start);
+        const TokenIndex body = input.pos() - 1;
+        const bool brace = input.tokens()[body].delimiter == Delimiter::Brace;
+        input.finish(start, NodeKind::Expr);
+        return brace ? Form::BraceMacro : Form::Macro;
+    }
+    if (allow_struct && input.peek_group(Delimiter::Brace)) {
+        parse_struct_body(input);
+        input.finish(start, NodeKind::Expr);
+        return Form::Other;
+    }
+    input.finish(start, NodeKind::ExprPath);
+    return Form::Other;
+}
+
+void parse_if(Parser& input) {
+    ChainDepth chain(input);
+    for (bool first = true;; first = false) {
+        if (!first) chain.count_link();
+        input.expect_keyword("if");
+        parse_full(input, false);
+        parse_block(input);
+        if (!input.peek_ident("else")) return;
+        input.take_keyword();
+        if (!input.peek_ident("if")) break;
+    }
+    if (!input.peek_group(Delimiter::Brace)) input.expected("one of: `if`, curly braces");
+    parse_block(input);
+}
+
+void parse_while(Parser& input) {
+    input.expect_keyword("while");
+    parse_full(input, false);
+    parse_block(input);
+}
+
+void parse_for(Parser& input) {
+    input.expect_keyword("for");
+    parse_pat_multi(input);
+    input.expect_keyword("in");
+    parse_full(input, false);
+    parse_block(input);
+}
+
+void parse_loop(Parser& input) {
+    input.expect_keyword("loop");
+    parse_block(input);
+}
+
+[[nodiscard]] bool requires_comma_to_be_match_arm(Form form) {
+    return form != Form::BlockLike;
+}
+
+void parse_arm(Parser& contents) {
+    const Tree::Marker start = contents.start();
+    parse_outer_attributes(contents);
+    parse_pat_multi(contents);
+    if (contents.peek_ident("if")) {
+        contents.take_keyword();
+        parse_full(contents, true);
+    }
+    contents.expect_op("=>");
+    const Form body = parse_expr_early(contents);
+    if (contents.peek_punct(',')) {
+        contents.advance();
+    } else if (!contents.at_end() && requires_comma_to_be_match_arm(body)) {
+        contents.expected("`,`");
+    }
+    contents.finish(start, NodeKind::Arm);
+}
+
+void parse_match(Parser& input) {
+    // Arms' bodies reach the next `match` without passing an operand.
+    const Depth depth(input);
+    input.expect_keyword("match");
+    parse_full(input, false);
+    Parser contents = input.enter_group(Delimiter::Brace);
+    parse_inner_attributes(contents);
+    while (!contents.at_end()) parse_arm(contents);
+}
+
+Form parse_labeled(Parser& input) {
+    parse_label(input);
+    if (input.peek_ident("loop")) {
+        parse_loop(input);
+    } else if (input.peek_ident("while")) {
+        parse_while(input);
+    } else if (input.peek_ident("for")) {
+        parse_for(input);
+    } else if (input.peek_group(Delimiter::Brace)) {
+        parse_block(input);
+    } else {
+        input.expected("one of: `loop`, `while`, `for`, curly braces");
+    }
+    return Form::BlockLike;
+}
+
+void parse_let(Parser& input, bool allow_struct) {
+    input.expect_keyword("let");
+    parse_pat_multi(input);
+    input.expect_punct('=');
+    // `let p = a && b` is `(let p = a) && b`: the scrutinee stops before `&&`.
+    parse_binary(input, allow_struct, Prec::Compare, {});
+}
+
+void parse_optional_operand(Parser& input, bool allow_struct) {
+    if (can_begin_expr(input, allow_struct)) parse_full(input, allow_struct);
+}
+
+void parse_break(Parser& input, bool allow_struct) {
+    input.expect_keyword("break");
+    if (input.peek_lifetime()) {
+        if (peek_label(input)) {
+            input.error("parentheses required around a labeled expression after `break`");
+        }
+        parse_lifetime(input);
+    }
+    parse_optional_operand(input, allow_struct);
+}
+
+void parse_continue(Parser& input) {
+    input.expect_keyword("continue");
+    if (input.peek_lifetime()) parse_lifetime(input);
+}
+
+// Closures: `|a, b: T| body`, `move || body`, `async move |x| body`,
+// `for<'a> |x: &'a u8| -> R { ... }`, `static ||`, `const ||`.
+[[nodiscard]] bool peek_closure_start(const Parser& input) {
+    std::size_t n = 0;
+    if (input.peek_ident("for")) {
+        if (!input.peek_punct('<', 1)) return false;
+        return input.peek_punct('>', 2) || input.peek_lifetime(2);
+    }
+    if (input.peek_ident("const", n) && !input.peek_group(Delimiter::Brace, n + 1)) ++n;
+    if (input.peek_ident("static", n)) ++n;
+    if (input.peek_ident("async", n)) ++n;
+    if (input.peek_ident("move", n)) ++n;
+    return input.peek_punct('|', n);
+}
+
+void take_keyword_if(Parser& input, std::string_view keyword) {
+    if (input.peek_ident(keyword)) input.take_keyword();
+}
+
+void parse_closure_param(Parser& input) {
+    const Tree::Marker start = input.start();
+    parse_outer_attributes(input);
+    parse_pat_single(input);
+    if (input.peek_punct(':') && !input.peek_op("::")) {
+        input.advance();
+        parse_type(input);
+    }
+    input.finish(start, NodeKind::Pat);
+}
+
+void parse_closure(Parser& input, bool allow_struct) {
+    if (input.peek_ident("for")) parse_binder(input);
+    take_keyword_if(input, "const");
+    take_keyword_if(input, "static");
+    take_keyword_if(input, "async");
+    take_keyword_if(input, "move");
+    // Each `|` is taken alone: `||` is an empty parameter list.
+    input.expect_punct('|');
+    while (!input.peek_punct('|')) {
+        parse_closure_param(input);
+        if (input.peek_punct('|')) break;
+        if (!input.peek_punct(',')) input.expected("one of: `,`, `|`");
+        input.advance();
+    }
+    input.expect_punct('|');
+    if (input.peek_op("->")) {
+        // With a return type the body must be a block.
+        parse_return_type(input);
+        parse_block(input);
+        return;
+    }
+    parse_full(input, allow_struct);
+}
+
+[[nodiscard]] bool peek_async_block(const Parser& input) {
+    if (!input.peek_ident("async")) return false;
+    const std::size_t n = input.peek_ident("move", 1) ? 2 : 1;
+    return input.peek_group(Delimiter::Brace, n);
+}
+
+[[nodiscard]] bool peek_keyword_block(const Parser& input, std::string_view keyword) {
+    return input.peek_ident(keyword) && input.peek_group(Delimiter::Brace, 1);
+}
+
+[[nodiscard]] bool peek_path_start(const Parser& input) {
+    if (input.peek_op("::") || input.peek_punct('<')) return true;
+    const TokenIndex t = input.peek();
+    if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
+    const std::string_view text = input.text(t);
+    return is_name(text) || text == "self" || text == "Self" || text == "super" || text == "crate";
+}
+
+[[nodiscard]] std::string_view peek_word(const Parser& input) {
+    const TokenIndex t = input.peek();
+    return t != kNoToken && input.tokens()[t].kind == TokenKind::Ident ? input.text(t)
+                                                                       : std::string_view();
+}
+
+// Atoms that begin with a keyword; nothing when none does.
+std::optional<Form> parse_keyword_atom(Parser& input, bool allow_struct) {
+    if (peek_closure_start(input)) {
+        parse_closure(input, allow_struct);
+        return Form::Other;
+    }
+    if (peek_async_block(input)) {
+        input.expect_keyword("async");
+        take_keyword_if(input, "move");
+        parse_block(input);
+        return Form::Other;
+    }
+    if (peek_keyword_block(input, "const") || peek_keyword_block(input, "unsafe") ||
+        peek_keyword_block(input, "try")) {
+        input.take_keyword();
+        parse_block(input);
+        return Form::BlockLike;
+    }
+    const std::string_view word = peek_word(input);
+    if (word == "true" || word == "false") {
+        input.advance();
+        return Form::Other;
+    }
+    if (word == "_") {
+        input.take_keyword();
+        return Form::Other;
+    }
+    if (word == "if") {
+        parse_if(input);
+        return Form::BlockLike;
+    }
+    if (word == "match") {
+        parse_match(input);
+        return Form::BlockLike;
+    }
+    if (word == "loop") {
+        parse_loop(input);
+        return Form::BlockLike;
+    }
+    if (word == "while") {
+        parse_while(input);
+        return Form::BlockLike;
+    }
+    if (word == "for") {
+        parse_for(input);
+        return Form::BlockLike;
+    }
+    if (word == "let") {
+        parse_let(input, allow_struct);
+        return Form::Other;
+    }
+    if (word == "break") {
+        parse_break(input, allow_struct);
+        return Form::Other;
+    }
+    if (word == "continue") {
+        parse_continue(input);
+        return Form::Other;
+    }
+    if (word == "return" || word == "yield") {
+        input.take_keyword();
+        parse_optional_operand(input, allow_struct);
+        return Form::Other;
+    }
+    return std::nullopt;
+}
+
+Form parse_atom_form(Parser& input, bool allow_struct) {
+    if (input.peek_literal()) {
+        input.advance();
+        return Form::Other;
+    }
+    if (input.peek_group(Delimiter::Parenthesis)) {
+        parse_paren_or_tuple(input);
+        return Form::Other;
+    }
+    if (input.peek_group(Delimiter::Bracket)) {
+        parse_array_or_repeat(input);
+        return Form::Other;
+    }
+    if (input.peek_group(Delimiter::Brace)) {
+        parse_block(input);
+        return Form::BlockLike;
+    }
+    if (input.peek_group(Delimiter::None)) {
+        Parser contents = input.enter_group(Delimiter::None);
+        parse_group_contents(contents);
+        return Form::Other;
+    }
+    if (peek_label(input)) return parse_labeled(input);
+    if (peek_range_limits(input)) return parse_prefix_range(input, allow_struct, input.start());
+    if (input.peek_punct('|')) {
+        parse_closure(input, allow_struct);
+        return Form::Other;
+    }
+    if (const std::optional<Form> form = parse_keyword_atom(input, allow_struct)) return *form;
+    if (peek_path_start(input)) return parse_path_expr(input, allow_struct);
+    input.expected("an expression");
+}
+
+Form parse_atom(Parser& input, bool allow_struct) {
+    const Tree::Marker start = input.start();
+    const Form form = parse_atom_form(input, allow_struct);
+    input.finish(start, NodeKind::Expr);
+    return form;
+}
+
+// A statement's leading block-like expression: `{}`, `if`, `match`, loops,
+// `unsafe {}`, `const {}`, `try {}`, and labeled blocks and loops.
+[[nodiscard]] bool peek_block_like(const Parser& input) {
+    if (input.peek_group(Delimiter::Brace) || peek_label(input)) return true;
+    if (input.peek_ident("for")) return !peek_closure_start(input);
+    return input.peek_ident("if") || input.peek_ident("match") || input.peek_ident("loop") ||
+           input.peek_ident("while") || peek_keyword_block(input, "unsafe") ||
+           peek_keyword_block(input, "const") || peek_keyword_block(input, "try");
+}
+
+// An expression where a statement or a match arm begins: a leading
+// block-like expression ends it unless `.` or `?` continues it.
+Form parse_expr_early(Parser& input) {
+    if (!peek_block_like(input)) return parse_assign(input, true, {});
+    const Tree::Marker start = input.start();
+    const Form head = parse_atom(input, true);
+    const bool continues = (input.peek_punct('.') && !input.peek_op("..")) || input.peek_punct('?');
+    if (!continues) return head;
+    FirstOperand first{true, parse_postfix(input, head, start), start};
+    return parse_assign(input, true, first);
+}
+
+// ---------------------------------------------------------------------------
+// Patterns
+
+[[nodiscard]] bool peek_alternative_bar(const Parser& input) {
+    return input.peek_punct('|') && !input.peek_op("||") && !input.peek_op("|=");
+}
+
+[[nodiscard]] bool peek_joint(const Parser& input, std::size_t n, char first, char second) {
+    const TokenIndex t = input.peek(n);
+    return input.peek_punct(first, n) && input.tokens()[t].spacing == Spacing::Joint &&
+           input.peek_punct(second, n + 1);
+}
+
+[[nodiscard]] bool peek_path_pattern(const Parser& input) {
+    if (input.peek_op("::") || input.peek_punct('<')) return true;
+    const TokenIndex t = input.peek();
+    if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
+    const std::string_view text = input.text(t);
+    if (text == "Self" || text == "super" || text == "crate") return true;
+    if (!is_name(text) && text != "self") return false;
+    const TokenIndex next = input.peek(1);
+    if (next == kNoToken) return false;
+    const Token& n = input.tokens()[next];
+    if (n.kind == TokenKind::Punct) {
+        const char c = input.tokens().punct_char(next);
+        if (c == ':') return peek_joint(input, 1, ':', ':');
+        if (c == '!') return !peek_joint(input, 1, '!', '=');
+        if (c == '.') return peek_joint(input, 1, '.', '.');
+        return false;
+    }
+    return text != "self" && n.kind == TokenKind::Open &&
+           (n.delimiter == Delimiter::Brace || n.delimiter == Delimiter::Parenthesis);
+}
+
+void parse_lit(Parser& input) {
+    if (input.peek_literal() || input.peek_ident("true") || input.peek_ident("false")) {
+        input.advance();
+        return;
+    }
+    input.expected("literal");
+}
+
+void parse_literal_bound(Parser& input) {
+    if (input.peek_punct('-')) input.advance();
+    parse_lit(input);
+}
+
+[[nodiscard]] bool at_range_bound_end(const Parser& input) {
+    if (input.at_end() || input.peek_punct('|') || input.peek_punct('=') || input.peek_punct(',') ||
+        input.peek_punct(';') || input.peek_ident("if")) {
+        return true;
+    }
+    return input.peek_punct(':') && !input.peek_op("::");
+}
+
+[[nodiscard]] bool peek_literal_start(const Parser& input) {
+    return input.peek_literal() || (input.peek_punct('-') && input.peek_literal(1)) ||
+           input.peek_ident("true") || input.peek_ident("false");
+}
+
+void parse_const_block(Parser& input) {
+    input.expect_keyword("const");
+    parse_block(input);
+}
+
+// Whether a bound was written.
+bool parse_range_bound(Parser& input) {
+    if (at_range_bound_end(input)) return false;
+    const Tree::Marker start = input.start();
+    if (peek_literal_start(input)) {
+        parse_literal_bound(input);
+    } else if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) {
+        parse_const_block(input);
+    } else if (input.peek_op("::") || input.peek_punct('<') || input.peek_any_ident()) {
+        parse_qpath(input, PathStyle::Expr);
+        input.finish(start, NodeKind::ExprPath);
+        return true;
+    } else {
+        input.expected("range bound");
+    }
+    input.finish(start, NodeKind::Expr);
+    return true;
+}
+
+void finish_range(Parser& input) {
+    const bool closed = parse_range_limits(input);
+    if (!parse_range_bound(input) && closed) input.error("expected range upper bound");
+}
+
+void parse_rest_or_open_range(Parser& input) {
+    const Tree::Marker mark = input.start();
+    const bool closed = parse_range_limits(input);
+    const bool bare_rest = !closed && at_range_bound_end(input);
+    input.rewind(mark);
+    if (bare_rest) {
+        input.expect_op("..");
+        return;
+    }
+    finish_range(input);
+}
+
+void parse_pattern_list(Parser& contents) {
+    while (!contents.at_end()) {
+        parse_pat_multi(contents);
+        if (contents.at_end()) break;
+        contents.expect_punct(',');
+    }
+}
+
+void parse_binding(Parser& input) {
+    take_keyword_if(input, "ref");
+    take_keyword_if(input, "mut");
+    if (input.peek_ident("self")) {
+        input.advance();
+    } else {
+        parse_name(input);
+    }
+}
+
+void parse_pat_ident(Parser& input) {
+    parse_binding(input);
+    if (input.peek_punct('@')) {
+        input.advance();
+        parse_pat_single(input);
+    }
+}
+
+void parse_field_pat(Parser& contents) {
+    const bool named = contents.peek_any_ident() && contents.peek_punct(':', 1) &&
+                       !peek_joint(contents, 1, ':', ':');
+    if (!contents.peek_literal() && !named) {
+        parse_binding(contents);
+        return;
+    }
+    if (contents.peek_literal()) {
+        contents.expect_literal();
+    } else {
+        parse_name(contents);
+    }
+    contents.expect_punct(':');
+    parse_pat_multi(contents);
+}
+
+void parse_struct_pattern(Parser& input) {
+    Parser contents = input.enter_group(Delimiter::Brace);
+    while (!contents.at_end()) {
+        parse_outer_attributes(contents);
+        if (contents.peek_op("..")) {
+            contents.expect_op("..");
+            contents.expect_end();
+            break;
+        }
+        parse_field_pat(contents);
+        if (contents.at_end()) break;
+        contents.expect_punct(',');
+    }
+}
+
+void parse_path_pattern(Parser& input) {
+    const Tree::Marker start = input.start();
+    const bool qualified = parse_qpath(input, PathStyle::Expr);
+    const NodeIndex path = static_cast<NodeIndex>(input.tree().size() - 1);
+    if (!qualified && input.peek_punct('!') && !input.peek_op("!=") &&
+        !path_has_arguments(input, path)) {
+        parse_macro_rest(input, start);
+        return;
+    }
+    if (input.peek_group(Delimiter::Brace)) {
+        parse_struct_pattern(input);
+        return;
+    }
+    if (input.peek_group(Delimiter::Parenthesis)) {
+        Parser contents = input.enter_group(Delimiter::Parenthesis);
+        parse_pattern_list(contents);
+        return;
+    }
+    const NodeIndex bound = input.finish(start, NodeKind::ExprPath);
+    (void)bound;
+    if (peek_range_limits(input)) finish_range(input);
+}
+
+// `box p` and a macro's `$p:pat` in an invisible group are checked, then
+// kept as received.
+void parse_verbatim_pattern(Parser& input) {
+    const Tree::Marker start = input.start();
+    if (input.peek_group(Delimiter::None)) {
+        Parser contents = input.enter_group(Delimiter::None);
+        parse_pat_multi(contents);
+        contents.expect_end();
+    } else {
+        input.advance();
+        parse_pat_single(input);
+    }
+    input.mark_verbatim(start);
+}
+
+void parse_pat_single_form(Parser& input) {
+    if (input.peek_group(Delimiter::None) || input.peek_ident("box")) {
+        parse_verbatim_pattern(input);
+    } else if (input.peek_ident("_")) {
+        input.take_keyword();
+    } else if (peek_literal_start(input)) {
+        parse_literal_bound(input);
+        if (peek_range_limits(input)) finish_range(input);
+    } else if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) {
+        parse_const_block(input);
+        if (peek_range_limits(input)) finish_range(input);
+    } else if (peek_path_pattern(input)) {
+        parse_path_pattern(input);
+    } else if (input.peek_ident("ref") || input.peek_ident("mut") || input.peek_ident("self") ||
+               peek_name(input)) {
+        parse_pat_ident(input);
+    } else if (input.peek_punct('&')) {
+        // One `&` at a time: `&&p` is a reference to a reference.
+        input.expect_punct('&');
+        take_keyword_if(input, "mut");
+        parse_pat_single(input);
+    } else if (input.peek_group(Delimiter::Parenthesis)) {
+        Parser contents = input.enter_group(Delimiter::Parenthesis);
+        parse_pattern_list(contents);
+    } else if (input.peek_group(Delimiter::Bracket)) {
+        Parser contents = input.enter_group(Delimiter::Bracket);
+        parse_pattern_list(contents);
+    } else if (peek_range_limits(input)) {
+        parse_rest_or_open_range(input);
+    } else {
+        input.expected("pattern");
+    }
+}
+
+void parse_pat_single(Parser& input) {
+    const Depth depth(input);
+    const Tree::Marker start = input.start();
+    parse_pat_single_form(input);
+    input.finish(start, NodeKind::Pat);
+}
+
+void parse_pat_multi(Parser& input) {
+    const Tree::Marker start = input.start();
+    const bool leading_vert = peek_alternative_bar(input);
+    if (leading_vert) input.advance();
+    parse_pat_single(input);
+    if (!leading_vert && !peek_alternative_bar(input)) return;
+    while (peek_alternative_bar(input)) {
+        input.advance();
+        parse_pat_single(input);
+    }
+    input.finish(start, NodeKind::Pat);
+}
+
+// ---------------------------------------------------------------------------
+// Items inside blocks, kept as their tokens
+
+// How an item's tokens end: at the first top-level `;` (`use a::{b};`,
+// `const X: T = { 3 };`), or at that or the first brace group outside angle
+// brackets (`fn f() -> Foo<{ 3 }> { }`, `struct S;`, `struct S { }`).
+enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
+
+[[nodiscard]] bool peek_any_of(const Parser& input, std::size_t n,
+                               std::initializer_list<std::string_view> keywords) {
+    for (std::string_view k : keywords) {
+        if (input.peek_ident(k, n)) return true;
+    }
+    return false;
+}
+
+// `name! other_name ...`: `macro_rules! m { }` and other item-defining macros.
+[[nodiscard]] bool peek_item_macro(const Parser& input, std::size_t n) {
+    return peek_name(input, n) && input.peek_punct('!', n + 1) &&
+           !peek_joint(input, n + 1, '!', '=') && input.peek_any_ident(n + 2);
+}
+
+// `const` starts an item unless it starts a const block or a const closure.
+[[nodiscard]] ItemEnd classify_const(const Parser& input, std::size_t n) {
+    if (peek_any_of(input, n + 1, {"fn", "unsafe", "extern"})) return ItemEnd::SemicolonOrBody;
+    if (input.peek_ident("async", n + 1) && peek_any_of(input, n + 2, {"fn", "unsafe", "extern"})) {
+        return ItemEnd::SemicolonOrBody;
+    }
+    if (input.peek_ident("_", n + 1) ||
+        (peek_name(input, n + 1) && !input.peek_ident("async", n + 1))) {
+        return ItemEnd::Semicolon;
+    }
+    return ItemEnd::None;
+}
+
+// `static` starts an item unless it starts a static closure (`static || ..`).
+[[nodiscard]] ItemEnd classify_static(const Parser& input, std::size_t n) {
+    if (input.peek_ident("mut", n + 1)) return ItemEnd::Semicolon;
+    if (peek_name(input, n + 1) && !input.peek_ident("async", n + 1)) return ItemEnd::Semicolon;
+    return ItemEnd::None;
+}
+
+// The item keyword at `n`, after any visibility.
+[[nodiscard]] ItemEnd classify_item_keyword(const Parser& input, std::size_t n) {
+    if (peek_any_of(input, n, {"use", "type"})) return ItemEnd::Semicolon;
+    if (input.peek_ident("extern", n)) {
+        return input.peek_ident("crate", n + 1) ? ItemEnd::Semicolon : ItemEnd::SemicolonOrBody;
+    }
+    if (input.peek_ident("const", n)) return classify_const(input, n);
+    if (input.peek_ident("static", n)) return classify_static(input, n);
+    if (peek_any_of(input, n, {"fn", "mod", "struct", "enum", "trait", "impl", "macro"})) {
+        return ItemEnd::SemicolonOrBody;
+    }
+    const bool qualified =
+        (input.peek_ident("unsafe", n) && !input.peek_group(Delimiter::Brace, n + 1)) ||
+        (input.peek_ident("async", n) && peek_any_of(input, n + 1, {"fn", "unsafe", "extern"})) ||
+        (input.peek_ident("union", n) && peek_name(input, n + 1)) ||
+        (input.peek_ident("auto", n) && input.peek_ident("trait", n + 1)) ||
+        (input.peek_ident("default", n) && peek_any_of(input, n + 1, {"impl", "unsafe"})) ||
+        peek_item_macro(input, n);
+    return qualified ? ItemEnd::SemicolonOrBody : ItemEnd::None;
+}
+
+// Whether an item starts at the cursor (after its outer attributes).
+[[nodiscard]] ItemEnd peek_item(const Parser& input) {
+    if (!input.peek_ident("pub")) return classify_item_keyword(input, 0);
+    const std::size_t n = input.peek_group(Delimiter::Parenthesis, 1) ? 2 : 1;
+    // Only items take a visibility.
+    const ItemEnd end = classify_item_keyword(input, n);
+    return end == ItemEnd::None ? ItemEnd::SemicolonOrBody : end;
+}
+
+void skip_item(Parser& input, ItemEnd end) {
+    std::size_t angle_depth = 0;
+    bool after_joint_minus_or_eq = false;  // a `>` then closes `->` or `=>`, not an angle
+    while (!input.at_end()) {
+        const TokenIndex t = input.advance_verbatim();
+        const Token& token = input.tokens()[t];
+        if (token.kind == TokenKind::Punct) {
+            const char c = input.tokens().punct_char(t);
+            if (c == ';' && (end == ItemEnd::Semicolon || angle_depth == 0)) return;
+            if (c == '<') ++angle_depth;
+            if (c == '>' && !after_joint_minus_or_eq && angle_depth > 0) --angle_depth;
+            after_joint_minus_or_eq = (c == '-' || c == '=') && token.spacing == Spacing::Joint;
+            continue;
+        }
+        after_joint_minus_or_eq = false;
+        if (end == ItemEnd::SemicolonOrBody && angle_depth == 0 && token.kind == TokenKind::Open &&
+            token.delimiter == Delimiter::Brace) {
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Statements
+
+// `path! { ... }` not continued by `.method()` or `?`: a statement macro.
+[[nodiscard]] bool peek_brace_macro_statement(const Parser& input) {
+    std::size_t n = peek_joint(input, 0, ':', ':') ? 2 : 0;
+    for (;;) {
+        if (!input.peek_any_ident(n)) return false;
+        ++n;
+        if (!peek_joint(input, n, ':', ':')) break;
+        n += 2;
+    }
+    if (!input.peek_punct('!', n) || peek_joint(input, n, '!', '=')) return false;
+    if (!input.peek_group(Delimiter::Brace, n + 1)) return false;
+    const bool continued = (input.peek_punct('.', n + 2) && !peek_joint(input, n + 2, '.', '.')) ||
+                           input.peek_punct('?', n + 2);
+    return !continued;
+}
+
+// Whether another statement may follow only after a `;`.
+enum class StmtEnd : std::uint8_t { Free, NeedsSemicolon };
+
+StmtEnd parse_stmt(Parser& input) {
+    const Tree::Marker start = input.start();
+    parse_outer_attributes(input);
+    StmtEnd end = StmtEnd::Free;
+    NodeKind kind = NodeKind::Stmt;
+    if (peek_brace_macro_statement(input)) {
+        const Tree::Marker mac = input.start();
+        parse_path(input, PathStyle::Mod);
+        parse_macro_rest(input, mac);
+        if (input.peek_punct(';')) input.advance();
+        kind = NodeKind::MacroStmt;
+    } else if (input.peek_ident("let")) {
+        kind = NodeKind::Local;
+        input.take_keyword();
+        parse_pat_single(input);
+        if (input.peek_punct(':') && !input.peek_op("::")) {
+            input.advance();
+            parse_type(input);
+        }
+        if (input.peek_punct('=') && !input.peek_op("==")) {
+            input.advance();
+            parse_full(input, true);
+            if (input.peek_ident("else")) {
+                input.take_keyword();
+                parse_block(input);
+            }
+        }
+        input.expect_punct(';');
+    } else if (const ItemEnd item = peek_item(input); item != ItemEnd::None) {
+        skip_item(input, item);
+        // The attributes stay with the item's tokens.
+        input.mark_verbatim(start);
+        input.finish(start, NodeKind::Item);
+        return StmtEnd::Free;
+    } else {
+        const Form form = parse_expr_early(input);
+        const bool semi = input.peek_punct(';');
+        if (semi) input.advance();
+        if (!semi && (form == Form::Other || form == Form::Macro)) end = StmtEnd::NeedsSemicolon;
+        // A macro that a `;` or its braces end is a statement of its own.
+        if (form == Form::BraceMacro || (form == Form::Macro && semi)) kind = NodeKind::MacroStmt;
+    }
+    input.finish(start, kind);
+    return end;
+}
+
+void parse_statements(Parser& contents) {
+    for (;;) {
+        while (contents.peek_punct(';')) {
+            const Tree::Marker empty = contents.start();
+            contents.advance();
+            contents.finish(empty, NodeKind::Stmt);
+        }
+        if (contents.at_end()) return;
+        const StmtEnd end = parse_stmt(contents);
+        if (contents.at_end()) return;
+        if (end == StmtEnd::NeedsSemicolon) contents.expected("`;`");
+    }
+}
+
+void parse_block(Parser& input) {
+    const Depth depth(input);
+    const Tree::Marker start = input.start();
+    Parser contents = input.enter_group(Delimiter::Brace);
+    parse_inner_attributes(contents);
+    parse_statements(contents);
+    input.finish(start, NodeKind::Block);
+}
+
+}  // namespace exprs_detail
+
+void parse_expr(Parser& input) {
+    exprs_detail::parse_full(input, true);
+}
+
+void parse_pat(Parser& input) {
+    exprs_detail::parse_pat_multi(input);
+}
+
+void parse_block(Parser& input) {
+    exprs_detail::parse_block(input);
+}
+
+void parse_const_argument(Parser& input) {
+    const Tree::Marker start = input.start();
+    if (input.peek_literal() || input.peek_ident("true") || input.peek_ident("false")) {
+        input.advance();
+    } else if (input.peek_punct('-') && input.peek_literal(1)) {
+        input.advance();
+        input.advance();
+    } else if (input.peek_group(Delimiter::Brace)) {
+        exprs_detail::parse_block(input);
+    } else if (input.peek_group(Delimiter::None)) {
+        Parser contents = input.enter_group(Delimiter::None);
+        exprs_detail::parse_group_contents(contents);
+    } else if (exprs_detail::peek_path_start(input) && !input.peek_punct('<')) {
+        parse_path(input, PathStyle::Expr);
+        input.finish(start, NodeKind::ExprPath);
+        return;
+    } else {
+        input.expected("one of: literal, `-`, curly braces, identifier");
+    }
+    input.finish(start, NodeKind::Expr);
+}
+
+}  // namespace velk::syntax::grammar

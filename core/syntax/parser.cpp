@@ -1,0 +1,211 @@
+#include "syntax/parser.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace velk::syntax {
+
+bool is_keyword(std::string_view text) {
+    // Sorted, for a binary search: the grammar asks at nearly every name.
+    static constexpr std::array<std::string_view, 52> keywords = {
+        "Self",    "abstract", "as",    "async",  "await",  "become", "box",     "break",
+        "const",   "continue", "crate", "do",     "dyn",    "else",   "enum",    "extern",
+        "false",   "final",    "fn",    "for",    "gen",    "if",     "impl",    "in",
+        "let",     "loop",     "macro", "match",  "mod",    "move",   "mut",     "override",
+        "priv",    "pub",      "ref",   "return", "self",   "static", "struct",  "super",
+        "trait",   "true",     "try",   "type",   "typeof", "unsafe", "unsized", "use",
+        "virtual", "where",    "while", "yield"};
+    return std::binary_search(keywords.begin(), keywords.end(), text);
+}
+
+Depth::Depth(const Parser& input) : state_(&input.state()) {
+    if (++state_->depth > kMaxDepth) {
+        --state_->depth;
+        input.error("syntax nested deeper than the limit of " + std::to_string(kMaxDepth) +
+                    " levels");
+    }
+}
+
+Depth::~Depth() {
+    --state_->depth;
+}
+
+Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, Span end_span)
+    : state_(&state), pos_(begin), end_(end), end_span_(end_span) {}
+
+TokenIndex Parser::peek(std::size_t n) const {
+    TokenIndex at = pos_;
+    const TokenBuffer& buf = tokens();
+    for (std::size_t k = 0; k < n && at < end_; ++k) at = buf.next_sibling(at);
+    return at < end_ ? at : kNoToken;
+}
+
+bool Parser::peek_punct(char c, std::size_t n) const {
+    const TokenIndex t = peek(n);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Punct && tokens().punct_char(t) == c;
+}
+
+bool Parser::peek_op(std::string_view op) const {
+    const TokenBuffer& buf = tokens();
+    TokenIndex at = pos_;
+    for (std::size_t k = 0; k < op.size(); ++k, ++at) {
+        if (at >= end_ || buf[at].kind != TokenKind::Punct || buf.punct_char(at) != op[k]) {
+            return false;
+        }
+        if (k + 1 < op.size() && buf[at].spacing != Spacing::Joint) return false;
+    }
+    return true;
+}
+
+bool Parser::peek_ident(std::string_view text, std::size_t n) const {
+    const TokenIndex t = peek(n);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Ident && tokens().text(t) == text;
+}
+
+bool Parser::peek_any_ident(std::size_t n) const {
+    const TokenIndex t = peek(n);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Ident;
+}
+
+bool Parser::peek_plain_ident(std::size_t n) const {
+    const TokenIndex t = peek(n);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Ident && !is_keyword(tokens().text(t));
+}
+
+bool Parser::peek_lifetime(std::size_t n) const {
+    const TokenIndex t = peek(n);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Punct &&
+           tokens().punct_char(t) == '\'' && tokens()[t].spacing == Spacing::Joint &&
+           peek_any_ident(n + 1);
+}
+
+bool Parser::peek_literal(std::size_t n) const {
+    const TokenIndex t = peek(n);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Literal;
+}
+
+bool Parser::peek_group(Delimiter d, std::size_t n) const {
+    const TokenIndex t = peek(n);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Open && tokens()[t].delimiter == d;
+}
+
+bool Parser::peek_any_group(std::size_t n) const {
+    const TokenIndex t = peek(n);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Open;
+}
+
+TokenIndex Parser::take(std::uint8_t flags) {
+    if (at_end()) expected("a token");
+    const TokenIndex t = pos_;
+    state_->tokens->at(t).flags |= flags;
+    if ((flags & kVerbatim) != 0 && tokens()[t].kind == TokenKind::Open) {
+        state_->tokens->at(tokens()[t].link).flags |= kVerbatim;
+    }
+    pos_ = tokens().next_sibling(t);
+    return t;
+}
+
+TokenIndex Parser::advance() {
+    return take(0);
+}
+
+TokenIndex Parser::advance_verbatim() {
+    return take(kVerbatim);
+}
+
+TokenIndex Parser::expect_punct(char c) {
+    if (!peek_punct(c)) expected(std::string("`") + c + "`");
+    return take(0);
+}
+
+TokenIndex Parser::expect_op(std::string_view op) {
+    if (!peek_op(op)) expected("`" + std::string(op) + "`");
+    const TokenIndex first = pos_;
+    for (std::size_t k = 0; k < op.size(); ++k) take(k + 1 < op.size() ? kTakenJoint : 0);
+    return first;
+}
+
+TokenIndex Parser::expect_keyword(std::string_view keyword) {
+    if (!peek_ident(keyword)) expected("`" + std::string(keyword) + "`");
+    return take(kTakenKeyword);
+}
+
+TokenIndex Parser::take_keyword() {
+    return take(kTakenKeyword);
+}
+
+TokenIndex Parser::expect_plain_ident() {
+    if (!peek_plain_ident()) {
+        if (peek_any_ident()) {
+            error("expected identifier, found keyword `" + std::string(text(pos_)) + "`");
+        }
+        expected("identifier");
+    }
+    return take(0);
+}
+
+TokenIndex Parser::expect_any_ident() {
+    if (!peek_any_ident()) expected("identifier");
+    return take(0);
+}
+
+TokenIndex Parser::expect_literal() {
+    if (!peek_literal()) expected("literal");
+    return take(0);
+}
+
+namespace parser_detail {
+
+constexpr const char* kGroupNames[] = {"parentheses", "curly braces", "square brackets",
+                                       "invisible group"};
+
+}  // namespace parser_detail
+
+Parser Parser::enter_group(Delimiter d) {
+    if (!peek_group(d)) expected(parser_detail::kGroupNames[static_cast<std::size_t>(d)]);
+    const TokenIndex open = take(0);
+    return Parser(*state_, open + 1, tokens()[open].link, tokens().span(open));
+}
+
+TokenIndex Parser::expect_group_verbatim(Delimiter d) {
+    if (!peek_group(d)) expected(parser_detail::kGroupNames[static_cast<std::size_t>(d)]);
+    return take(kVerbatim);
+}
+
+void Parser::expect_end() const {
+    if (!at_end()) error("unexpected token");
+}
+
+Span Parser::cursor_span() const {
+    return at_end() ? end_span_ : tokens().span(pos_);
+}
+
+void Parser::error(std::string message) const {
+    error_at_span(cursor_span(), std::move(message));
+}
+
+void Parser::error_at(TokenIndex token, std::string message) const {
+    error_at_span(tokens().span(token), std::move(message));
+}
+
+void Parser::error_at_span(Span span, std::string message) const {
+    throw ParseError(SpannedError::at(span, std::move(message)));
+}
+
+void Parser::expected(std::string_view what) const {
+    if (at_end()) error("unexpected end of input, expected " + std::string(what));
+    error("expected " + std::string(what));
+}
+
+void Parser::mark_verbatim(Tree::Marker start) {
+    for (TokenIndex t = start.first_token; t < pos_; ++t) state_->tokens->at(t).flags = kVerbatim;
+    state_->tree->rewind(start);
+}
+
+void Parser::rewind(Tree::Marker marker) {
+    for (TokenIndex t = marker.first_token; t < pos_; ++t) state_->tokens->at(t).flags = 0;
+    pos_ = marker.first_token;
+    state_->tree->rewind(marker);
+}
+
+}  // namespace velk::syntax

@@ -1,0 +1,130 @@
+// The cursor the grammar functions read with: one nesting level of the token
+// buffer at a time, lookahead that counts a group as one token, and the node
+// markers the grammar opens and completes. The first token that cannot be
+// taken throws ParseError; the parse entries catch it and return the spanned
+// error as a value.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "syntax/tree.hpp"
+#include "token/error.hpp"
+
+namespace velk::syntax {
+
+// Nesting of syntax (types, expressions, patterns, groups) deeper than this is
+// refused with a spanned error instead of risking the compiler's stack.
+inline constexpr std::size_t kMaxDepth = 256;
+
+struct ParseError : std::exception {
+    SpannedError error;
+    explicit ParseError(SpannedError e) : error(std::move(e)) {}
+    [[nodiscard]] const char* what() const noexcept override { return "parse error"; }
+};
+
+// Strict and reserved keywords: not usable as plain identifiers.
+[[nodiscard]] bool is_keyword(std::string_view text);
+
+// Shared by a parser and every parser entered from it.
+struct ParseState {
+    TokenBuffer* tokens;
+    Tree* tree;
+    std::size_t depth = 0;
+};
+
+class Parser;
+
+// Counts one level of nesting for as long as it lives.
+class [[nodiscard]] Depth {
+  public:
+    explicit Depth(const Parser& input);
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+    ~Depth();
+
+  private:
+    ParseState* state_;
+};
+
+class Parser {
+  public:
+    // The trees in [begin, end) of one nesting level. `end_span` is where
+    // "unexpected end of input" points: a group's span for its contents, the
+    // call site for a whole input.
+    Parser(ParseState& state, TokenIndex begin, TokenIndex end, Span end_span);
+
+    [[nodiscard]] bool at_end() const { return pos_ >= end_; }
+    [[nodiscard]] TokenIndex pos() const { return pos_; }
+    // The n-th tree ahead, or kNoToken.
+    [[nodiscard]] TokenIndex peek(std::size_t n = 0) const;
+    [[nodiscard]] const TokenBuffer& tokens() const { return *state_->tokens; }
+    [[nodiscard]] std::string_view text(TokenIndex i) const { return tokens().text(i); }
+
+    [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
+    // A multi-character operator: its characters joint but the last.
+    [[nodiscard]] bool peek_op(std::string_view op) const;
+    [[nodiscard]] bool peek_ident(std::string_view text, std::size_t n = 0) const;
+    [[nodiscard]] bool peek_plain_ident(std::size_t n = 0) const;
+    [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;
+    [[nodiscard]] bool peek_lifetime(std::size_t n = 0) const;
+    [[nodiscard]] bool peek_literal(std::size_t n = 0) const;
+    [[nodiscard]] bool peek_group(Delimiter d, std::size_t n = 0) const;
+    [[nodiscard]] bool peek_any_group(std::size_t n = 0) const;
+
+    // Takes the next tree as the grammar reads it: a punctuation character
+    // alone, an identifier or literal with its origin, a group as syntax.
+    TokenIndex advance();
+    // Takes the next tree as tokens no grammar reads (see kVerbatim).
+    TokenIndex advance_verbatim();
+    TokenIndex expect_punct(char c);
+    // Takes the characters of `op`, all joint but the last.
+    TokenIndex expect_op(std::string_view op);
+    TokenIndex expect_keyword(std::string_view keyword);
+    // Takes the identifier at the cursor as a keyword (printed without origin).
+    TokenIndex take_keyword();
+    TokenIndex expect_plain_ident();
+    TokenIndex expect_any_ident();
+    TokenIndex expect_literal();
+    // Takes a group of `d`; the contents are read with the parser returned.
+    [[nodiscard]] Parser enter_group(Delimiter d);
+    TokenIndex expect_group_verbatim(Delimiter d);
+    void expect_end() const;
+
+    [[noreturn]] void error(std::string message) const;
+    [[noreturn]] void error_at(TokenIndex token, std::string message) const;
+    [[noreturn]] void error_at_span(Span span, std::string message) const;
+    [[noreturn]] void expected(std::string_view what) const;
+    [[nodiscard]] Span cursor_span() const;
+    [[nodiscard]] Span end_span() const { return end_span_; }
+
+    // Nodes: a marker at the cursor, completed once the node's last tree is taken.
+    [[nodiscard]] Tree::Marker start() const { return state_->tree->mark(pos_); }
+    NodeIndex finish(Tree::Marker marker, NodeKind kind) const {
+        return state_->tree->complete(marker, kind, pos_);
+    }
+    [[nodiscard]] const Tree& tree() const { return *state_->tree; }
+
+    // The trees from `start` to the cursor are written as received: the
+    // grammar checked them but keeps no reading of its own, so the nodes it
+    // built for them go too.
+    void mark_verbatim(Tree::Marker start);
+
+    // Backtracking for the few places that try one reading first: the cursor,
+    // the nodes built and the marks made on the tokens since `marker`.
+    void rewind(Tree::Marker marker);
+
+    [[nodiscard]] ParseState& state() const { return *state_; }
+
+  private:
+    TokenIndex take(std::uint8_t flags);
+
+    ParseState* state_;
+    TokenIndex pos_;
+    TokenIndex end_;
+    Span end_span_;
+};
+
+}  // namespace velk::syntax

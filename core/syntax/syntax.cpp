@@ -1,0 +1,144 @@
+#include "syntax/syntax.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "syntax/grammar.hpp"
+
+namespace velk::syntax {
+
+namespace syntax_detail {
+
+template <class Read>
+[[nodiscard]] Result<Syntax> parse_with(TokenBuffer tokens, Read read) {
+    Syntax syntax;
+    syntax.tokens = std::move(tokens);
+    const auto end = static_cast<TokenIndex>(syntax.tokens.size());
+    syntax.tree.reserve(end);
+    ParseState state{&syntax.tokens, &syntax.tree, 0};
+    Parser input(state, 0, end, Span::call_site());
+    try {
+        syntax.root = read(input);
+        input.expect_end();
+        return syntax;
+    } catch (ParseError& e) {
+        return std::move(e.error);
+    }
+}
+
+// Entries whose grammar function gives back no node of its own: the root
+// covers what they read.
+template <class Read>
+[[nodiscard]] Result<Syntax> parse_whole(const TokenStream& stream, Read read) {
+    return parse_with(flatten(stream), [&](Parser& input) {
+        const Tree::Marker start = input.start();
+        read(input);
+        return input.finish(start, NodeKind::Expr);
+    });
+}
+
+class Walker {
+  public:
+    Walker(const Tree& tree, const TokenBuffer& tokens) : tree_(tree), tokens_(tokens) {}
+
+    TypeWalk found;
+
+    void walk(NodeIndex node) {
+        const NodeKind kind = tree_[node].kind;
+        const std::size_t scope = bound_.size();
+        if (kind == NodeKind::TypeBareFn || kind == NodeKind::TraitBound ||
+            kind == NodeKind::TypePredicate) {
+            declare_binders(node);
+        }
+        if (kind == NodeKind::Lifetime) {
+            const TokenIndex apostrophe = tree_[node].first_token;
+            if (!binds(tokens_.text(apostrophe + 1))) found.lifetimes.push_back(apostrophe);
+        } else if (kind == NodeKind::TypePath) {
+            found.type_paths.push_back(node);
+        }
+        for (const NodeIndex child : tree_.children(node)) walk(child);
+        bound_.resize(scope);
+    }
+
+  private:
+    void declare_binders(NodeIndex node) {
+        for (const NodeIndex binder : tree_.children(node)) {
+            if (tree_[binder].kind != NodeKind::Binder) continue;
+            for (const NodeIndex param : tree_.children(binder)) {
+                const NodeIndex lifetime = tree_.child(param, NodeKind::Lifetime);
+                bound_.push_back(tokens_.text(tree_[lifetime].first_token + 1));
+            }
+        }
+    }
+
+    [[nodiscard]] bool binds(std::string_view name) const {
+        return std::find(bound_.begin(), bound_.end(), name) != bound_.end();
+    }
+
+    const Tree& tree_;
+    const TokenBuffer& tokens_;
+    std::vector<std::string_view> bound_;
+};
+
+}  // namespace syntax_detail
+
+Result<Syntax> parse_declaration(const TokenStream& tokens) {
+    return parse_declaration(flatten(tokens));
+}
+
+Result<Syntax> parse_declaration(TokenBuffer tokens) {
+    return syntax_detail::parse_with(
+        std::move(tokens), [](Parser& input) { return grammar::parse_derive_input(input); });
+}
+
+Result<Syntax> parse_where_predicate(const TokenStream& tokens) {
+    return parse_where_predicate(flatten(tokens));
+}
+
+Result<Syntax> parse_where_predicate(TokenBuffer tokens) {
+    return syntax_detail::parse_with(
+        std::move(tokens), [](Parser& input) { return grammar::parse_where_predicate(input); });
+}
+
+Result<Syntax> parse_type(const TokenStream& tokens) {
+    return syntax_detail::parse_with(flatten(tokens),
+                                     [](Parser& input) { return grammar::parse_type(input); });
+}
+
+Result<Syntax> parse_expr(const TokenStream& tokens) {
+    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_expr(input); });
+}
+
+Result<Syntax> parse_pat(const TokenStream& tokens) {
+    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_pat(input); });
+}
+
+Result<Syntax> parse_block(const TokenStream& tokens) {
+    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_block(input); });
+}
+
+TypeWalk walk_type(const Tree& tree, const TokenBuffer& tokens, NodeIndex node) {
+    syntax_detail::Walker walker(tree, tokens);
+    walker.walk(node);
+    return std::move(walker.found);
+}
+
+TokenIndex bare_ident(const Tree& tree, const TokenBuffer& tokens, NodeIndex type_path) {
+    if (tree.child(type_path, NodeKind::QSelf) != kNoNode) return kNoToken;
+    const NodeIndex path = tree.child(type_path, NodeKind::Path);
+    if (path == kNoNode || tokens[tree[path].first_token].kind != TokenKind::Ident) return kNoToken;
+    const std::vector<NodeIndex> segments = tree.children(path);
+    if (segments.size() != 1 || tree[segments[0]].subtree_size != 1) return kNoToken;
+    return tree[segments[0]].first_token;
+}
+
+TokenIndex first_printed_token(const TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
+    for (TokenIndex t = first; t < end; ++t) {
+        const Token& token = tokens[t];
+        if (token.kind == TokenKind::Close) continue;
+        if ((token.flags & kDropped) == 0 || (token.flags & kVerbatim) != 0) return t;
+    }
+    return kNoToken;
+}
+
+}  // namespace velk::syntax

@@ -1,0 +1,53 @@
+#include "syntax/tree.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace velk::syntax {
+
+std::string_view node_kind_name(NodeKind kind) {
+    static constexpr std::string_view names[] = {
+#define VELK_NODE_KIND(name) #name,
+        VELK_NODE_KINDS(VELK_NODE_KIND)
+#undef VELK_NODE_KIND
+    };
+    const auto k = static_cast<std::size_t>(kind);
+    return k < std::size(names) ? names[k] : "?";
+}
+
+std::vector<NodeIndex> Tree::children(NodeIndex i) const {
+    std::vector<NodeIndex> out;
+    const NodeIndex begin = subtree_begin(i);
+    NodeIndex at = i;
+    while (at > begin) {
+        const NodeIndex child = at - 1;
+        out.push_back(child);
+        at = subtree_begin(child);
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+NodeIndex Tree::child(NodeIndex i, NodeKind kind) const {
+    NodeIndex found = kNoNode;
+    const NodeIndex begin = subtree_begin(i);
+    NodeIndex at = i;
+    while (at > begin) {
+        const NodeIndex c = at - 1;
+        if (nodes_[c].kind == kind) found = c;
+        at = subtree_begin(c);
+    }
+    return found;
+}
+
+NodeIndex Tree::complete(Marker marker, NodeKind kind, TokenIndex end_token) {
+    Node node;
+    node.kind = kind;
+    node.first_token = marker.first_token;
+    node.end_token = end_token;
+    node.subtree_size = static_cast<std::uint32_t>(nodes_.size() - marker.first_node + 1);
+    nodes_.push_back(node);
+    return static_cast<NodeIndex>(nodes_.size() - 1);
+}
+
+}  // namespace velk::syntax

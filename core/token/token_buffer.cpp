@@ -1,0 +1,314 @@
+#include "token/token_buffer.hpp"
+
+#include <utility>
+
+namespace velk::syntax {
+
+namespace token_buffer_detail {
+
+void flatten_into(const TokenStream& stream, TokenBuffer& out) {
+    for (const TokenTree& tree : stream.trees) {
+        if (const Ident* i = tree.ident()) {
+            out.push_ident(i->text, out.add_span(i->span), i->origin);
+        } else if (const Punct* p = tree.punct()) {
+            out.push_punct(p->ch, p->spacing, out.add_span(p->span), p->origin);
+        } else if (const Literal* l = tree.literal()) {
+            out.push_literal(l->text, out.add_span(l->span), l->origin);
+        } else {
+            const Group& g = *tree.group();
+            const TokenIndex open = out.open_group(g.delimiter, out.add_span(g.span));
+            flatten_into(g.stream, out);
+            out.close_group(open);
+        }
+    }
+}
+
+// Characters `from..to` of a literal lexed here, which spans exactly its
+// text: on one line, and in ASCII as a tuple index is, they are as many bytes
+// as columns. Other spans cannot be divided and are kept whole.
+[[nodiscard]] Span sub_span(std::string_view text, const Span& span, std::uint32_t from,
+                            std::uint32_t to) {
+    if (span.origin != Span::Origin::Text || text.find('\n') != std::string_view::npos) return span;
+    Span s = span;
+    s.start.offset += from;
+    s.start.column += from;
+    s.end_offset = s.start.offset + (to - from);
+    return s;
+}
+
+// `0.1` after a field access: the fields `0` and `1`. The pieces are no
+// longer the compiler's token, so they do not point back to it.
+void push_split_index(std::string_view text, const Span& span, TokenStream& out) {
+    const auto point = static_cast<std::uint32_t>(text.find('.'));
+    const auto size = static_cast<std::uint32_t>(text.size());
+    out.push(
+        Literal{std::string(text.substr(0, point)), sub_span(text, span, 0, point), kNoOrigin});
+    out.push(Punct{'.', Spacing::Alone, sub_span(text, span, point, point + 1)});
+    out.push(Literal{std::string(text.substr(point + 1)), sub_span(text, span, point + 1, size),
+                     kNoOrigin});
+}
+
+// Lifetimes written in place of the ones at `at`, in token order.
+struct Replacement {
+    const std::vector<TokenIndex>* at = nullptr;
+    std::size_t next = 0;
+    std::string_view name;
+
+    [[nodiscard]] bool here(TokenIndex token) {
+        if (at == nullptr || next >= at->size() || (*at)[next] != token) return false;
+        ++next;
+        return true;
+    }
+};
+
+// Writes the trees from `at` up to `end` (exclusive) at one nesting level.
+void print_level(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, TokenStream& out,
+                 bool verbatim_group, Replacement& replacement) {
+    while (at < end) {
+        if (replacement.here(at)) {
+            out.push(Punct{'\'', Spacing::Joint, Span::call_site()});
+            out.push(Ident(std::string(replacement.name), Span::call_site()));
+            at += 2;
+            continue;
+        }
+        const Token& t = buffer[at];
+        const bool verbatim = verbatim_group || (t.flags & kVerbatim) != 0;
+        const Span span = buffer.span(at);
+        if (!verbatim && (t.flags & kDropped) != 0) {
+            if (t.kind == TokenKind::Open) {
+                print_level(buffer, at + 1, t.link, out, false, replacement);
+                at = t.link;
+            }
+            ++at;
+            continue;
+        }
+        switch (t.kind) {
+            case TokenKind::Ident: {
+                const bool keep = verbatim || (t.flags & kTakenKeyword) == 0;
+                out.push(Ident(std::string(buffer.text(at)), span, keep ? t.link : kNoOrigin));
+                break;
+            }
+            case TokenKind::Literal:
+                if (!verbatim && (t.flags & kSplitIndex) != 0) {
+                    push_split_index(buffer.text(at), span, out);
+                } else {
+                    out.push(Literal{std::string(buffer.text(at)), span, t.link});
+                }
+                break;
+            case TokenKind::Punct: {
+                if (verbatim) {
+                    out.push(Punct{buffer.punct_char(at), t.spacing, span, t.link});
+                } else {
+                    const Spacing s =
+                        (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
+                    out.push(Punct{buffer.punct_char(at), s, span, kNoOrigin});
+                }
+                break;
+            }
+            case TokenKind::Open: {
+                Group g{t.delimiter, TokenStream{}, span};
+                print_level(buffer, at + 1, t.link, g.stream, verbatim, replacement);
+                out.push(std::move(g));
+                at = t.link;
+                break;
+            }
+            case TokenKind::Close:
+                break;
+        }
+        ++at;
+    }
+}
+
+// print_level's rules, appending to a buffer: what the derive's output is
+// made of.
+void print_level_into(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, TokenBuffer& out,
+                      bool verbatim_group, Replacement& replacement) {
+    while (at < end) {
+        if (replacement.here(at)) {
+            out.push_punct('\'', Spacing::Joint, 0, kNoOrigin);
+            out.push_ident(replacement.name, 0, kNoOrigin);
+            at += 2;
+            continue;
+        }
+        const Token& t = buffer[at];
+        const bool verbatim = verbatim_group || (t.flags & kVerbatim) != 0;
+        if (!verbatim && (t.flags & kDropped) != 0) {
+            if (t.kind == TokenKind::Open) {
+                print_level_into(buffer, at + 1, t.link, out, false, replacement);
+                at = t.link;
+            }
+            ++at;
+            continue;
+        }
+        switch (t.kind) {
+            case TokenKind::Ident: {
+                const bool keep = verbatim || (t.flags & kTakenKeyword) == 0;
+                out.push_ident(buffer.text(at), out.add_span(buffer.span(at)),
+                               keep ? t.link : kNoOrigin);
+                break;
+            }
+            case TokenKind::Literal:
+                if (!verbatim && (t.flags & kSplitIndex) != 0) {
+                    TokenStream pieces;
+                    push_split_index(buffer.text(at), buffer.span(at), pieces);
+                    for (const TokenTree& piece : pieces.trees) {
+                        if (const Literal* l = piece.literal()) {
+                            out.push_literal(l->text, out.add_span(l->span), kNoOrigin);
+                        } else {
+                            out.push_punct('.', Spacing::Alone, out.add_span(piece.span()),
+                                           kNoOrigin);
+                        }
+                    }
+                } else {
+                    out.push_literal(buffer.text(at), out.add_span(buffer.span(at)), t.link);
+                }
+                break;
+            case TokenKind::Punct:
+                if (verbatim) {
+                    out.push_punct(buffer.punct_char(at), t.spacing, out.add_span(buffer.span(at)),
+                                   t.link);
+                } else {
+                    const Spacing s =
+                        (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
+                    out.push_punct(buffer.punct_char(at), s, out.add_span(buffer.span(at)),
+                                   kNoOrigin);
+                }
+                break;
+            case TokenKind::Open: {
+                const TokenIndex open = out.open_group(t.delimiter, out.add_span(buffer.span(at)));
+                print_level_into(buffer, at + 1, t.link, out, verbatim, replacement);
+                out.close_group(open);
+                at = t.link;
+                break;
+            }
+            case TokenKind::Close:
+                break;
+        }
+        ++at;
+    }
+}
+
+}  // namespace token_buffer_detail
+
+std::uint32_t TokenBuffer::add_span(const Span& span) {
+    if (span == Span::call_site()) return 0;
+    if (span == Span::compiler(span.handle) && (span.handle & kCompilerSpan) == 0) {
+        return span.handle | kCompilerSpan;
+    }
+    spans_.push_back(span);
+    return static_cast<std::uint32_t>(spans_.size());
+}
+
+std::uint32_t TokenBuffer::add_text(std::string_view text) {
+    const auto offset = static_cast<std::uint32_t>(text_.size());
+    text_.append(text);
+    return offset;
+}
+
+TokenIndex TokenBuffer::push_ident(std::string_view text, std::uint32_t span,
+                                   std::uint32_t origin) {
+    Token t;
+    t.kind = TokenKind::Ident;
+    t.text_offset = add_text(text);
+    t.text_length = static_cast<std::uint32_t>(text.size());
+    t.span = span;
+    t.link = origin;
+    tokens_.push_back(t);
+    return static_cast<TokenIndex>(tokens_.size() - 1);
+}
+
+TokenIndex TokenBuffer::push_literal(std::string_view text, std::uint32_t span,
+                                     std::uint32_t origin) {
+    const TokenIndex i = push_ident(text, span, origin);
+    tokens_[i].kind = TokenKind::Literal;
+    return i;
+}
+
+TokenIndex TokenBuffer::push_punct(char ch, Spacing spacing, std::uint32_t span,
+                                   std::uint32_t origin) {
+    const TokenIndex i = push_ident(std::string_view(&ch, 1), span, origin);
+    tokens_[i].kind = TokenKind::Punct;
+    tokens_[i].spacing = spacing;
+    return i;
+}
+
+TokenIndex TokenBuffer::open_group(Delimiter delimiter, std::uint32_t span) {
+    Token t;
+    t.kind = TokenKind::Open;
+    t.delimiter = delimiter;
+    t.span = span;
+    tokens_.push_back(t);
+    return static_cast<TokenIndex>(tokens_.size() - 1);
+}
+
+TokenIndex TokenBuffer::close_group(TokenIndex open) {
+    Token t;
+    t.kind = TokenKind::Close;
+    t.delimiter = tokens_[open].delimiter;
+    t.span = tokens_[open].span;
+    t.link = open;
+    tokens_.push_back(t);
+    const auto close = static_cast<TokenIndex>(tokens_.size() - 1);
+    tokens_[open].link = close;
+    return close;
+}
+
+void TokenBuffer::reserve(std::size_t tokens, std::size_t text_bytes) {
+    tokens_.reserve(tokens);
+    text_.reserve(text_bytes);
+}
+
+void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex end) {
+    const auto shift = static_cast<std::int64_t>(tokens_.size()) - first;
+    // No exact reserve here: appending piece by piece would copy the whole
+    // array each time.
+    for (TokenIndex k = first; k < end; ++k) {
+        Token t = other.tokens_[k];
+        t.flags = 0;
+        t.text_offset = add_text(other.text(k));
+        if ((t.span & kCompilerSpan) == 0 && t.span != 0) {
+            t.span = add_span(other.spans_[t.span - 1]);
+        }
+        if (t.kind == TokenKind::Open || t.kind == TokenKind::Close) {
+            t.link = static_cast<std::uint32_t>(t.link + shift);
+        }
+        tokens_.push_back(t);
+    }
+}
+
+TokenBuffer flatten(const TokenStream& stream) {
+    TokenBuffer out;
+    token_buffer_detail::flatten_into(stream, out);
+    return out;
+}
+
+TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end) {
+    TokenStream out;
+    token_buffer_detail::Replacement none;
+    token_buffer_detail::print_level(buffer, first, end, out, false, none);
+    return out;
+}
+
+void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
+                const std::vector<TokenIndex>& replaced, std::string_view name) {
+    token_buffer_detail::Replacement replacement{&replaced, 0, name};
+    token_buffer_detail::print_level_into(buffer, first, end, out, false, replacement);
+}
+
+TokenStream to_stream(const TokenBuffer& buffer) {
+    TokenStream out;
+    token_buffer_detail::Replacement none;
+    token_buffer_detail::print_level(buffer, 0, static_cast<TokenIndex>(buffer.size()), out, true,
+                                     none);
+    return out;
+}
+
+TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end,
+                        const std::vector<TokenIndex>& replaced, std::string_view name) {
+    TokenStream out;
+    token_buffer_detail::Replacement replacement{&replaced, 0, name};
+    token_buffer_detail::print_level(buffer, first, end, out, false, replacement);
+    return out;
+}
+
+}  // namespace velk::syntax

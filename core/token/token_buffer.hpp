@@ -1,0 +1,130 @@
+// The flat token layer: every token of one derive as a small plain record in
+// one array, referred to by index. A group is an open token, its contents and
+// a close token that point at each other. Text lives in one buffer and spans
+// in one table; a token holds offsets into them, never a string of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "token/span.hpp"
+#include "token/token.hpp"
+
+namespace velk::syntax {
+
+using TokenIndex = std::uint32_t;
+inline constexpr TokenIndex kNoToken = 0xFFFFFFFFu;
+
+enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
+
+// How the syntax took a token, which decides how printing writes it again.
+// Verbatim tokens (macro bodies, attribute arguments, tokens no grammar
+// reads) keep their input spacing and origin; a punctuation character the
+// grammar took is written alone, or joint when it was taken as the first
+// characters of a multi-character operator; an identifier or literal the
+// grammar took keeps its origin unless it was taken as a keyword.
+enum TokenFlag : std::uint8_t {
+    kVerbatim = 1u << 0,
+    kTakenJoint = 1u << 1,
+    kTakenKeyword = 1u << 2,
+    // Taken but not written: the `:` of `T:` without bounds, the invisible
+    // group a macro wraps a visibility or an attribute in (its contents are).
+    kDropped = 1u << 3,
+    // A float literal taken as two tuple indices (`x.0.1`): written as the
+    // two integers and the `.` between them, pieces of the literal's span.
+    kSplitIndex = 1u << 4,
+};
+
+struct Token {
+    TokenKind kind = TokenKind::Punct;
+    Spacing spacing = Spacing::Alone;              // a punctuation character's input spacing
+    Delimiter delimiter = Delimiter::Parenthesis;  // open and close tokens
+    std::uint8_t flags = 0;                        // TokenFlag bits
+    std::uint32_t text_offset = 0;                 // into TokenBuffer::text
+    std::uint32_t text_length = 0;                 // bytes; 1 for a punctuation character
+    // A compiler span's handle with kCompilerSpan set, else an index into
+    // TokenBuffer's span table: input from the bridge needs no table.
+    std::uint32_t span = 0;
+    // Open: its close token. Close: its open token. Otherwise the index of
+    // the input token this is a copy of (counted over input leaves), or
+    // kNoOrigin.
+    std::uint32_t link = kNoOrigin;
+
+    [[nodiscard]] bool is(TokenKind k) const { return kind == k; }
+};
+
+inline constexpr std::uint32_t kCompilerSpan = 0x80000000u;
+
+class TokenBuffer {
+  public:
+    // Span index 0 is the call site, so that created tokens need no entry.
+    TokenBuffer() = default;
+
+    [[nodiscard]] std::size_t size() const { return tokens_.size(); }
+    [[nodiscard]] const Token& operator[](TokenIndex i) const { return tokens_[i]; }
+    [[nodiscard]] Token& at(TokenIndex i) { return tokens_[i]; }
+    [[nodiscard]] std::string_view text(TokenIndex i) const {
+        const Token& t = tokens_[i];
+        return std::string_view(text_).substr(t.text_offset, t.text_length);
+    }
+    [[nodiscard]] char punct_char(TokenIndex i) const { return text_[tokens_[i].text_offset]; }
+    [[nodiscard]] Span span(TokenIndex i) const {
+        const std::uint32_t span = tokens_[i].span;
+        if ((span & kCompilerSpan) != 0) return Span::compiler(span & ~kCompilerSpan);
+        return span == 0 ? Span::call_site() : spans_[span - 1];
+    }
+    // The token after `i` at the same nesting level: past a whole group.
+    [[nodiscard]] TokenIndex next_sibling(TokenIndex i) const {
+        return tokens_[i].kind == TokenKind::Open ? tokens_[i].link + 1 : i + 1;
+    }
+
+    std::uint32_t add_span(const Span& span);
+    std::uint32_t add_text(std::string_view text);
+    TokenIndex push_ident(std::string_view text, std::uint32_t span, std::uint32_t origin);
+    TokenIndex push_literal(std::string_view text, std::uint32_t span, std::uint32_t origin);
+    TokenIndex push_punct(char ch, Spacing spacing, std::uint32_t span, std::uint32_t origin);
+    // An identifier with its text, span and origin.
+    TokenIndex push(const Ident& ident) {
+        return push_ident(ident.text, add_span(ident.span), ident.origin);
+    }
+    TokenIndex open_group(Delimiter delimiter, std::uint32_t span);
+    TokenIndex close_group(TokenIndex open);
+    // Appends the tokens [first, end) of `other`, a whole number of trees,
+    // with their spacing, spans and origins; how a grammar took them is not
+    // carried over.
+    void append(const TokenBuffer& other, TokenIndex first, TokenIndex end);
+    void append(const TokenBuffer& other) {
+        append(other, 0, static_cast<TokenIndex>(other.size()));
+    }
+    [[nodiscard]] bool empty() const { return tokens_.empty(); }
+
+    void reserve(std::size_t tokens, std::size_t text_bytes);
+
+  private:
+    std::vector<Token> tokens_;
+    std::string text_;
+    std::vector<Span> spans_;
+};
+
+// The tokens of a stream, in order; origins and spans as the stream has them.
+[[nodiscard]] TokenBuffer flatten(const TokenStream& stream);
+
+// The token trees of `[first, end)` written as printing writes a node: see
+// TokenFlag. Groups are written whole.
+[[nodiscard]] TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end);
+// The same, appended to `out`, with the lifetimes whose apostrophes
+// `replaced` lists written as `'name` on the call site.
+void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
+                const std::vector<TokenIndex>& replaced = {}, std::string_view name = {});
+// Every token as it is stored, as a stream: for tests and tools.
+[[nodiscard]] TokenStream to_stream(const TokenBuffer& buffer);
+// The same with the lifetimes whose apostrophes `replaced` lists (in order)
+// written as `'name` on the call site.
+[[nodiscard]] TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end,
+                                      const std::vector<TokenIndex>& replaced,
+                                      std::string_view name);
+
+}  // namespace velk::syntax
