@@ -122,11 +122,10 @@ impl FlatInput {
     }
 
     pub fn input_span(&self, handle: u32) -> Result<Span, String> {
-        usize::try_from(handle)
-            .ok()
-            .and_then(|index| self.spans.get(index))
-            .copied()
-            .ok_or_else(|| format!("span handle {} is not in the table of {} spans", handle, self.spans.len()))
+        match self.spans.get(handle as usize) {
+            Some(span) => Ok(*span),
+            None => Err(format!("span handle {} is not in the table of {} spans", handle, self.spans.len())),
+        }
     }
 
     pub fn span_count(&self) -> usize {

@@ -14,9 +14,17 @@ use crate::input::FlatInput;
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 pub fn rebuild(input: &FlatInput, expansion: &Expansion, call_site: Span) -> Result<TokenStream, String> {
-    let mut out = Builder { input, call_site, located: Vec::new(), trees: Vec::new(), pieces: Vec::new() };
+    let tokens = expansion.tokens();
+    // Each entry adds at most one tree, one piece or one open group.
+    let mut out = Builder {
+        input,
+        call_site,
+        located: Vec::new(),
+        trees: Vec::with_capacity(tokens.len()),
+        pieces: Vec::with_capacity(tokens.len()),
+    };
     let mut open: Vec<OpenGroup> = Vec::new();
-    for (k, token) in expansion.tokens().iter().enumerate() {
+    for (k, token) in tokens.iter().enumerate() {
         match token.kind {
             VELK_TEXT => {
                 out.flush_trees(open.last().map_or(0, |group| group.trees_start));
@@ -148,6 +156,20 @@ fn new_ident(text: &str, span: Span) -> Result<Ident, String> {
 }
 
 fn is_identifier(text: &str) -> bool {
+    let bytes = text.as_bytes();
+    if bytes.is_ascii() {
+        // Byte by byte: at opt-level 0 the `char` iterators below cost
+        // several times as much, and almost every identifier is ASCII.
+        let mut k = 0;
+        while k < bytes.len() {
+            let b = bytes[k];
+            if !(b == b'_' || b.is_ascii_alphabetic() || (k > 0 && b.is_ascii_digit())) {
+                return false;
+            }
+            k += 1;
+        }
+        return k > 0;
+    }
     let mut chars = text.chars();
     match chars.next() {
         Some(first) if first == '_' || first.is_alphabetic() => chars.all(|c| c == '_' || c.is_alphanumeric()),

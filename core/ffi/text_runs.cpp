@@ -28,8 +28,9 @@ namespace velk::text_runs_detail {
 
 [[nodiscard]] bool is_ascii_identifier(std::string_view text) {
     if (text.empty()) return false;
+    const char* const chars = text.data();
     for (std::size_t k = 0; k < text.size(); ++k) {
-        const char c = text[k];
+        const char c = chars[k];
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
         if (!letter && !(k > 0 && c >= '0' && c <= '9')) return false;
     }
@@ -97,8 +98,8 @@ struct Next {
 
 // For every entry whether it goes into text (a group: the whole group). Walks
 // from the back: a token's place depends on the token after it, and a
-// group's on everything inside it. Plain loops over plain arrays: the core is
-// built at -Og for a proc macro, which inlines little.
+// group's on everything inside it. Raw pointers over plain arrays: the core
+// is built at -Og for a proc macro, where even `vector::operator[]` stays a call.
 [[nodiscard]] std::vector<std::uint8_t> plan(const std::vector<VelkToken>& tokens,
                                              InputLeaves& input) {
     struct Contents {
@@ -106,33 +107,36 @@ struct Next {
         Next next;
     };
     std::vector<std::uint8_t> in_text(tokens.size(), 0);
-    std::vector<Contents> groups;
-    groups.reserve(32);
-    groups.emplace_back();
+    std::vector<Contents> groups(1);
+    const VelkToken* const first = tokens.data();
+    std::uint8_t* const flags = in_text.data();
+    std::size_t depth = 0;  // index of the innermost group in `groups`
     for (std::size_t k = tokens.size(); k-- > 0;) {
-        const VelkToken& token = tokens[k];
+        const VelkToken& token = first[k];
         if (token.kind == VELK_GROUP_END) {
-            groups.emplace_back();
+            if (++depth == groups.size()) groups.emplace_back();
+            groups.data()[depth] = Contents{};
             continue;
         }
         const bool call_site = token.span_kind == VELK_SPAN_CALL_SITE;
         bool yes = false;
         Next next;
         if (token.kind == VELK_GROUP) {
-            if (groups.size() > 1) {  // else unbalanced: left to the bridge to report
-                yes = groups.back().all_in_text && call_site && token.delimiter != VELK_NONE;
-                groups.pop_back();
+            if (depth > 0) {  // else unbalanced: left to the bridge to report
+                yes = groups.data()[depth].all_in_text && call_site && token.delimiter != VELK_NONE;
+                --depth;
             }
-        } else if (call_site && leaf_in_text(token, groups.back().next, input)) {
+        } else if (call_site && leaf_in_text(token, groups.data()[depth].next, input)) {
             yes = true;
             if (token.kind == VELK_PUNCT) {
                 next = {Next::Punct, token.text[0]};
-            } else if (token.kind == VELK_IDENT && !text_of(token).starts_with("r#")) {
+            } else if (token.kind == VELK_IDENT && !(token.text[0] == 'r' && token.text_len > 1 &&
+                                                     token.text[1] == '#')) {
                 next = {Next::PlainIdent};
             }
         }
-        in_text[k] = yes;
-        Contents& around = groups.back();
+        flags[k] = yes;
+        Contents& around = groups.data()[depth];
         around.all_in_text = around.all_in_text && yes;
         around.next = next;
     }
@@ -150,7 +154,7 @@ public:
     void start_run() { joint_before_ = false; }
 
     // Writes the entry at `k`, or the whole group it opens; returns the index after it.
-    [[nodiscard]] std::size_t write(const std::vector<VelkToken>& tokens, std::size_t k) {
+    [[nodiscard]] std::size_t write(const VelkToken* tokens, std::size_t k) {
         std::size_t depth = 0;
         do {
             const VelkToken& token = tokens[k++];
@@ -199,16 +203,19 @@ void write_text_runs(std::vector<VelkToken>& tokens, std::string& run_text, cons
 
     text_runs_detail::RunWriter writer(run_text.data());
     // Runs shrink the array, so it is rewritten in place from the front.
+    VelkToken* const entries = tokens.data();
+    const std::uint8_t* const flags = in_text.data();
+    const std::size_t count = tokens.size();
     std::size_t out = 0;
     std::size_t k = 0;
-    while (k < tokens.size()) {
-        if (in_text[k] == 0) {
-            tokens[out++] = tokens[k++];
+    while (k < count) {
+        if (flags[k] == 0) {
+            entries[out++] = entries[k++];
             continue;
         }
         char* const start = writer.position();
         writer.start_run();
-        while (k < tokens.size() && in_text[k] != 0) k = writer.write(tokens, k);
+        while (k < count && flags[k] != 0) k = writer.write(entries, k);
         const auto length = static_cast<std::size_t>(writer.position() - start);
         if (length > UINT32_MAX) throw std::length_error("a run of output text exceeds 4 GiB");
         VelkToken run{};
@@ -217,7 +224,7 @@ void write_text_runs(std::vector<VelkToken>& tokens, std::string& run_text, cons
         run.origin = VELK_NO_ORIGIN;
         run.text = start;
         run.text_len = static_cast<std::uint32_t>(length);
-        tokens[out++] = run;
+        entries[out++] = run;
     }
     tokens.resize(out);
     run_text.resize(static_cast<std::size_t>(writer.position() - run_text.data()));
