@@ -2,7 +2,7 @@
 //! that the output's span handles and origins index.
 
 use crate::abi::*;
-use proc_macro::{Delimiter, Group, Span, Spacing, TokenStream, TokenTree};
+use proc_macro::{Delimiter, Group, Spacing, Span, TokenStream, TokenTree};
 use std::fmt::Write as _;
 use std::os::raw::c_char;
 

@@ -16,6 +16,7 @@
 //    inside.
 #include "ffi/text_runs.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -47,7 +48,7 @@ namespace velk::text_runs_detail {
 
 // The input's idents, puncts and literals in order: what `origin` counts.
 class InputLeaves {
-public:
+  public:
     InputLeaves(const VelkToken* input, std::size_t count) : input_(input), count_(count) {}
 
     // Whether `token` is a literal that copies its origin's text unchanged.
@@ -59,7 +60,7 @@ public:
         return original.kind == token.kind && text_of(original) == text_of(token);
     }
 
-private:
+  private:
     void index() {
         for (std::size_t k = 0; k < count_; ++k) {
             const std::uint8_t kind = input_[k].kind;
@@ -85,10 +86,14 @@ struct Next {
 [[nodiscard]] bool leaf_in_text(const VelkToken& token, Next after, InputLeaves& input) {
     const std::string_view text = text_of(token);
     switch (token.kind) {
-        case VELK_IDENT: return is_ascii_identifier(text) || is_raw_identifier(text);
-        case VELK_LITERAL: return !text.starts_with('-') && input.is_copy(token);
-        default: break;
+        case VELK_IDENT:
+            return is_ascii_identifier(text) || is_raw_identifier(text);
+        case VELK_LITERAL:
+            return !text.starts_with('-') && input.is_copy(token);
+        default:
+            break;
     }
+    if (text.size() != 1) return false;
     const char ch = text[0];
     if (token.spacing == VELK_ALONE) return ch != '\'';
     if (ch == '\'') return after.kind == Next::PlainIdent;
@@ -130,8 +135,8 @@ struct Next {
             yes = true;
             if (token.kind == VELK_PUNCT) {
                 next = {Next::Punct, token.text[0]};
-            } else if (token.kind == VELK_IDENT && !(token.text[0] == 'r' && token.text_len > 1 &&
-                                                     token.text[1] == '#')) {
+            } else if (token.kind == VELK_IDENT &&
+                       !(token.text[0] == 'r' && token.text_len > 1 && token.text[1] == '#')) {
                 next = {Next::PlainIdent};
             }
         }
@@ -147,7 +152,7 @@ struct Next {
 // between tokens except after a joint punct. Every run starts with a space,
 // so that a leading `#!` is never read as a shebang line.
 class RunWriter {
-public:
+  public:
     explicit RunWriter(char* out) : out_(out) {}
 
     [[nodiscard]] char* position() const { return out_; }
@@ -177,7 +182,7 @@ public:
         return k;
     }
 
-private:
+  private:
     static constexpr std::string_view kOpen = "({[";  // indexed by VelkDelimiter
     static constexpr std::string_view kClose = ")}]";
 

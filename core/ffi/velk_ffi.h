@@ -106,8 +106,8 @@ enum VelkTextFlags {
 VelkOutput* velk_derive_expand_text(const VelkToken* tokens, size_t count,
                                     uint32_t flags) VELK_FFI_NOEXCEPT;
 
-/* Frees an output of velk_derive_expand or velk_derive_expand_text. NULL is ignored, and so is the static
- * output handed out when memory ran out. */
+/* Frees an output of velk_derive_expand or velk_derive_expand_text. NULL is
+ * ignored, and so is the static output handed out when memory ran out. */
 void velk_output_free(VelkOutput* output) VELK_FFI_NOEXCEPT;
 
 #ifdef __cplusplus

@@ -12,7 +12,11 @@ pub fn rebuild(input: &FlatInput, expansion: &Expansion) -> Result<TokenStream, 
     for (index, token) in expansion.tokens().iter().enumerate() {
         let tree = match token.kind {
             VELK_GROUP => {
-                open.push(OpenGroup { delimiter: delimiter(token.delimiter)?, span: span(input, token)?, trees: Vec::new() });
+                open.push(OpenGroup {
+                    delimiter: delimiter(token.delimiter)?,
+                    span: span(input, token)?,
+                    trees: Vec::new(),
+                });
                 continue;
             }
             VELK_GROUP_END => match open.pop() {

@@ -57,8 +57,12 @@ pub union Bits<'a> {
 /// and function pointer types.
 #[derive(SpanCheck)]
 #[velk(prove_covariance_manually)]
-pub struct Table<'data, #[doc = "the rows"] T: Clone + 'static, /// the width
-    const N: usize = 3> {
+pub struct Table<
+    'data,
+    #[doc = "the rows"] T: Clone + 'static,
+    /// the width
+    const N: usize = 3,
+> {
     pub rows: Vec<&'data [T; N]>,
     pub title: (&'data str, fn(&str) -> bool),
     pub count: usize,
