@@ -191,6 +191,18 @@ class RunWriter {
     bool joint_before_ = false;
 };
 
+// Whether the run at `k` is a few plain tokens: to the compiler, reading a
+// text costs about as much as taking two or three tokens one by one.
+[[nodiscard]] bool is_short_run(const VelkToken* entries, const std::uint8_t* flags, std::size_t k,
+                                std::size_t count) {
+    constexpr std::size_t kShortest = 3;
+    for (std::size_t j = k; j < k + kShortest; ++j) {
+        if (j == count || flags[j] == 0) return true;
+        if (entries[j].kind == VELK_GROUP) return false;
+    }
+    return false;
+}
+
 }  // namespace velk::text_runs_detail
 
 namespace velk::ffi {
@@ -214,7 +226,7 @@ void write_text_runs(std::vector<VelkToken>& tokens, std::string& run_text, cons
     std::size_t out = 0;
     std::size_t k = 0;
     while (k < count) {
-        if (flags[k] == 0) {
+        if (flags[k] == 0 || text_runs_detail::is_short_run(entries, flags, k, count)) {
             entries[out++] = entries[k++];
             continue;
         }
