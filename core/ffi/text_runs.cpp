@@ -14,6 +14,8 @@
 //    reads back as itself) and not negative (`-1` reads as two tokens);
 //  - a group has a visible delimiter, the call-site span and only such tokens
 //    inside.
+// Runs of one or two tokens stay tokens: for so few, the compiler reads a
+// text at about the cost of taking them one by one.
 #include "ffi/text_runs.hpp"
 
 #include <cstdint>

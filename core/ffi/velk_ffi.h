@@ -99,10 +99,11 @@ enum VelkTextFlags {
 
 /* velk_derive_expand, with every run of tokens that the compiler reads back
  * from text exactly as they are, the call-site span included, written as one
- * VELK_TEXT entry: `text` holds the run as Rust source for
- * `TokenStream::from_str`, `span_kind` is VELK_SPAN_CALL_SITE. A run lies
- * within one group (it may hold whole groups). The other entries are as
- * velk_derive_expand gives them. `flags`: VelkTextFlags. */
+ * VELK_TEXT entry (runs of one or two tokens stay as they are): `text` holds
+ * the run as Rust source for `TokenStream::from_str`, `span_kind` is
+ * VELK_SPAN_CALL_SITE. A run lies within one group (it may hold whole
+ * groups). The other entries are as velk_derive_expand gives them. `flags`:
+ * VelkTextFlags. */
 VelkOutput* velk_derive_expand_text(const VelkToken* tokens, size_t count,
                                     uint32_t flags) VELK_FFI_NOEXCEPT;
 
