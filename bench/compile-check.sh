@@ -14,6 +14,8 @@
 # against the floor's (floor - bare): each the cost of running the macro over
 # the same compiler work without it. The goal is at most 1.3x. With --rev it
 # also prints REV's overhead (rev - none) and the work tree's against it.
+# With perf installed, one more check of each counts its instructions, which
+# unlike time do not change with the machine's load.
 #
 #   bench/compile-check.sh [--types N] [--runs N] [--rev REV] [--dir DIR]
 #
@@ -129,6 +131,19 @@ for ((run = 0; run < runs; run++)); do
     echo "$line (wall/cpu s)" >&2
 done
 
+# Instructions do not vary with the machine's load as time does: with perf,
+# one more check of each variant counts them (user space: rustc and cargo).
+declare -A instructions
+if command -v perf >/dev/null && perf stat -e instructions:u -x, -o /dev/null true 2>/dev/null; then
+    for variant in "${variants[@]}"; do
+        touch "$dir/$variant/src/lib.rs"
+        perf stat -e instructions:u -x, -o "$bench_log.perf" \
+            cargo check --manifest-path "$dir/Cargo.toml" -p "gen_$variant" --offline -q >/dev/null 2>&1
+        instructions[$variant]=$(awk -F, '/instructions/ { print $1 }' "$bench_log.perf")
+    done
+    rm -f "$bench_log.perf"
+fi
+
 median_of() { tr ' ' '\n' <<<"$1" | grep . | bench_median; }
 difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 per_type() { awk -v t="$1" -v n="$types" 'BEGIN { printf "%.3f", 1000 * t / n }'; }
@@ -166,3 +181,16 @@ for measure in wall cpu; do
     fi
     unset -n of
 done
+if [[ -n ${instructions[derive]:-} ]]; then
+    giga() { awk -v a="$1" -v b="${2:-0}" 'BEGIN { printf "%.3f", (a - b) / 1e9 }'; }
+    echo "  by instructions (perf stat -e instructions:u, one check each, in 10^9):"
+    printf '    %-32s %9s\n' "derive" "$(giga "${instructions[derive]}")" "none" "$(giga "${instructions[none]}")"
+    printf '    %-32s %9s\n' "velk_derive overhead (derive-none)" \
+        "$(giga "${instructions[derive]}" "${instructions[none]}")"
+    if [[ -n $rev ]]; then
+        printf '    %-32s %9s\n' "rev" "$(giga "${instructions[rev]}")" \
+            "rev overhead (rev-none)" "$(giga "${instructions[rev]}" "${instructions[none]}")"
+        printf '    %-32s %9sx\n' "work tree's overhead / rev's" "$(bench_ratio \
+            "$((instructions[derive] - instructions[none]))" "$((instructions[rev] - instructions[none]))")"
+    fi
+fi
