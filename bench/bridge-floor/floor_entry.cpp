@@ -17,3 +17,8 @@ namespace velk::floor_entry_detail {
 extern "C" VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count) noexcept {
     return velk::ffi::expand_with(&velk::floor_entry_detail::discard, tokens, count);
 }
+
+extern "C" VelkOutput* velk_derive_expand_text(const VelkToken* tokens, size_t count,
+                                               uint32_t flags) noexcept {
+    return velk::ffi::expand_text_with(&velk::floor_entry_detail::discard, tokens, count, flags);
+}

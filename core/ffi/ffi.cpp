@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "derive/lib.hpp"
+#include "ffi/text_runs.hpp"
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
 #include "token/token_buffer.hpp"
@@ -21,6 +22,7 @@ namespace velk::ffi_detail {
 struct OwnedOutput : VelkOutput {
     std::vector<VelkToken> token_storage;
     std::string arena;
+    std::string run_text;
     std::string message_storage;
 };
 
@@ -406,7 +408,15 @@ using Outcome = std::variant<TokenStream, syntax::TokenBuffer, Failure>;
     }
 }
 
-[[nodiscard]] std::unique_ptr<OwnedOutput> make_output(const Outcome& outcome) {
+// Where the output goes as text: the input its origins index, and VelkTextFlags.
+struct TextRuns {
+    const VelkToken* input;
+    std::size_t input_count;
+    std::uint32_t flags;
+};
+
+[[nodiscard]] std::unique_ptr<OwnedOutput> make_output(const Outcome& outcome,
+                                                       const TextRuns* runs) {
     auto out = std::make_unique<OwnedOutput>();
     if (const auto* failure = std::get_if<Failure>(&outcome)) {
         out->status = failure->status;
@@ -419,6 +429,9 @@ using Outcome = std::variant<TokenStream, syntax::TokenBuffer, Failure>;
         Flattener(*out).flatten(*tokens);
     } else {
         Flattener(*out).flatten(std::get<TokenStream>(outcome));
+    }
+    if (runs != nullptr && (runs->flags & VELK_TEXT_OFF) == 0) {
+        ffi::write_text_runs(out->token_storage, out->run_text, runs->input, runs->input_count);
     }
     out->status = VELK_OK;
     out->tokens = out->token_storage.empty() ? nullptr : out->token_storage.data();
@@ -439,9 +452,22 @@ ReadResult read_tokens(const VelkToken* tokens, std::size_t count) {
 
 VelkOutput* expand_with(DeriveFn derive, const VelkToken* tokens, std::size_t count) noexcept {
     try {
-        return ffi_detail::make_output(ffi_detail::run_derive(derive, tokens, count)).release();
+        return ffi_detail::make_output(ffi_detail::run_derive(derive, tokens, count), nullptr)
+            .release();
     } catch (...) {
         // Only allocation can fail here: the outcome's message or the output.
+        return out_of_memory_output();
+    }
+}
+
+VelkOutput* expand_text_with(DeriveFn derive, const VelkToken* tokens, std::size_t count,
+                             std::uint32_t flags) noexcept {
+    try {
+        const ffi_detail::TextRuns runs{tokens, count, flags};
+        return ffi_detail::make_output(ffi_detail::run_derive(derive, tokens, count), &runs)
+            .release();
+    } catch (...) {
+        // Only allocation can fail here (or a run of text past 4 GiB).
         return out_of_memory_output();
     }
 }
@@ -452,6 +478,11 @@ VelkOutput* out_of_memory_output() noexcept { return &ffi_detail::out_of_memory;
 
 extern "C" VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count) noexcept {
     return velk::ffi::expand_with(nullptr, tokens, count);
+}
+
+extern "C" VelkOutput* velk_derive_expand_text(const VelkToken* tokens, size_t count,
+                                               uint32_t flags) noexcept {
+    return velk::ffi::expand_text_with(nullptr, tokens, count, flags);
 }
 
 extern "C" void velk_output_free(VelkOutput* output) noexcept {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -35,6 +36,10 @@ using DeriveFn = TokenStream (*)(const TokenStream& input);
 // null `derive` is the derive itself, reading the array's tokens flat.
 [[nodiscard]] VelkOutput* expand_with(DeriveFn derive, const VelkToken* tokens,
                                       std::size_t count) noexcept;
+
+// velk_derive_expand_text with `derive` in place of velk::velkable_derive.
+[[nodiscard]] VelkOutput* expand_text_with(DeriveFn derive, const VelkToken* tokens,
+                                           std::size_t count, std::uint32_t flags) noexcept;
 
 // What velk_derive_expand returns when not even its result can be allocated.
 // velk_output_free leaves it alone.

@@ -13,7 +13,11 @@
  * compile-error invocation at the span of the first group past the limit.
  *
  * Output: every field is set. Text (idents, literals, the punct character) is
- * UTF-8 in one arena owned by the output; groups and group ends have no text. */
+ * UTF-8 in one arena owned by the output; groups and group ends have no text.
+ *
+ * velk_derive_expand_text is the same derive for the Rust bridge: it writes
+ * runs of output tokens as Rust source text (VELK_TEXT entries), which the
+ * compiler reads in one call each instead of one call a token. */
 #ifndef VELK_FFI_H
 #define VELK_FFI_H
 
@@ -32,7 +36,8 @@ enum VelkTokenKind {
     VELK_PUNCT = 1,
     VELK_LITERAL = 2,
     VELK_GROUP = 3,
-    VELK_GROUP_END = 4
+    VELK_GROUP_END = 4,
+    VELK_TEXT = 5 /* output of velk_derive_expand_text only: a run of tokens as text */
 };
 
 enum VelkSpacing { VELK_ALONE = 0, VELK_JOINT = 1 };
@@ -86,8 +91,24 @@ typedef struct VelkOutput {
  * when it reports an error; it stays valid and unchanged until then. */
 VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count) VELK_FFI_NOEXCEPT;
 
-/* Frees an output of velk_derive_expand. NULL is ignored, and so is the static
- * output handed out when memory ran out. */
+enum VelkTextFlags {
+    /* No runs at all: the output of velk_derive_expand, for comparing the
+     * tokens built from text with the same tokens built one by one. */
+    VELK_TEXT_OFF = 1
+};
+
+/* velk_derive_expand, with every run of tokens that the compiler reads back
+ * from text exactly as they are, the call-site span included, written as one
+ * VELK_TEXT entry (runs of one or two tokens stay as they are): `text` holds
+ * the run as Rust source for `TokenStream::from_str`, `span_kind` is
+ * VELK_SPAN_CALL_SITE. A run lies within one group (it may hold whole
+ * groups). The other entries are as velk_derive_expand gives them. `flags`:
+ * VelkTextFlags. */
+VelkOutput* velk_derive_expand_text(const VelkToken* tokens, size_t count,
+                                    uint32_t flags) VELK_FFI_NOEXCEPT;
+
+/* Frees an output of velk_derive_expand or velk_derive_expand_text. NULL is
+ * ignored, and so is the static output handed out when memory ran out. */
 void velk_output_free(VelkOutput* output) VELK_FFI_NOEXCEPT;
 
 #ifdef __cplusplus
