@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "abi_array.hpp"
 #include "ffi/velk_ffi.h"
+#include "lexer/lexer.hpp"
 #include "token/token.hpp"
 
 namespace velk::fuzzing {
@@ -33,6 +35,73 @@ inline void check_output(const VelkOutput* out, const AbiArray& input, bool inpu
     }
 }
 
+// One output entry as the bridge reads it, spans included.
+[[nodiscard]] inline std::string entry(const VelkToken& t) {
+    return std::to_string(t.kind) + ' ' + std::to_string(t.spacing) + ' ' +
+           std::to_string(t.delimiter) + ' ' + std::to_string(t.span_kind) + ' ' +
+           std::to_string(t.span) + ' ' + std::string(abi_array_detail::text_of(t));
+}
+
+// A lexed stream as call-site entries, in the output array's order.
+inline void append_entries(const TokenStream& stream, std::vector<std::string>& out) {
+    for (const TokenTree& tree : stream.trees) {
+        VelkToken t{};
+        t.span_kind = VELK_SPAN_CALL_SITE;
+        std::string text;
+        if (const Group* group = tree.group()) {
+            t.kind = VELK_GROUP;
+            t.delimiter = static_cast<std::uint8_t>(group->delimiter);
+            out.push_back(entry(t));
+            append_entries(group->stream, out);
+            out.push_back(entry(VelkToken{VELK_GROUP_END, 0, 0, VELK_SPAN_CALL_SITE, 0, 0, 0, nullptr}));
+            continue;
+        }
+        if (const Ident* ident = tree.ident()) {
+            text = ident->text;
+        } else if (const Punct* punct = tree.punct()) {
+            t.kind = VELK_PUNCT;
+            t.spacing = punct->spacing == Spacing::Joint ? VELK_JOINT : VELK_ALONE;
+            text = std::string(1, punct->ch);
+        } else {
+            t.kind = VELK_LITERAL;
+            text = tree.literal()->text;
+        }
+        out.push_back(entry(t) + text);
+    }
+}
+
+// The bridge's output with runs as text must read back, run by run, as the
+// very tokens the plain output holds: the compiler reads each run's text and
+// gives every token in it the call-site span.
+inline void check_text_runs(const VelkOutput& plain, const AbiArray& input) {
+    const OwnedOutput runs(velk_derive_expand_text(input.data(), input.size(), 0));
+    if (runs->status != plain.status) finding("text runs changed the status", message_of(*runs));
+    if (plain.status != VELK_OK) return;
+    std::vector<std::string> expected;
+    for (std::size_t k = 0; k < plain.token_count; ++k) expected.push_back(entry(plain.tokens[k]));
+    std::vector<std::string> read_back;
+    for (std::size_t k = 0; k < runs->token_count; ++k) {
+        const VelkToken& t = runs->tokens[k];
+        if (t.kind != VELK_TEXT) {
+            read_back.push_back(entry(t));
+            continue;
+        }
+        Result<TokenStream> lexed = lex(abi_array_detail::text_of(t));
+        if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+            finding("a text run does not lex", std::string(abi_array_detail::text_of(t)) + "\n" +
+                                                   error->messages.front().text);
+        }
+        append_entries(std::get<TokenStream>(lexed), read_back);
+    }
+    if (read_back != expected) {
+        std::string detail;
+        for (std::size_t k = 0; k < runs->token_count; ++k) {
+            detail += entry(runs->tokens[k]) + "\n";
+        }
+        finding("text runs do not read back as the output's tokens", detail);
+    }
+}
+
 enum class Repeat { Once, Twice };
 
 // Expands `tokens` through the C ABI like the bridge does and checks the
@@ -41,6 +110,7 @@ inline void expand_and_check(const TokenStream& tokens, Repeat repeat) {
     const AbiArray input(tokens);
     const OwnedOutput first = expand(input);
     check_output(first.get(), input, true);
+    check_text_runs(*first, input);
     if (repeat == Repeat::Once) return;
     const OwnedOutput second = expand(input);
     if (serialize(*first) != serialize(*second)) {
