@@ -154,36 +154,18 @@ class PlainTemplateReader {
     std::vector<TokenIndex> open_;
 };
 
-// The lexer's tokens of a template, without their places: everything a
-// template writes is on the call site.
-void append_unplaced(const TokenStream& stream, TokenBuffer& out) {
-    for (const TokenTree& tree : stream.trees) {
-        if (const Ident* i = tree.ident()) {
-            out.push_ident(i->text, 0, kNoOrigin);
-        } else if (const Punct* p = tree.punct()) {
-            out.push_punct(p->ch, p->spacing, 0, kNoOrigin);
-        } else if (const Literal* l = tree.literal()) {
-            out.push_literal(l->text, 0, kNoOrigin);
-        } else {
-            const Group& g = *tree.group();
-            const TokenIndex open = out.open_group(g.delimiter, 0);
-            append_unplaced(g.stream, out);
-            out.close_group(open);
-        }
-    }
-}
-
 [[nodiscard]] TokenBuffer read_tokens(std::string_view tmpl) {
     if (std::optional<TokenBuffer> plain = PlainTemplateReader(tmpl).read()) {
         return std::move(*plain);
     }
-    Result<TokenStream> lexed = lex(tmpl);
+    Result<TokenBuffer> lexed = lex_tokens(tmpl);
     if (const auto* error = std::get_if<SpannedError>(&lexed)) {
         template_error("template does not lex: " + error->messages.front().text);
     }
-    TokenBuffer out;
-    append_unplaced(std::get<TokenStream>(lexed), out);
-    return out;
+    // Everything a template writes is on the call site.
+    TokenBuffer& out = std::get<TokenBuffer>(lexed);
+    for (TokenIndex at = 0; at < out.size(); ++at) out.at(at).span = 0;
+    return std::move(out);
 }
 
 // `#name` or `#( ... )`, as opposed to a `#` that the template writes
