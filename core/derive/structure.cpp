@@ -123,13 +123,13 @@ void Structure::bind_with(BindStyle style) {
     }
 }
 
-syntax::TokenBuffer Structure::match_arm(syntax::TokenBuffer pattern, syntax::TokenBuffer body) {
-    return quote("#pattern => { #body }",
-                 {{"pattern", std::move(pattern)}, {"body", std::move(body)}});
+void Structure::match_arm(syntax::TokenBuffer& out, const syntax::TokenBuffer& pattern,
+                          const syntax::TokenBuffer& body) {
+    quote_into(out, "#pattern => { #body }", {{"pattern", pattern}, {"body", body}});
 }
 
-syntax::TokenBuffer Structure::braced(syntax::TokenBuffer body) {
-    return quote("{ #body }", {{"body", std::move(body)}});
+void Structure::braced(syntax::TokenBuffer& out, const syntax::TokenBuffer& body) {
+    quote_into(out, "{ #body }", {{"body", body}});
 }
 
 }  // namespace velk

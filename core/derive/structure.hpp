@@ -69,7 +69,7 @@ class Structure {
     template <class BodyOf>
     [[nodiscard]] syntax::TokenBuffer each_variant(BodyOf&& body_of) const {
         syntax::TokenBuffer arms;
-        for (const VariantInfo& v : variants_) arms.append(match_arm(v.pat(), body_of(v)));
+        for (const VariantInfo& v : variants_) match_arm(arms, v.pat(), body_of(v));
         return arms;
     }
 
@@ -80,15 +80,16 @@ class Structure {
         syntax::TokenBuffer arms;
         for (const VariantInfo& v : variants_) {
             syntax::TokenBuffer body;
-            for (const BindingInfo& b : v.bindings) body.append(braced(each_of(b)));
-            arms.append(match_arm(v.pat(), std::move(body)));
+            for (const BindingInfo& b : v.bindings) braced(body, each_of(b));
+            match_arm(arms, v.pat(), body);
         }
         return arms;
     }
 
-    [[nodiscard]] static syntax::TokenBuffer match_arm(syntax::TokenBuffer pattern,
-                                                       syntax::TokenBuffer body);
-    [[nodiscard]] static syntax::TokenBuffer braced(syntax::TokenBuffer body);
+    // `pattern => { body }` and `{ body }`, appended to `out`.
+    static void match_arm(syntax::TokenBuffer& out, const syntax::TokenBuffer& pattern,
+                          const syntax::TokenBuffer& body);
+    static void braced(syntax::TokenBuffer& out, const syntax::TokenBuffer& body);
 
   private:
     std::vector<VariantInfo> variants_;

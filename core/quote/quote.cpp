@@ -480,12 +480,17 @@ const std::vector<syntax::TokenBuffer>* QuoteValue::list() const {
 }
 
 syntax::TokenBuffer quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+    syntax::TokenBuffer out;
+    quote_into(out, tmpl, args);
+    return out;
+}
+
+void quote_into(syntax::TokenBuffer& out, std::string_view tmpl,
+                std::initializer_list<QuoteArg> args) {
     thread_local quote_detail::TemplateCache cache;
     const quote_detail::CompiledTemplate& compiled = cache.get(tmpl);
-    syntax::TokenBuffer out;
     quote_detail::Expander(compiled.tokens, args)
         .expand(0, static_cast<syntax::TokenIndex>(compiled.tokens.size()), out, std::nullopt);
-    return out;
 }
 
 }  // namespace velk
