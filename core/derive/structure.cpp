@@ -62,24 +62,49 @@ namespace structure_detail {
 }  // namespace structure_detail
 
 syntax::TokenBuffer BindingInfo::pattern() const {
-    switch (style) {
-        case BindStyle::Ref:
-            return quote("ref #b", {{"b", binding}});
-        case BindStyle::RefMut:
-            return quote("ref mut #b", {{"b", binding}});
-        case BindStyle::Move:
-            break;
-    }
     syntax::TokenBuffer out;
-    out.push(binding);
+    pattern_into(out);
     return out;
 }
 
+void BindingInfo::pattern_into(syntax::TokenBuffer& out) const {
+    switch (style) {
+        case BindStyle::Ref:
+            out.push_ident("ref", 0, kNoOrigin);
+            break;
+        case BindStyle::RefMut:
+            out.push_ident("ref", 0, kNoOrigin);
+            out.push_ident("mut", 0, kNoOrigin);
+            break;
+        case BindStyle::Move:
+            break;
+    }
+    out.push(binding);
+}
+
 syntax::TokenBuffer VariantInfo::pat() const {
-    std::vector<syntax::TokenBuffer> patterns;
-    patterns.reserve(bindings.size());
-    for (const BindingInfo& b : bindings) patterns.push_back(b.pattern());
-    return structure_detail::shaped(*this, std::move(patterns));
+    syntax::TokenBuffer out;
+    pat_into(out);
+    return out;
+}
+
+// shaped()'s tokens, written in place: a match has a pattern per variant,
+// and each would otherwise cost an array per field.
+void VariantInfo::pat_into(syntax::TokenBuffer& out) const {
+    out.append(path);
+    if (kind == FieldsKind::Unit) return;
+    const bool named = kind == FieldsKind::Named;
+    const syntax::TokenIndex open =
+        out.open_group(named ? Delimiter::Brace : Delimiter::Parenthesis, 0);
+    for (const BindingInfo& b : bindings) {
+        if (named) {
+            if (b.field.named()) out.push(b.field.name());
+            out.push_punct(':', Spacing::Alone, 0, kNoOrigin);
+        }
+        b.pattern_into(out);
+        out.push_punct(',', Spacing::Alone, 0, kNoOrigin);
+    }
+    out.close_group(open);
 }
 
 syntax::TokenBuffer VariantInfo::construct_from(
@@ -123,9 +148,10 @@ void Structure::bind_with(BindStyle style) {
     }
 }
 
-void Structure::match_arm(syntax::TokenBuffer& out, const syntax::TokenBuffer& pattern,
+void Structure::match_arm(syntax::TokenBuffer& out, const VariantInfo& variant,
                           const syntax::TokenBuffer& body) {
-    quote_into(out, "#pattern => { #body }", {{"pattern", pattern}, {"body", body}});
+    variant.pat_into(out);
+    quote_into(out, "=> { #body }", {{"body", body}});
 }
 
 void Structure::braced(syntax::TokenBuffer& out, const syntax::TokenBuffer& body) {
