@@ -31,34 +31,6 @@ namespace structure_detail {
     return VariantInfo{std::move(path), fields.fields_kind(), bind_fields(fields)};
 }
 
-[[nodiscard]] std::vector<syntax::TokenBuffer> field_names(
-    const std::vector<BindingInfo>& bindings) {
-    std::vector<syntax::TokenBuffer> names;
-    for (const BindingInfo& b : bindings) {
-        syntax::TokenBuffer name;
-        if (b.field.named()) name.push(b.field.name());
-        names.push_back(std::move(name));
-    }
-    return names;
-}
-
-// `path { name: item, ... }`, `path(item, ...)` or `path`, a comma after every item.
-[[nodiscard]] syntax::TokenBuffer shaped(const VariantInfo& variant,
-                                         std::vector<syntax::TokenBuffer> items) {
-    switch (variant.kind) {
-        case FieldsKind::Named:
-            return quote("#path { #(#names: #items,)* }", {{"path", variant.path},
-                                                           {"names", field_names(variant.bindings)},
-                                                           {"items", std::move(items)}});
-        case FieldsKind::Unnamed:
-            return quote("#path ( #(#items,)* )",
-                         {{"path", variant.path}, {"items", std::move(items)}});
-        case FieldsKind::Unit:
-            break;
-    }
-    return variant.path;
-}
-
 }  // namespace structure_detail
 
 syntax::TokenBuffer BindingInfo::pattern() const {
@@ -88,20 +60,30 @@ syntax::TokenBuffer VariantInfo::pat() const {
     return out;
 }
 
-// shaped()'s tokens, written in place: a match has a pattern per variant,
-// and each would otherwise cost an array per field.
 void VariantInfo::pat_into(syntax::TokenBuffer& out) const {
+    shaped_into(out, nullptr);
+}
+
+// Written in place: a match has a pattern per variant, and each would
+// otherwise cost an array per field.
+void VariantInfo::shaped_into(syntax::TokenBuffer& out,
+                              const std::vector<syntax::TokenBuffer>* values) const {
     out.append(path);
     if (kind == FieldsKind::Unit) return;
     const bool named = kind == FieldsKind::Named;
     const syntax::TokenIndex open =
         out.open_group(named ? Delimiter::Brace : Delimiter::Parenthesis, 0);
-    for (const BindingInfo& b : bindings) {
+    for (std::size_t k = 0; k < bindings.size(); ++k) {
+        const BindingInfo& b = bindings[k];
         if (named) {
             if (b.field.named()) out.push(b.field.name());
             out.push_punct(':', Spacing::Alone, 0, kNoOrigin);
         }
-        b.pattern_into(out);
+        if (values == nullptr) {
+            b.pattern_into(out);
+        } else {
+            out.append(values->at(k));
+        }
         out.push_punct(',', Spacing::Alone, 0, kNoOrigin);
     }
     out.close_group(open);
@@ -109,7 +91,9 @@ void VariantInfo::pat_into(syntax::TokenBuffer& out) const {
 
 syntax::TokenBuffer VariantInfo::construct_from(
     const std::vector<syntax::TokenBuffer>& values) const {
-    return structure_detail::shaped(*this, values);
+    syntax::TokenBuffer out;
+    shaped_into(out, &values);
+    return out;
 }
 
 Result<Structure> Structure::try_new(const syntax::Syntax& input) {

@@ -54,6 +54,11 @@ struct VariantInfo {
 
     [[nodiscard]] syntax::TokenBuffer construct_from(
         const std::vector<syntax::TokenBuffer>& values) const;
+
+    // `path { name: item, ... }`, `path(item, ...)` or `path`, a comma after
+    // every item: the patterns when `values` is null, else one value per field.
+    void shaped_into(syntax::TokenBuffer& out,
+                     const std::vector<syntax::TokenBuffer>* values) const;
 };
 
 class Structure {
