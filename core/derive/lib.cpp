@@ -103,8 +103,8 @@ inline constexpr std::string_view kMultipleLifetimes =
 }
 
 [[nodiscard]] syntax::TokenBuffer multiple_lifetimes_error(const Declaration& input) {
-    return syntax::flatten(to_compile_error(
-        SpannedError::at(generic_params_span(input), std::string(kMultipleLifetimes))));
+    return compile_error_tokens(
+        SpannedError::at(generic_params_span(input), std::string(kMultipleLifetimes)));
 }
 
 }  // namespace lib_detail
@@ -175,7 +175,7 @@ TokenStream velkable_derive(const TokenStream& input) {
 syntax::TokenBuffer velkable_derive(syntax::TokenBuffer input) {
     Result<Declaration> parsed = syntax::parse_declaration(std::move(input));
     if (const auto* error = std::get_if<SpannedError>(&parsed)) {
-        return syntax::flatten(to_compile_error(*error));
+        return compile_error_tokens(*error);
     }
     return velkable_derive_impl(std::get<Declaration>(parsed));
 }

@@ -31,60 +31,69 @@ namespace structure_detail {
     return VariantInfo{std::move(path), fields.fields_kind(), bind_fields(fields)};
 }
 
-[[nodiscard]] std::vector<syntax::TokenBuffer> field_names(
-    const std::vector<BindingInfo>& bindings) {
-    std::vector<syntax::TokenBuffer> names;
-    for (const BindingInfo& b : bindings) {
-        syntax::TokenBuffer name;
-        if (b.field.named()) name.push(b.field.name());
-        names.push_back(std::move(name));
-    }
-    return names;
-}
-
-// `path { name: item, ... }`, `path(item, ...)` or `path`, a comma after every item.
-[[nodiscard]] syntax::TokenBuffer shaped(const VariantInfo& variant,
-                                         std::vector<syntax::TokenBuffer> items) {
-    switch (variant.kind) {
-        case FieldsKind::Named:
-            return quote("#path { #(#names: #items,)* }", {{"path", variant.path},
-                                                           {"names", field_names(variant.bindings)},
-                                                           {"items", std::move(items)}});
-        case FieldsKind::Unnamed:
-            return quote("#path ( #(#items,)* )",
-                         {{"path", variant.path}, {"items", std::move(items)}});
-        case FieldsKind::Unit:
-            break;
-    }
-    return variant.path;
-}
-
 }  // namespace structure_detail
 
 syntax::TokenBuffer BindingInfo::pattern() const {
-    switch (style) {
-        case BindStyle::Ref:
-            return quote("ref #b", {{"b", binding}});
-        case BindStyle::RefMut:
-            return quote("ref mut #b", {{"b", binding}});
-        case BindStyle::Move:
-            break;
-    }
     syntax::TokenBuffer out;
-    out.push(binding);
+    pattern_into(out);
     return out;
 }
 
+void BindingInfo::pattern_into(syntax::TokenBuffer& out) const {
+    switch (style) {
+        case BindStyle::Ref:
+            out.push_ident("ref", 0, kNoOrigin);
+            break;
+        case BindStyle::RefMut:
+            out.push_ident("ref", 0, kNoOrigin);
+            out.push_ident("mut", 0, kNoOrigin);
+            break;
+        case BindStyle::Move:
+            break;
+    }
+    out.push(binding);
+}
+
 syntax::TokenBuffer VariantInfo::pat() const {
-    std::vector<syntax::TokenBuffer> patterns;
-    patterns.reserve(bindings.size());
-    for (const BindingInfo& b : bindings) patterns.push_back(b.pattern());
-    return structure_detail::shaped(*this, std::move(patterns));
+    syntax::TokenBuffer out;
+    pat_into(out);
+    return out;
+}
+
+void VariantInfo::pat_into(syntax::TokenBuffer& out) const {
+    shaped_into(out, nullptr);
+}
+
+// Written in place: a match has a pattern per variant, and each would
+// otherwise cost an array per field.
+void VariantInfo::shaped_into(syntax::TokenBuffer& out,
+                              const std::vector<syntax::TokenBuffer>* values) const {
+    out.append(path);
+    if (kind == FieldsKind::Unit) return;
+    const bool named = kind == FieldsKind::Named;
+    const syntax::TokenIndex open =
+        out.open_group(named ? Delimiter::Brace : Delimiter::Parenthesis, 0);
+    for (std::size_t k = 0; k < bindings.size(); ++k) {
+        const BindingInfo& b = bindings[k];
+        if (named) {
+            if (b.field.named()) out.push(b.field.name());
+            out.push_punct(':', Spacing::Alone, 0, kNoOrigin);
+        }
+        if (values == nullptr) {
+            b.pattern_into(out);
+        } else {
+            out.append(values->at(k));
+        }
+        out.push_punct(',', Spacing::Alone, 0, kNoOrigin);
+    }
+    out.close_group(open);
 }
 
 syntax::TokenBuffer VariantInfo::construct_from(
     const std::vector<syntax::TokenBuffer>& values) const {
-    return structure_detail::shaped(*this, values);
+    syntax::TokenBuffer out;
+    shaped_into(out, &values);
+    return out;
 }
 
 Result<Structure> Structure::try_new(const syntax::Syntax& input) {
@@ -123,13 +132,14 @@ void Structure::bind_with(BindStyle style) {
     }
 }
 
-syntax::TokenBuffer Structure::match_arm(syntax::TokenBuffer pattern, syntax::TokenBuffer body) {
-    return quote("#pattern => { #body }",
-                 {{"pattern", std::move(pattern)}, {"body", std::move(body)}});
+void Structure::match_arm(syntax::TokenBuffer& out, const VariantInfo& variant,
+                          const syntax::TokenBuffer& body) {
+    variant.pat_into(out);
+    quote_into(out, "=> { #body }", {{"body", body}});
 }
 
-syntax::TokenBuffer Structure::braced(syntax::TokenBuffer body) {
-    return quote("{ #body }", {{"body", std::move(body)}});
+void Structure::braced(syntax::TokenBuffer& out, const syntax::TokenBuffer& body) {
+    quote_into(out, "{ #body }", {{"body", body}});
 }
 
 }  // namespace velk

@@ -29,6 +29,7 @@ struct BindingInfo {
 
     // The binding as a pattern writes it, with `ref` / `ref mut` for its style.
     [[nodiscard]] syntax::TokenBuffer pattern() const;
+    void pattern_into(syntax::TokenBuffer& out) const;
 };
 
 using syntax::FieldsKind;
@@ -40,6 +41,7 @@ struct VariantInfo {
 
     // `path { field: binding, ... }`, `path(binding, ...)` or `path`.
     [[nodiscard]] syntax::TokenBuffer pat() const;
+    void pat_into(syntax::TokenBuffer& out) const;
 
     // The same shape with a value per field: `value_of(field, index)` gives it.
     template <class ValueOf>
@@ -52,6 +54,11 @@ struct VariantInfo {
 
     [[nodiscard]] syntax::TokenBuffer construct_from(
         const std::vector<syntax::TokenBuffer>& values) const;
+
+    // `path { name: item, ... }`, `path(item, ...)` or `path`, a comma after
+    // every item: the patterns when `values` is null, else one value per field.
+    void shaped_into(syntax::TokenBuffer& out,
+                     const std::vector<syntax::TokenBuffer>* values) const;
 };
 
 class Structure {
@@ -69,7 +76,7 @@ class Structure {
     template <class BodyOf>
     [[nodiscard]] syntax::TokenBuffer each_variant(BodyOf&& body_of) const {
         syntax::TokenBuffer arms;
-        for (const VariantInfo& v : variants_) arms.append(match_arm(v.pat(), body_of(v)));
+        for (const VariantInfo& v : variants_) match_arm(arms, v, body_of(v));
         return arms;
     }
 
@@ -80,15 +87,17 @@ class Structure {
         syntax::TokenBuffer arms;
         for (const VariantInfo& v : variants_) {
             syntax::TokenBuffer body;
-            for (const BindingInfo& b : v.bindings) body.append(braced(each_of(b)));
-            arms.append(match_arm(v.pat(), std::move(body)));
+            for (const BindingInfo& b : v.bindings) braced(body, each_of(b));
+            match_arm(arms, v, body);
         }
         return arms;
     }
 
-    [[nodiscard]] static syntax::TokenBuffer match_arm(syntax::TokenBuffer pattern,
-                                                       syntax::TokenBuffer body);
-    [[nodiscard]] static syntax::TokenBuffer braced(syntax::TokenBuffer body);
+    // `pattern => { body }` with the variant's pattern, and `{ body }`,
+    // appended to `out`.
+    static void match_arm(syntax::TokenBuffer& out, const VariantInfo& variant,
+                          const syntax::TokenBuffer& body);
+    static void braced(syntax::TokenBuffer& out, const syntax::TokenBuffer& body);
 
   private:
     std::vector<VariantInfo> variants_;

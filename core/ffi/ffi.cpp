@@ -378,7 +378,7 @@ using Outcome = std::variant<TokenStream, syntax::TokenBuffer, Failure>;
         return Failure{VELK_INTERNAL_ERROR, "invalid input from the bridge: " + invalid->message};
     }
     const auto& deep = std::get<ffi::NestingTooDeep>(*fault);
-    return to_compile_error(SpannedError::at(
+    return compile_error_tokens(SpannedError::at(
         deep.group_span,
         "token nesting exceeds the limit of " + std::to_string(kMaxGroupDepth) + " levels"));
 }

@@ -332,7 +332,7 @@ class Lexer {
     Lexer(std::string_view source, std::uint32_t source_id)
         : source_(source), source_id_(source_id), cursor_(source, TextPos{}) {}
 
-    [[nodiscard]] TokenStream run();
+    [[nodiscard]] syntax::TokenBuffer run();
 
   private:
     // A group whose closing delimiter has not been seen yet; the root of the
@@ -342,7 +342,7 @@ class Lexer {
         char32_t closer = 0;
         TextPos open_start{};
         TextPos open_end{};
-        TokenStream stream;
+        syntax::TokenIndex open = syntax::kNoToken;
     };
 
     void skip_bom_and_shebang();
@@ -394,7 +394,15 @@ class Lexer {
     [[nodiscard]] Span span_from(const Cursor& start) const {
         return span(start.pos(), cursor_.pos());
     }
-    void emit(TokenTree tree) { groups_.back().stream.push(std::move(tree)); }
+    void emit_punct(char ch, Spacing spacing, const Span& where) {
+        out_.push_punct(ch, spacing, out_.add_span(where), kNoOrigin);
+    }
+    void emit_ident(std::string_view text, const Span& where) {
+        out_.push_ident(text, out_.add_span(where), kNoOrigin);
+    }
+    void emit_literal(std::string_view text, const Span& where) {
+        out_.push_literal(text, out_.add_span(where), kNoOrigin);
+    }
 
     [[noreturn]] void fail(TextPos start, TextPos end, std::string message) const {
         throw LexFailure{SpannedError::at(span(start, end), std::move(message))};
@@ -407,9 +415,10 @@ class Lexer {
     std::uint32_t source_id_;
     Cursor cursor_;
     std::vector<OpenGroup> groups_;
+    syntax::TokenBuffer out_;
 };
 
-TokenStream Lexer::run() {
+syntax::TokenBuffer Lexer::run() {
     skip_bom_and_shebang();
     groups_.push_back(OpenGroup{});
     while (!cursor_.at_end()) {
@@ -424,7 +433,7 @@ TokenStream Lexer::run() {
         }
     }
     if (groups_.size() > 1) report_unclosed_group();
-    return std::move(groups_.front().stream);
+    return std::move(out_);
 }
 
 void Lexer::skip_bom_and_shebang() {
@@ -519,13 +528,14 @@ void Lexer::emit_doc_comment(const Cursor& start, std::size_t text_start, std::s
         }
     }
     const Span where = span_from(start);
-    emit(Punct{'#', Spacing::Alone, where});
-    if (style == DocStyle::Inner) emit(Punct{'!', Spacing::Alone, where});
-    Group attribute{Delimiter::Bracket, {}, where};
-    attribute.stream.push(Ident("doc", where));
-    attribute.stream.push(Punct{'=', Spacing::Alone, where});
-    attribute.stream.push(Literal{doc_literal(text), where});
-    emit(std::move(attribute));
+    const std::uint32_t span = out_.add_span(where);
+    out_.push_punct('#', Spacing::Alone, span, kNoOrigin);
+    if (style == DocStyle::Inner) out_.push_punct('!', Spacing::Alone, span, kNoOrigin);
+    const syntax::TokenIndex open = out_.open_group(Delimiter::Bracket, span);
+    out_.push_ident("doc", span, kNoOrigin);
+    out_.push_punct('=', Spacing::Alone, span, kNoOrigin);
+    out_.push_literal(doc_literal(text), span, kNoOrigin);
+    out_.close_group(open);
 }
 
 // ---------------------------------------------------------------------------
@@ -550,7 +560,9 @@ void Lexer::open_group() {
     } else {
         group.delimiter = Delimiter::Brace, group.closer = U'}';
     }
-    groups_.push_back(std::move(group));
+    // Its span is known when it closes.
+    group.open = out_.open_group(group.delimiter, 0);
+    groups_.push_back(group);
 }
 
 void Lexer::close_group() {
@@ -560,9 +572,9 @@ void Lexer::close_group() {
     if (groups_.size() == 1) fail(start, cursor_, "unexpected closing delimiter: `" + shown + "`");
     OpenGroup& top = groups_.back();
     if (top.closer != close) fail(start, cursor_, "mismatched closing delimiter: `" + shown + "`");
-    Group group{top.delimiter, std::move(top.stream), span(top.open_start, cursor_.pos())};
+    out_.at(top.open).span = out_.add_span(span(top.open_start, cursor_.pos()));
+    out_.close_group(top.open);
     groups_.pop_back();
-    emit(std::move(group));
 }
 
 // Reported from the innermost unclosed delimiter to the end of the text.
@@ -580,7 +592,7 @@ void Lexer::lex_punct() {
     const Cursor start = cursor_;
     const auto ch = static_cast<char>(cursor_.bump());
     const Spacing spacing = next_is_joinable_punct() ? Spacing::Joint : Spacing::Alone;
-    emit(Punct{ch, spacing, span_from(start)});
+    emit_punct(ch, spacing, span_from(start));
 }
 
 // A comment between two punctuation characters separates them like a space.
@@ -627,7 +639,7 @@ void Lexer::lex_ident(const Cursor& start) {
     if (next == U'#' || next == U'"' || next == U'\'') {
         fail(start, cursor_, "prefix `" + std::string(text) + "` is unknown");
     }
-    emit(Ident(std::string(text), span_from(start)));
+    emit_ident(text, span_from(start));
 }
 
 void Lexer::lex_raw_ident(const Cursor& start) {
@@ -639,7 +651,7 @@ void Lexer::lex_raw_ident(const Cursor& start) {
     if (is_reserved_raw_name(name)) {
         fail(start, cursor_, "`" + std::string(name) + "` cannot be a raw identifier");
     }
-    emit(Ident(std::string(text), span_from(start)));
+    emit_ident(text, span_from(start));
 }
 
 // After an apostrophe the compiler decides with two characters of lookahead:
@@ -679,9 +691,9 @@ void Lexer::lex_lifetime_or_char() {
 void Lexer::emit_lifetime(const Cursor& start) {
     Cursor name_start = start;
     name_start.bump();
-    emit(Punct{'\'', Spacing::Joint, span(start.pos(), name_start.pos())});
+    emit_punct('\'', Spacing::Joint, span(start.pos(), name_start.pos()));
     const std::string_view name = cursor_.text_since(name_start.offset());
-    emit(Ident(std::string(name), span(name_start.pos(), cursor_.pos())));
+    emit_ident(name, span(name_start.pos(), cursor_.pos()));
 }
 
 // ---------------------------------------------------------------------------
@@ -779,7 +791,7 @@ void Lexer::eat_literal_suffix() {
 }
 
 void Lexer::emit_literal(const Cursor& start) {
-    emit(Literal{std::string(cursor_.text_since(start.offset())), span_from(start)});
+    emit_literal(cursor_.text_since(start.offset()), span_from(start));
 }
 
 // The cursor is past the opening quote.
@@ -1037,7 +1049,7 @@ char32_t Lexer::check_unicode_escape(Cursor& at, const Cursor& escape, Quoted ki
 
 namespace velk {
 
-Result<TokenStream> lex(std::string_view source, std::uint32_t source_id) {
+Result<syntax::TokenBuffer> lex_tokens(std::string_view source, std::uint32_t source_id) {
     using lexer_detail::LexFailure;
     // Offsets are 32-bit; the last value stays free so that an end offset fits.
     if (source.size() >= std::numeric_limits<std::uint32_t>::max()) {
@@ -1051,6 +1063,12 @@ Result<TokenStream> lex(std::string_view source, std::uint32_t source_id) {
     } catch (LexFailure& failure) {
         return std::move(failure.error);
     }
+}
+
+Result<TokenStream> lex(std::string_view source, std::uint32_t source_id) {
+    Result<syntax::TokenBuffer> lexed = lex_tokens(source, source_id);
+    if (auto* error = std::get_if<SpannedError>(&lexed)) return std::move(*error);
+    return syntax::to_stream(std::get<syntax::TokenBuffer>(lexed));
 }
 
 }  // namespace velk

@@ -7,6 +7,7 @@
 
 #include "token/error.hpp"
 #include "token/token.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk {
 
@@ -23,6 +24,11 @@ inline constexpr std::size_t kMaxGroupDepth = 256;
 // Bad text (invalid UTF-8, an unterminated literal or comment, a malformed
 // escape or number, a stray character, unbalanced delimiters, nesting beyond
 // kMaxGroupDepth) gives the first error, at its place, in the compiler's words.
+// The tokens are written flat: a group is its open token, its contents and its
+// close token, and both delimiter tokens carry the group's span.
+[[nodiscard]] Result<syntax::TokenBuffer> lex_tokens(std::string_view source,
+                                                     std::uint32_t source_id = 0);
+// The same tokens as a tree, for tests and tools.
 [[nodiscard]] Result<TokenStream> lex(std::string_view source, std::uint32_t source_id = 0);
 
 }  // namespace velk

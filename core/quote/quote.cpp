@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -33,18 +34,20 @@ inline constexpr std::array<std::string_view, 24> kOperators = {
     throw std::logic_error("quote: " + std::move(message));
 }
 
-[[nodiscard]] bool is_punct(const TokenTree& tree, char ch) {
-    const Punct* p = tree.punct();
-    return p != nullptr && p->ch == ch;
-}
+using syntax::TokenBuffer;
+using syntax::TokenIndex;
+using syntax::TokenKind;
 
-// `#name` or `#( ... )`, as opposed to a `#` that the template writes (`#[inline]`).
-[[nodiscard]] bool starts_interpolation(const std::vector<TokenTree>& trees, std::size_t at) {
-    if (at + 1 >= trees.size() || !is_punct(trees[at], '#')) return false;
-    const TokenTree& next = trees[at + 1];
-    const Group* group = next.group();
-    return next.ident() != nullptr ||
-           (group != nullptr && group->delimiter == Delimiter::Parenthesis);
+// Marks a template keeps on its own tokens, read once when the template is:
+// the `#` of `#name`, the `#` of `#( ... )`, and a group with either inside,
+// which expansion cannot copy whole. Output tokens never carry them (an
+// appended token's flags are cleared).
+inline constexpr std::uint8_t kVariable = 1u << 5;
+inline constexpr std::uint8_t kRepetition = 1u << 6;
+inline constexpr std::uint8_t kHoldsInterpolation = 1u << 7;
+
+[[nodiscard]] bool is_punct(const TokenBuffer& tokens, TokenIndex at, char ch) {
+    return tokens[at].kind == TokenKind::Punct && tokens.punct_char(at) == ch;
 }
 
 // Templates are ASCII token text: words, punctuation, lifetimes and brackets.
@@ -56,12 +59,12 @@ class PlainTemplateReader {
   public:
     explicit PlainTemplateReader(std::string_view tmpl) : text_(tmpl) {}
 
-    [[nodiscard]] std::optional<TokenStream> read() {
+    [[nodiscard]] std::optional<TokenBuffer> read() {
         while (at_ < text_.size()) {
             if (!read_one()) return std::nullopt;
         }
         if (!open_.empty()) return std::nullopt;
-        return std::move(root_);
+        return std::move(out_);
     }
 
   private:
@@ -77,7 +80,6 @@ class PlainTemplateReader {
     [[nodiscard]] char peek(std::size_t ahead) const {
         return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0';
     }
-    [[nodiscard]] TokenStream& current() { return open_.empty() ? root_ : open_.back().stream; }
 
     [[nodiscard]] bool read_one() {
         const char c = text_[at_];
@@ -91,7 +93,7 @@ class PlainTemplateReader {
         if (is_punct_char(c)) {
             ++at_;
             const Spacing spacing = is_punct_char(peek(0)) ? Spacing::Joint : Spacing::Alone;
-            current().push(Punct{c, spacing, Span::call_site()});
+            out_.push_punct(c, spacing, 0, kNoOrigin);
             return true;
         }
         if (c == '(' || c == '[' || c == '{') return open_group(c);
@@ -110,7 +112,7 @@ class PlainTemplateReader {
         const std::string_view word = word_at(at_);
         const char next = peek(0);
         if (next == '#' || next == '"' || next == '\'') return false;
-        current().push(Ident(std::string(word), Span::call_site()));
+        out_.push_ident(word, 0, kNoOrigin);
         return true;
     }
 
@@ -120,8 +122,8 @@ class PlainTemplateReader {
         const std::string_view name = word_at(at_ + 1);
         const char next = peek(0);
         if (next == '\'' || next == '#') return false;
-        current().push(Punct{'\'', Spacing::Joint, Span::call_site()});
-        current().push(Ident(std::string(name), Span::call_site()));
+        out_.push_punct('\'', Spacing::Joint, 0, kNoOrigin);
+        out_.push_ident(name, 0, kNoOrigin);
         return true;
     }
 
@@ -134,40 +136,181 @@ class PlainTemplateReader {
     [[nodiscard]] bool open_group(char c) {
         if (open_.size() >= kMaxGroupDepth) return false;
         ++at_;
-        open_.push_back(Group{delimiter_of(c), {}, Span::call_site()});
+        open_.push_back(out_.open_group(delimiter_of(c), 0));
         return true;
     }
 
     [[nodiscard]] bool close_group(char c) {
-        if (open_.empty() || open_.back().delimiter != delimiter_of(c)) return false;
+        if (open_.empty() || out_[open_.back()].delimiter != delimiter_of(c)) return false;
         ++at_;
-        Group done = std::move(open_.back());
+        out_.close_group(open_.back());
         open_.pop_back();
-        current().push(std::move(done));
         return true;
     }
 
     std::string_view text_;
     std::size_t at_ = 0;
-    TokenStream root_;
-    std::vector<Group> open_;
+    TokenBuffer out_;
+    std::vector<TokenIndex> open_;
 };
 
-[[nodiscard]] TokenStream read_template(std::string_view tmpl) {
-    if (std::optional<TokenStream> plain = PlainTemplateReader(tmpl).read())
+[[nodiscard]] TokenBuffer read_tokens(std::string_view tmpl) {
+    if (std::optional<TokenBuffer> plain = PlainTemplateReader(tmpl).read()) {
         return std::move(*plain);
-    Result<TokenStream> lexed = lex(tmpl);
+    }
+    Result<TokenBuffer> lexed = lex_tokens(tmpl);
     if (const auto* error = std::get_if<SpannedError>(&lexed)) {
         template_error("template does not lex: " + error->messages.front().text);
     }
-    return std::get<TokenStream>(std::move(lexed));
+    // Everything a template writes is on the call site.
+    TokenBuffer& out = std::get<TokenBuffer>(lexed);
+    for (TokenIndex at = 0; at < out.size(); ++at) out.at(at).span = 0;
+    return std::move(out);
 }
 
-// A template read once, as every later call with the same text reuses it.
-struct CompiledTemplate {
-    explicit CompiledTemplate(std::string_view tmpl) : tokens(read_template(tmpl)) {}
+// `#name` or `#( ... )`, as opposed to a `#` that the template writes
+// (`#[inline]`), and the groups that hold one.
+void mark_interpolations(TokenBuffer& tokens) {
+    std::vector<TokenIndex> open;
+    const auto size = static_cast<TokenIndex>(tokens.size());
+    for (TokenIndex at = 0; at < size; ++at) {
+        const TokenKind kind = tokens[at].kind;
+        if (kind == TokenKind::Open) {
+            open.push_back(at);
+            continue;
+        }
+        if (kind == TokenKind::Close) {
+            const TokenIndex closed = open.back();
+            open.pop_back();
+            if ((tokens[closed].flags & kHoldsInterpolation) != 0 && !open.empty()) {
+                tokens.at(open.back()).flags |= kHoldsInterpolation;
+            }
+            continue;
+        }
+        if (!is_punct(tokens, at, '#') || at + 1 >= size) continue;
+        const syntax::Token& next = tokens[at + 1];
+        if (next.kind == TokenKind::Ident) {
+            tokens.at(at).flags |= kVariable;
+        } else if (next.kind == TokenKind::Open && next.delimiter == Delimiter::Parenthesis) {
+            tokens.at(at).flags |= kRepetition;
+        } else {
+            continue;
+        }
+        if (!open.empty()) tokens.at(open.back()).flags |= kHoldsInterpolation;
+    }
+}
 
-    TokenStream tokens;
+[[nodiscard]] bool starts_interpolation(const TokenBuffer& tokens, TokenIndex at) {
+    return (tokens[at].flags & (kVariable | kRepetition)) != 0;
+}
+
+// A repetition `#( ... ) SEP *` starting at its `#`.
+struct Repetition {
+    TokenIndex body = 0;      // the group's first token
+    TokenIndex body_end = 0;  // its close token
+    std::optional<char> separator;
+    TokenIndex end = 0;  // past the `*`
+};
+
+[[nodiscard]] Repetition read_repetition(const TokenBuffer& tokens, TokenIndex at, TokenIndex end) {
+    Repetition rep;
+    rep.body = at + 2;
+    rep.body_end = tokens[at + 1].link;
+    const TokenIndex after = rep.body_end + 1;
+    if (after < end && is_punct(tokens, after, '*')) {
+        rep.end = after + 1;
+        return rep;
+    }
+    const bool separated = after + 1 < end && tokens[after].kind == TokenKind::Punct &&
+                           !is_punct(tokens, after, '\'') && is_punct(tokens, after + 1, '*');
+    if (!separated)
+        template_error("`#( ... )` must be followed by `*` or by one separator and `*`");
+    rep.separator = tokens.punct_char(after);
+    rep.end = after + 2;
+    return rep;
+}
+
+// Writes the spacing of the template's own punctuation as it is emitted:
+// characters that touch each other split into Rust's operators, each joined
+// to the next but the last; every other character alone.
+class PunctRun {
+  public:
+    void add(TokenIndex at, char ch) {
+        chars_ += ch;
+        at_.push_back(at);
+    }
+
+    void settle(TokenBuffer& tokens) {
+        for (std::size_t at = 0; at < chars_.size();) {
+            const std::size_t length = operator_length_at(chars_, at);
+            for (std::size_t k = 0; k < length; ++k) {
+                tokens.at(at_[at + k]).spacing = k + 1 < length ? Spacing::Joint : Spacing::Alone;
+            }
+            at += length;
+        }
+        chars_.clear();
+        at_.clear();
+    }
+
+  private:
+    std::string chars_;
+    std::vector<TokenIndex> at_;
+};
+
+// The next template token joins the current run of punctuation.
+[[nodiscard]] bool continues_run(const TokenBuffer& tokens, TokenIndex at, TokenIndex end) {
+    return at < end && tokens[at].kind == TokenKind::Punct && !is_punct(tokens, at, '\'') &&
+           !starts_interpolation(tokens, at);
+}
+
+void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
+    PunctRun run;
+    for (TokenIndex at = first; at < end;) {
+        const syntax::Token& t = tokens[at];
+        if ((t.flags & kVariable) != 0) {
+            at += 2;
+            continue;
+        }
+        if ((t.flags & kRepetition) != 0) {
+            const TokenIndex close = tokens[at + 1].link;
+            settle_spacing(tokens, at + 2, close);
+            // A malformed tail is reported when the template is expanded.
+            at = close + 1;
+            if (at < end && is_punct(tokens, at, '*')) {
+                at += 1;
+            } else if (at + 1 < end && tokens[at].kind == TokenKind::Punct &&
+                       !is_punct(tokens, at, '\'') && is_punct(tokens, at + 1, '*')) {
+                at += 2;
+            }
+            continue;
+        }
+        if (t.kind == TokenKind::Open) {
+            settle_spacing(tokens, at + 1, t.link);
+            at = t.link + 1;
+            continue;
+        }
+        if (t.kind == TokenKind::Punct) {
+            if (is_punct(tokens, at, '\'')) {
+                tokens.at(at).spacing = Spacing::Joint;
+            } else {
+                const bool alone = t.spacing == Spacing::Alone;
+                run.add(at, tokens.punct_char(at));
+                if (alone || !continues_run(tokens, at + 1, end)) run.settle(tokens);
+            }
+        }
+        ++at;
+    }
+}
+
+// A template read once, as every later call with the same text reuses it:
+// its tokens as they are written, with the places values go marked.
+struct CompiledTemplate {
+    explicit CompiledTemplate(std::string_view tmpl) : tokens(read_tokens(tmpl)) {
+        mark_interpolations(tokens);
+        settle_spacing(tokens, 0, static_cast<TokenIndex>(tokens.size()));
+    }
+
+    TokenBuffer tokens;
 };
 
 struct TemplateTextHash {
@@ -197,68 +340,24 @@ class TemplateCache {
     std::optional<CompiledTemplate> uncached_;
 };
 
-// A repetition `#( ... ) SEP *` starting at its `#`.
-struct Repetition {
-    const TokenStream* body = nullptr;
-    std::optional<char> separator;
-    std::size_t length = 0;  // template tokens it spans, `#` and `*` included
-};
-
-[[nodiscard]] Repetition read_repetition(const std::vector<TokenTree>& trees, std::size_t at) {
-    Repetition rep;
-    rep.body = &trees[at + 1].group()->stream;
-    if (at + 2 < trees.size() && is_punct(trees[at + 2], '*')) {
-        rep.length = 3;
-        return rep;
-    }
-    const bool separated = at + 3 < trees.size() && trees[at + 2].punct() != nullptr &&
-                           !is_punct(trees[at + 2], '\'') && is_punct(trees[at + 3], '*');
-    if (!separated)
-        template_error("`#( ... )` must be followed by `*` or by one separator and `*`");
-    rep.separator = trees[at + 2].punct()->ch;
-    rep.length = 4;
-    return rep;
-}
-
-// Punctuation characters of the template that touch each other, waiting to be
-// split into operators.
-class PunctRun {
-  public:
-    void add(char ch) { chars_ += ch; }
-
-    void flush_into(syntax::TokenBuffer& out) {
-        for (std::size_t at = 0; at < chars_.size();) {
-            const std::size_t length = operator_length_at(chars_, at);
-            for (std::size_t k = 0; k < length; ++k) {
-                const Spacing spacing = k + 1 < length ? Spacing::Joint : Spacing::Alone;
-                out.push_punct(chars_[at + k], spacing, 0, kNoOrigin);
-            }
-            at += length;
-        }
-        chars_.clear();
-    }
-
-  private:
-    std::string chars_;
-};
-
 class Expander {
   public:
-    explicit Expander(std::initializer_list<QuoteArg> args) : args_(args) {}
+    Expander(const TokenBuffer& tmpl, std::initializer_list<QuoteArg> args)
+        : tmpl_(tmpl), args_(args) {}
 
     // `item` is the index into the list values while inside a repetition.
-    void expand(const TokenStream& tmpl, syntax::TokenBuffer& out,
+    void expand(TokenIndex first, TokenIndex end, TokenBuffer& out,
                 std::optional<std::size_t> item) const;
 
   private:
     [[nodiscard]] const QuoteValue& lookup(std::string_view name) const;
-    void interpolate(const Ident& name, syntax::TokenBuffer& out,
+    void interpolate(std::string_view name, TokenBuffer& out,
                      std::optional<std::size_t> item) const;
-    void repeat(const Repetition& rep, syntax::TokenBuffer& out) const;
-    void collect_lists(const TokenStream& body,
+    void repeat(const Repetition& rep, TokenBuffer& out) const;
+    void collect_lists(TokenIndex first, TokenIndex end,
                        std::vector<std::pair<std::string_view, std::size_t>>& lists) const;
-    [[nodiscard]] static bool continues_run(const std::vector<TokenTree>& trees, std::size_t at);
 
+    const TokenBuffer& tmpl_;
     std::initializer_list<QuoteArg> args_;
 };
 
@@ -269,81 +368,71 @@ const QuoteValue& Expander::lookup(std::string_view name) const {
     template_error("unknown variable `#" + std::string(name) + "`");
 }
 
-// The next template token joins the current run of punctuation.
-bool Expander::continues_run(const std::vector<TokenTree>& trees, std::size_t at) {
-    return at < trees.size() && trees[at].punct() != nullptr && !is_punct(trees[at], '\'') &&
-           !starts_interpolation(trees, at);
-}
-
-void Expander::expand(const TokenStream& tmpl, syntax::TokenBuffer& out,
+// Runs of the template's tokens with no value inside are copied whole.
+void Expander::expand(TokenIndex first, TokenIndex end, TokenBuffer& out,
                       std::optional<std::size_t> item) const {
-    const std::vector<TokenTree>& trees = tmpl.trees;
-    PunctRun run;
-    for (std::size_t at = 0; at < trees.size();) {
-        if (starts_interpolation(trees, at)) {
-            if (const Ident* name = trees[at + 1].ident()) {
-                interpolate(*name, out, item);
-                at += 2;
-                continue;
-            }
-            const Repetition rep = read_repetition(trees, at);
+    TokenIndex copied = first;
+    const auto copy_to = [&](TokenIndex at) {
+        if (copied < at) out.append(tmpl_, copied, at);
+    };
+    for (TokenIndex at = first; at < end;) {
+        const syntax::Token& t = tmpl_[at];
+        if ((t.flags & kVariable) != 0) {
+            copy_to(at);
+            interpolate(tmpl_.text(at + 1), out, item);
+            at += 2;
+            copied = at;
+        } else if ((t.flags & kRepetition) != 0) {
+            copy_to(at);
+            const Repetition rep = read_repetition(tmpl_, at, end);
             repeat(rep, out);
-            at += rep.length;
-            continue;
-        }
-        const TokenTree& tree = trees[at];
-        if (const Punct* p = tree.punct()) {
-            if (p->ch == '\'') {
-                out.push_punct('\'', Spacing::Joint, 0, kNoOrigin);
-            } else {
-                run.add(p->ch);
-                if (p->spacing == Spacing::Alone || !continues_run(trees, at + 1))
-                    run.flush_into(out);
-            }
-        } else if (const Ident* i = tree.ident()) {
-            out.push_ident(i->text, 0, kNoOrigin);
-        } else if (const Literal* l = tree.literal()) {
-            out.push_literal(l->text, 0, kNoOrigin);
-        } else {
-            const Group& g = *tree.group();
-            const syntax::TokenIndex open = out.open_group(g.delimiter, 0);
-            expand(g.stream, out, item);
+            at = rep.end;
+            copied = at;
+        } else if (t.kind == TokenKind::Open && (t.flags & kHoldsInterpolation) != 0) {
+            copy_to(at);
+            const TokenIndex open = out.open_group(t.delimiter, 0);
+            expand(at + 1, t.link, out, item);
             out.close_group(open);
+            at = t.link + 1;
+            copied = at;
+        } else {
+            at = tmpl_.next_sibling(at);
         }
-        ++at;
     }
+    copy_to(end);
 }
 
-void Expander::interpolate(const Ident& name, syntax::TokenBuffer& out,
+void Expander::interpolate(std::string_view name, TokenBuffer& out,
                            std::optional<std::size_t> item) const {
-    const QuoteValue& value = lookup(name.text);
-    if (const syntax::TokenBuffer* single = value.single()) {
+    const QuoteValue& value = lookup(name);
+    if (const TokenBuffer* single = value.single()) {
         out.append(*single);
         return;
     }
-    if (!item) template_error("list variable `#" + name.text + "` used outside `#( ... )*`");
+    if (!item) {
+        template_error("list variable `#" + std::string(name) + "` used outside `#( ... )*`");
+    }
     out.append((*value.list())[*item]);
 }
 
 // Lists named anywhere inside the body, nested groups included.
-void Expander::collect_lists(const TokenStream& body,
+void Expander::collect_lists(TokenIndex first, TokenIndex end,
                              std::vector<std::pair<std::string_view, std::size_t>>& lists) const {
-    const std::vector<TokenTree>& trees = body.trees;
-    for (std::size_t at = 0; at < trees.size(); ++at) {
-        if (starts_interpolation(trees, at)) {
-            const Ident* name = trees[at + 1].ident();
-            if (name == nullptr) template_error("repetitions inside repetitions are not supported");
-            const std::vector<syntax::TokenBuffer>* list = lookup(name->text).list();
-            if (list != nullptr) lists.emplace_back(name->text, list->size());
-        } else if (const Group* g = trees[at].group()) {
-            collect_lists(g->stream, lists);
+    for (TokenIndex at = first; at < end; ++at) {
+        const std::uint8_t flags = tmpl_[at].flags;
+        if ((flags & kRepetition) != 0) {
+            template_error("repetitions inside repetitions are not supported");
         }
+        if ((flags & kVariable) == 0) continue;
+        const std::string_view name = tmpl_.text(at + 1);
+        const std::vector<TokenBuffer>* list = lookup(name).list();
+        if (list != nullptr) lists.emplace_back(name, list->size());
     }
 }
 
-void Expander::repeat(const Repetition& rep, syntax::TokenBuffer& out) const {
+void Expander::repeat(const Repetition& rep, TokenBuffer& out) const {
     std::vector<std::pair<std::string_view, std::size_t>> lists;
-    collect_lists(*rep.body, lists);
+    collect_lists(rep.body, rep.body_end, lists);
     if (lists.empty()) template_error("`#( ... )*` names no list variable to repeat over");
     for (const auto& [name, size] : lists) {
         if (size != lists.front().second) {
@@ -355,7 +444,7 @@ void Expander::repeat(const Repetition& rep, syntax::TokenBuffer& out) const {
     }
     for (std::size_t item = 0; item < lists.front().second; ++item) {
         if (item > 0 && rep.separator) out.push_punct(*rep.separator, Spacing::Alone, 0, kNoOrigin);
-        expand(*rep.body, out, item);
+        expand(rep.body, rep.body_end, out, item);
     }
 }
 
@@ -391,11 +480,17 @@ const std::vector<syntax::TokenBuffer>* QuoteValue::list() const {
 }
 
 syntax::TokenBuffer quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+    syntax::TokenBuffer out;
+    quote_into(out, tmpl, args);
+    return out;
+}
+
+void quote_into(syntax::TokenBuffer& out, std::string_view tmpl,
+                std::initializer_list<QuoteArg> args) {
     thread_local quote_detail::TemplateCache cache;
     const quote_detail::CompiledTemplate& compiled = cache.get(tmpl);
-    syntax::TokenBuffer out;
-    quote_detail::Expander(args).expand(compiled.tokens, out, std::nullopt);
-    return out;
+    quote_detail::Expander(compiled.tokens, args)
+        .expand(0, static_cast<syntax::TokenIndex>(compiled.tokens.size()), out, std::nullopt);
 }
 
 }  // namespace velk

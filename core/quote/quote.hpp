@@ -59,5 +59,9 @@ struct QuoteArg {
 // a bug in the caller and throws std::logic_error.
 [[nodiscard]] syntax::TokenBuffer quote(std::string_view tmpl,
                                         std::initializer_list<QuoteArg> args = {});
+// The same tokens appended to `out`: a piece written straight into the array
+// it ends up in costs no array of its own.
+void quote_into(syntax::TokenBuffer& out, std::string_view tmpl,
+                std::initializer_list<QuoteArg> args = {});
 
 }  // namespace velk

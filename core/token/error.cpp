@@ -31,21 +31,26 @@ std::string string_literal(std::string_view text) {
     return out;
 }
 
-TokenStream to_compile_error(const SpannedError& error) {
-    TokenStream out;
+syntax::TokenBuffer compile_error_tokens(const SpannedError& error) {
+    syntax::TokenBuffer out;
     for (const ErrorMessage& m : error.messages) {
-        out.push(Punct{':', Spacing::Joint, m.start});
-        out.push(Punct{':', Spacing::Alone, m.start});
-        out.push(Ident("core", m.start));
-        out.push(Punct{':', Spacing::Joint, m.start});
-        out.push(Punct{':', Spacing::Alone, m.start});
-        out.push(Ident("compile_error", m.start));
-        out.push(Punct{'!', Spacing::Alone, m.start});
-        Group body{Delimiter::Brace, {}, m.end};
-        body.stream.push(Literal{string_literal(m.text), m.end});
-        out.push(std::move(body));
+        const std::uint32_t start = out.add_span(m.start);
+        out.push_punct(':', Spacing::Joint, start, kNoOrigin);
+        out.push_punct(':', Spacing::Alone, start, kNoOrigin);
+        out.push_ident("core", start, kNoOrigin);
+        out.push_punct(':', Spacing::Joint, start, kNoOrigin);
+        out.push_punct(':', Spacing::Alone, start, kNoOrigin);
+        out.push_ident("compile_error", start, kNoOrigin);
+        out.push_punct('!', Spacing::Alone, start, kNoOrigin);
+        const syntax::TokenIndex body = out.open_group(Delimiter::Brace, out.add_span(m.end));
+        out.push_literal(string_literal(m.text), out[body].span, kNoOrigin);
+        out.close_group(body);
     }
     return out;
+}
+
+TokenStream to_compile_error(const SpannedError& error) {
+    return syntax::to_stream(compile_error_tokens(error));
 }
 
 }  // namespace velk

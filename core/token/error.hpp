@@ -7,6 +7,7 @@
 
 #include "token/span.hpp"
 #include "token/token.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk {
 
@@ -37,6 +38,8 @@ using Result = std::variant<T, SpannedError>;
 
 // One `::core::compile_error! { "text" }` per message, in order: the path and
 // `!` on the message's start span, the brace group and the literal on its end span.
+[[nodiscard]] syntax::TokenBuffer compile_error_tokens(const SpannedError& error);
+// The same tokens as a tree, for tests and tools.
 [[nodiscard]] TokenStream to_compile_error(const SpannedError& error);
 
 // The text as a Rust string literal, quotes included.
