@@ -168,10 +168,6 @@ syntax::TokenBuffer velkable_derive_impl(const Declaration& input) {
     return emit_single_lifetime(inputs);
 }
 
-TokenStream velkable_derive(const TokenStream& input) {
-    return syntax::to_stream(velkable_derive(syntax::flatten(input)));
-}
-
 syntax::TokenBuffer velkable_derive(syntax::TokenBuffer input) {
     Result<Declaration> parsed = syntax::parse_declaration(std::move(input));
     if (const auto* error = std::get_if<SpannedError>(&parsed)) {

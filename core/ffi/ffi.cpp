@@ -1,4 +1,4 @@
-#include "ffi/ffi.hpp"
+#include "ffi/ffi_detail.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -97,7 +97,7 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
 // Checks the whole array before anything is built, so that building may trust
 // kinds, codes, texts and balance. Nesting past the limit is reported only for
 // an otherwise valid array.
-[[nodiscard]] std::optional<ffi::ReadResult> find_fault(const VelkToken* tokens, std::size_t count) {
+std::optional<ffi::ArrayFault> find_fault(const VelkToken* tokens, std::size_t count) {
     if (tokens == nullptr && count != 0) {
         return ffi::InvalidTokens{"null token array with " + std::to_string(count) + " tokens"};
     }
@@ -140,43 +140,8 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
     return std::nullopt;
 }
 
-[[nodiscard]] TokenTree read_leaf(const VelkToken& token, std::uint32_t origin) {
-    const Span span = Span::compiler(token.span);
-    std::string text(token.text, token.text_len);
-    switch (token.kind) {
-        case VELK_IDENT: return Ident(std::move(text), span, origin);
-        case VELK_LITERAL: return Literal{std::move(text), span, origin};
-        default: {
-            const Spacing spacing = token.spacing == VELK_JOINT ? Spacing::Joint : Spacing::Alone;
-            return Punct{text[0], spacing, span, origin};
-        }
-    }
-}
-
-// Builds the stream of a validated array with an explicit stack of open groups.
-[[nodiscard]] TokenStream build_stream(const VelkToken* tokens, std::size_t count) {
-    TokenStream root;
-    std::vector<Group> open;
-    std::uint32_t next_origin = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const VelkToken& token = tokens[k];
-        TokenStream& current = open.empty() ? root : open.back().stream;
-        if (token.kind == VELK_GROUP) {
-            open.push_back(Group{static_cast<Delimiter>(token.delimiter), {},
-                                 Span::compiler(token.span)});
-        } else if (token.kind == VELK_GROUP_END) {
-            Group done = std::move(open.back());
-            open.pop_back();
-            (open.empty() ? root : open.back().stream).push(std::move(done));
-        } else {
-            current.push(read_leaf(token, next_origin++));
-        }
-    }
-    return root;
-}
-
 // The tokens of a validated array, flat as they came: the derive reads them
-// in place of a tree of streams. Origins count the leaves, as read_leaf's do.
+// in place of a tree of streams. Origins count the leaves.
 [[nodiscard]] syntax::TokenBuffer build_buffer(const VelkToken* tokens, std::size_t count) {
     syntax::TokenBuffer out;
     std::size_t text_bytes = 0;
@@ -228,41 +193,9 @@ void set_span(VelkToken& out, const Span& span) {
     return static_cast<std::uint32_t>(size);
 }
 
-// Walks `stream` depth first without recursion: `open(group)` before a group's
-// tokens, `close()` after them, `leaf(tree)` for every other token.
-template <class Open, class Leaf, class Close>
-void walk_tokens(const TokenStream& stream, Open&& open, Leaf&& leaf, Close&& close) {
-    struct Frame {
-        const TokenStream* stream;
-        std::size_t next;
-    };
-    std::vector<Frame> frames{{&stream, 0}};
-    while (!frames.empty()) {
-        Frame& frame = frames.back();
-        if (frame.next == frame.stream->size()) {
-            frames.pop_back();
-            if (!frames.empty()) close();
-            continue;
-        }
-        const TokenTree& tree = frame.stream->trees[frame.next++];
-        if (const Group* group = tree.group()) {
-            open(*group);
-            frames.push_back({&group->stream, 0});  // invalidates `frame`
-        } else {
-            leaf(tree);
-        }
-    }
-}
-
-[[nodiscard]] std::string_view leaf_text(const TokenTree& tree) {
-    if (const Ident* ident = tree.ident()) return ident->text;
-    if (const Punct* punct = tree.punct()) return {&punct->ch, 1};
-    return tree.literal()->text;
-}
-
-// Flattens `stream` into `out`. Entries and text are counted first, so both
-// are allocated once at their final size and each token can point into the
-// text as it is written.
+// Writes the derive's tokens into `out`. Text is counted first, so that it is
+// allocated once at its final size and each token can point into it as it is
+// written.
 class Flattener {
 public:
     explicit Flattener(OwnedOutput& out) : out_(out) {}
@@ -302,48 +235,8 @@ public:
         }
     }
 
-    void flatten(const TokenStream& stream) {
-        std::size_t entries = 0;
-        std::size_t text_bytes = 0;
-        walk_tokens(
-            stream, [&](const Group&) { entries += 2; },
-            [&](const TokenTree& tree) {
-                ++entries;
-                text_bytes += leaf_text(tree).size();
-            },
-            [] {});
-        out_.token_storage.reserve(entries);
-        out_.arena.reserve(text_bytes);
-        walk_tokens(
-            stream, [&](const Group& group) { push_group(group); },
-            [&](const TokenTree& tree) { push_leaf(tree); }, [&] { push_group_end(); });
-    }
-
 private:
-    void push_group(const Group& group) {
-        VelkToken token = blank(VELK_GROUP);
-        token.delimiter = static_cast<std::uint8_t>(group.delimiter);
-        set_span(token, group.span);
-        out_.token_storage.push_back(token);
-    }
-
     void push_group_end() { out_.token_storage.push_back(blank(VELK_GROUP_END)); }
-
-    void push_leaf(const TokenTree& tree) {
-        VelkToken token = blank(VELK_IDENT);
-        if (const Ident* ident = tree.ident()) {
-            token.origin = ident->origin;
-        } else if (const Punct* punct = tree.punct()) {
-            token.kind = VELK_PUNCT;
-            token.spacing = punct->spacing == Spacing::Joint ? VELK_JOINT : VELK_ALONE;
-            token.origin = punct->origin;
-        } else {
-            token.kind = VELK_LITERAL;
-            token.origin = tree.literal()->origin;
-        }
-        set_span(token, tree.span());
-        push_text(token, leaf_text(tree));
-    }
 
     void push_text(VelkToken& token, std::string_view text) {
         token.text_len = text_length(text.size());
@@ -368,11 +261,11 @@ struct Failure {
     std::string message;
 };
 
-using Outcome = std::variant<TokenStream, syntax::TokenBuffer, Failure>;
+using Outcome = std::variant<syntax::TokenBuffer, Failure>;
 
 // The array's faults, or nothing when it may be read.
 [[nodiscard]] std::optional<Outcome> refusal(const VelkToken* tokens, std::size_t count) {
-    std::optional<ffi::ReadResult> fault = find_fault(tokens, count);
+    std::optional<ffi::ArrayFault> fault = find_fault(tokens, count);
     if (!fault) return std::nullopt;
     if (const auto* invalid = std::get_if<ffi::InvalidTokens>(&*fault)) {
         return Failure{VELK_INTERNAL_ERROR, "invalid input from the bridge: " + invalid->message};
@@ -383,20 +276,24 @@ using Outcome = std::variant<TokenStream, syntax::TokenBuffer, Failure>;
         "token nesting exceeds the limit of " + std::to_string(kMaxGroupDepth) + " levels"));
 }
 
-// With a derive given (tools, tests): the input as a stream for it; without
-// one, the derive itself on the input's flat tokens.
-[[nodiscard]] Outcome read_and_derive(ffi::DeriveFn derive, const VelkToken* tokens,
-                                      std::size_t count) {
+[[nodiscard]] Outcome read_and_derive(FlatDerive derive, const void* context,
+                                      const VelkToken* tokens, std::size_t count) {
     if (std::optional<Outcome> refused = refusal(tokens, count)) return std::move(*refused);
-    if (derive == nullptr) return velkable_derive(build_buffer(tokens, count));
-    return derive(build_stream(tokens, count));
+    return derive(context, tokens, count);
+}
+
+// The derive itself, on the input's flat tokens.
+[[nodiscard]] syntax::TokenBuffer derive_input(const void*, const VelkToken* tokens,
+                                               std::size_t count) {
+    return velkable_derive(build_buffer(tokens, count));
 }
 
 // Every exception becomes an outcome here; only a failure to allocate while
 // making the outcome itself escapes (as std::bad_alloc).
-[[nodiscard]] Outcome run_derive(ffi::DeriveFn derive, const VelkToken* tokens, std::size_t count) {
+[[nodiscard]] Outcome run_derive(FlatDerive derive, const void* context, const VelkToken* tokens,
+                                 std::size_t count) {
     try {
-        return read_and_derive(derive, tokens, count);
+        return read_and_derive(derive, context, tokens, count);
     } catch (const DerivePanic& panic) {
         return Failure{VELK_PANIC, panic.what()};
     } catch (const std::bad_alloc&) {
@@ -425,11 +322,7 @@ struct TextRuns {
         out->message_len = out->message_storage.size();
         return out;
     }
-    if (const auto* tokens = std::get_if<syntax::TokenBuffer>(&outcome)) {
-        Flattener(*out).flatten(*tokens);
-    } else {
-        Flattener(*out).flatten(std::get<TokenStream>(outcome));
-    }
+    Flattener(*out).flatten(std::get<syntax::TokenBuffer>(outcome));
     if (runs != nullptr && (runs->flags & VELK_TEXT_OFF) == 0) {
         ffi::write_text_runs(out->token_storage, out->run_text, runs->input, runs->input_count);
     }
@@ -439,53 +332,42 @@ struct TextRuns {
     return out;
 }
 
-}  // namespace velk::ffi_detail
-
-namespace velk::ffi {
-
-ReadResult read_tokens(const VelkToken* tokens, std::size_t count) {
-    if (std::optional<ReadResult> fault = ffi_detail::find_fault(tokens, count)) {
-        return std::move(*fault);
-    }
-    return ffi_detail::build_stream(tokens, count);
-}
-
-VelkOutput* expand_with(DeriveFn derive, const VelkToken* tokens, std::size_t count) noexcept {
+VelkOutput* expand_flat(FlatDerive derive, const void* context, const VelkToken* tokens,
+                        std::size_t count) noexcept {
     try {
-        return ffi_detail::make_output(ffi_detail::run_derive(derive, tokens, count), nullptr)
-            .release();
+        return make_output(run_derive(derive, context, tokens, count), nullptr).release();
     } catch (...) {
         // Only allocation can fail here: the outcome's message or the output.
-        return out_of_memory_output();
+        return &out_of_memory;
     }
 }
 
-VelkOutput* expand_text_with(DeriveFn derive, const VelkToken* tokens, std::size_t count,
-                             std::uint32_t flags) noexcept {
+VelkOutput* expand_flat_text(FlatDerive derive, const void* context, const VelkToken* tokens,
+                             std::size_t count, std::uint32_t flags) noexcept {
     try {
-        const ffi_detail::TextRuns runs{tokens, count, flags};
-        return ffi_detail::make_output(ffi_detail::run_derive(derive, tokens, count), &runs)
-            .release();
+        const TextRuns runs{tokens, count, flags};
+        return make_output(run_derive(derive, context, tokens, count), &runs).release();
     } catch (...) {
         // Only allocation can fail here (or a run of text past 4 GiB).
-        return out_of_memory_output();
+        return &out_of_memory;
     }
 }
 
-VelkOutput* out_of_memory_output() noexcept { return &ffi_detail::out_of_memory; }
+VelkOutput* out_of_memory_output() noexcept { return &out_of_memory; }
 
-}  // namespace velk::ffi
+}  // namespace velk::ffi_detail
 
 extern "C" VelkOutput* velk_derive_expand(const VelkToken* tokens, size_t count) noexcept {
-    return velk::ffi::expand_with(nullptr, tokens, count);
+    return velk::ffi_detail::expand_flat(velk::ffi_detail::derive_input, nullptr, tokens, count);
 }
 
 extern "C" VelkOutput* velk_derive_expand_text(const VelkToken* tokens, size_t count,
                                                uint32_t flags) noexcept {
-    return velk::ffi::expand_text_with(nullptr, tokens, count, flags);
+    return velk::ffi_detail::expand_flat_text(velk::ffi_detail::derive_input, nullptr, tokens,
+                                              count, flags);
 }
 
 extern "C" void velk_output_free(VelkOutput* output) noexcept {
-    if (output == nullptr || output == velk::ffi::out_of_memory_output()) return;
+    if (output == nullptr || output == velk::ffi_detail::out_of_memory_output()) return;
     delete static_cast<velk::ffi_detail::OwnedOutput*>(output);
 }

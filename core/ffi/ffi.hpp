@@ -8,21 +8,13 @@
 #include <string>
 #include <variant>
 
+#include "ffi/faults.hpp"
 #include "ffi/velk_ffi.h"
 #include "token/token.hpp"
 
 namespace velk::ffi {
 
-// The array breaks the ABI's rules: a fault of the caller, not of the user.
-struct InvalidTokens {
-    std::string message;
-};
-
-// Groups nest deeper than kMaxGroupDepth; `group_span` is the first one past it.
-struct NestingTooDeep {
-    Span group_span;
-};
-
+// The array read as a stream, or its fault.
 using ReadResult = std::variant<TokenStream, InvalidTokens, NestingTooDeep>;
 
 // Input tokens get Span::compiler(token.span) and, for idents, puncts and

@@ -1065,10 +1065,4 @@ Result<syntax::TokenBuffer> lex_tokens(std::string_view source, std::uint32_t so
     }
 }
 
-Result<TokenStream> lex(std::string_view source, std::uint32_t source_id) {
-    Result<syntax::TokenBuffer> lexed = lex_tokens(source, source_id);
-    if (auto* error = std::get_if<SpannedError>(&lexed)) return std::move(*error);
-    return syntax::to_stream(std::get<syntax::TokenBuffer>(lexed));
-}
-
 }  // namespace velk

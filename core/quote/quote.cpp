@@ -458,15 +458,6 @@ QuoteValue::QuoteValue(const Ident& ident) {
     value = std::move(one);
 }
 
-QuoteValue::QuoteValue(const TokenStream& tree) : value(syntax::flatten(tree)) {}
-
-QuoteValue::QuoteValue(const std::vector<TokenStream>& trees) {
-    std::vector<syntax::TokenBuffer> flat;
-    flat.reserve(trees.size());
-    for (const TokenStream& tree : trees) flat.push_back(syntax::flatten(tree));
-    value = std::move(flat);
-}
-
 const syntax::TokenBuffer* QuoteValue::single() const {
     if (const auto* borrowed = std::get_if<const syntax::TokenBuffer*>(&value)) return *borrowed;
     return std::get_if<syntax::TokenBuffer>(&value);

@@ -4,38 +4,11 @@
 #include <string>
 
 #include "syntax/grammar.hpp"
+#include "syntax/parse_with.hpp"
 
 namespace velk::syntax {
 
 namespace syntax_detail {
-
-template <class Read>
-[[nodiscard]] Result<Syntax> parse_with(TokenBuffer tokens, Read read) {
-    Syntax syntax;
-    syntax.tokens = std::move(tokens);
-    const auto end = static_cast<TokenIndex>(syntax.tokens.size());
-    syntax.tree.reserve(end);
-    ParseState state{&syntax.tokens, &syntax.tree, 0};
-    Parser input(state, 0, end, Span::call_site());
-    try {
-        syntax.root = read(input);
-        input.expect_end();
-        return syntax;
-    } catch (ParseError& e) {
-        return std::move(e.error);
-    }
-}
-
-// Entries whose grammar function gives back no node of its own: the root
-// covers what they read.
-template <class Read>
-[[nodiscard]] Result<Syntax> parse_whole(const TokenStream& stream, Read read) {
-    return parse_with(flatten(stream), [&](Parser& input) {
-        const Tree::Marker start = input.start();
-        read(input);
-        return input.finish(start, NodeKind::Expr);
-    });
-}
 
 class Walker {
   public:
@@ -82,39 +55,14 @@ class Walker {
 
 }  // namespace syntax_detail
 
-Result<Syntax> parse_declaration(const TokenStream& tokens) {
-    return parse_declaration(flatten(tokens));
-}
-
 Result<Syntax> parse_declaration(TokenBuffer tokens) {
     return syntax_detail::parse_with(
         std::move(tokens), [](Parser& input) { return grammar::parse_derive_input(input); });
 }
 
-Result<Syntax> parse_where_predicate(const TokenStream& tokens) {
-    return parse_where_predicate(flatten(tokens));
-}
-
 Result<Syntax> parse_where_predicate(TokenBuffer tokens) {
     return syntax_detail::parse_with(
         std::move(tokens), [](Parser& input) { return grammar::parse_where_predicate(input); });
-}
-
-Result<Syntax> parse_type(const TokenStream& tokens) {
-    return syntax_detail::parse_with(flatten(tokens),
-                                     [](Parser& input) { return grammar::parse_type(input); });
-}
-
-Result<Syntax> parse_expr(const TokenStream& tokens) {
-    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_expr(input); });
-}
-
-Result<Syntax> parse_pat(const TokenStream& tokens) {
-    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_pat(input); });
-}
-
-Result<Syntax> parse_block(const TokenStream& tokens) {
-    return syntax_detail::parse_whole(tokens, [](Parser& input) { grammar::parse_block(input); });
 }
 
 TypeWalk walk_type(const Tree& tree, const TokenBuffer& tokens, NodeIndex node) {

@@ -49,8 +49,4 @@ syntax::TokenBuffer compile_error_tokens(const SpannedError& error) {
     return out;
 }
 
-TokenStream to_compile_error(const SpannedError& error) {
-    return syntax::to_stream(compile_error_tokens(error));
-}
-
 }  // namespace velk

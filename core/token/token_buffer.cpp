@@ -6,23 +6,6 @@ namespace velk::syntax {
 
 namespace token_buffer_detail {
 
-void flatten_into(const TokenStream& stream, TokenBuffer& out) {
-    for (const TokenTree& tree : stream.trees) {
-        if (const Ident* i = tree.ident()) {
-            out.push_ident(i->text, out.add_span(i->span), i->origin);
-        } else if (const Punct* p = tree.punct()) {
-            out.push_punct(p->ch, p->spacing, out.add_span(p->span), p->origin);
-        } else if (const Literal* l = tree.literal()) {
-            out.push_literal(l->text, out.add_span(l->span), l->origin);
-        } else {
-            const Group& g = *tree.group();
-            const TokenIndex open = out.open_group(g.delimiter, out.add_span(g.span));
-            flatten_into(g.stream, out);
-            out.close_group(open);
-        }
-    }
-}
-
 // Characters `from..to` of a literal lexed here, which spans exactly its
 // text: on one line, and in ASCII as a tuple index is, they are as many bytes
 // as columns. Other spans cannot be divided and are kept whole.
@@ -38,14 +21,15 @@ void flatten_into(const TokenStream& stream, TokenBuffer& out) {
 
 // `0.1` after a field access: the fields `0` and `1`. The pieces are no
 // longer the compiler's token, so they do not point back to it.
-void push_split_index(std::string_view text, const Span& span, TokenStream& out) {
+void push_split_index(std::string_view text, const Span& span, TokenBuffer& out) {
     const auto point = static_cast<std::uint32_t>(text.find('.'));
     const auto size = static_cast<std::uint32_t>(text.size());
-    out.push(
-        Literal{std::string(text.substr(0, point)), sub_span(text, span, 0, point), kNoOrigin});
-    out.push(Punct{'.', Spacing::Alone, sub_span(text, span, point, point + 1)});
-    out.push(Literal{std::string(text.substr(point + 1)), sub_span(text, span, point + 1, size),
-                     kNoOrigin});
+    out.push_literal(text.substr(0, point), out.add_span(sub_span(text, span, 0, point)),
+                     kNoOrigin);
+    out.push_punct('.', Spacing::Alone, out.add_span(sub_span(text, span, point, point + 1)),
+                   kNoOrigin);
+    out.push_literal(text.substr(point + 1), out.add_span(sub_span(text, span, point + 1, size)),
+                     kNoOrigin);
 }
 
 // Lifetimes written in place of the ones at `at`, in token order.
@@ -61,66 +45,8 @@ struct Replacement {
     }
 };
 
-// Writes the trees from `at` up to `end` (exclusive) at one nesting level.
-void print_level(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, TokenStream& out,
-                 bool verbatim_group, Replacement& replacement) {
-    while (at < end) {
-        if (replacement.here(at)) {
-            out.push(Punct{'\'', Spacing::Joint, Span::call_site()});
-            out.push(Ident(std::string(replacement.name), Span::call_site()));
-            at += 2;
-            continue;
-        }
-        const Token& t = buffer[at];
-        const bool verbatim = verbatim_group || (t.flags & kVerbatim) != 0;
-        const Span span = buffer.span(at);
-        if (!verbatim && (t.flags & kDropped) != 0) {
-            if (t.kind == TokenKind::Open) {
-                print_level(buffer, at + 1, t.link, out, false, replacement);
-                at = t.link;
-            }
-            ++at;
-            continue;
-        }
-        switch (t.kind) {
-            case TokenKind::Ident: {
-                const bool keep = verbatim || (t.flags & kTakenKeyword) == 0;
-                out.push(Ident(std::string(buffer.text(at)), span, keep ? t.link : kNoOrigin));
-                break;
-            }
-            case TokenKind::Literal:
-                if (!verbatim && (t.flags & kSplitIndex) != 0) {
-                    push_split_index(buffer.text(at), span, out);
-                } else {
-                    out.push(Literal{std::string(buffer.text(at)), span, t.link});
-                }
-                break;
-            case TokenKind::Punct: {
-                if (verbatim) {
-                    out.push(Punct{buffer.punct_char(at), t.spacing, span, t.link});
-                } else {
-                    const Spacing s =
-                        (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
-                    out.push(Punct{buffer.punct_char(at), s, span, kNoOrigin});
-                }
-                break;
-            }
-            case TokenKind::Open: {
-                Group g{t.delimiter, TokenStream{}, span};
-                print_level(buffer, at + 1, t.link, g.stream, verbatim, replacement);
-                out.push(std::move(g));
-                at = t.link;
-                break;
-            }
-            case TokenKind::Close:
-                break;
-        }
-        ++at;
-    }
-}
-
-// print_level's rules, appending to a buffer: what the derive's output is
-// made of.
+// Writes the tokens from `at` up to `end` (exclusive) at one nesting level:
+// what the derive's output is made of.
 void print_level_into(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, TokenBuffer& out,
                       bool verbatim_group, Replacement& replacement) {
     while (at < end) {
@@ -149,16 +75,7 @@ void print_level_into(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, 
             }
             case TokenKind::Literal:
                 if (!verbatim && (t.flags & kSplitIndex) != 0) {
-                    TokenStream pieces;
-                    push_split_index(buffer.text(at), buffer.span(at), pieces);
-                    for (const TokenTree& piece : pieces.trees) {
-                        if (const Literal* l = piece.literal()) {
-                            out.push_literal(l->text, out.add_span(l->span), kNoOrigin);
-                        } else {
-                            out.push_punct('.', Spacing::Alone, out.add_span(piece.span()),
-                                           kNoOrigin);
-                        }
-                    }
+                    push_split_index(buffer.text(at), buffer.span(at), out);
                 } else {
                     out.push_literal(buffer.text(at), out.add_span(buffer.span(at)), t.link);
                 }
@@ -276,39 +193,10 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
     }
 }
 
-TokenBuffer flatten(const TokenStream& stream) {
-    TokenBuffer out;
-    token_buffer_detail::flatten_into(stream, out);
-    return out;
-}
-
-TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end) {
-    TokenStream out;
-    token_buffer_detail::Replacement none;
-    token_buffer_detail::print_level(buffer, first, end, out, false, none);
-    return out;
-}
-
 void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
                 const std::vector<TokenIndex>& replaced, std::string_view name) {
     token_buffer_detail::Replacement replacement{&replaced, 0, name};
     token_buffer_detail::print_level_into(buffer, first, end, out, false, replacement);
-}
-
-TokenStream to_stream(const TokenBuffer& buffer) {
-    TokenStream out;
-    token_buffer_detail::Replacement none;
-    token_buffer_detail::print_level(buffer, 0, static_cast<TokenIndex>(buffer.size()), out, true,
-                                     none);
-    return out;
-}
-
-TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end,
-                        const std::vector<TokenIndex>& replaced, std::string_view name) {
-    TokenStream out;
-    token_buffer_detail::Replacement replacement{&replaced, 0, name};
-    token_buffer_detail::print_level(buffer, first, end, out, false, replacement);
-    return out;
 }
 
 }  // namespace velk::syntax
