@@ -5,7 +5,7 @@
 #
 #   bench/expand.sh [--rev REV] [GOOGLE_BENCHMARK_FLAGS...]
 #   bench/expand.sh --benchmark_filter=small --benchmark_repetitions=5
-#   bench/expand.sh --rev output-baseline --benchmark_min_time=0.2
+#   bench/expand.sh --rev 3618e22 --benchmark_min_time=0.2
 #
 # VELK_BENCH_CXXFLAGS sets the core's optimisation (default: CMake's Release,
 # -O3); `VELK_BENCH_CXXFLAGS=-Og bench/expand.sh` builds the core as build.rs
