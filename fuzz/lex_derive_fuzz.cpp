@@ -7,6 +7,7 @@
 
 #include "lexer/lexer.hpp"
 #include "support/harness.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::lex_derive_fuzz_detail {
 
@@ -24,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace velk;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Result<TokenStream> lexed = lex(text);
-    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+    if (const auto* error = lexed.error_if()) {
         lex_derive_fuzz_detail::check_lex_error(*error);
         return 0;
     }
-    fuzzing::expand_and_check(std::get<TokenStream>(lexed), fuzzing::Repeat::Twice);
+    fuzzing::expand_and_check(lexed.value(), fuzzing::Repeat::Twice);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "lexer/lexer.hpp"
 #include "support/derive_items.hpp"
 #include "support/token_gen.hpp"
+#include "tree/tree.hpp"
 
 namespace fs = std::filesystem;
 
@@ -62,12 +63,12 @@ void write_declaration(const Corpora& out, const TokenStream& input) {
     const std::string text = read_file(path);
     write_seed(out.lex, text);
     Result<TokenStream> lexed = lex(text);
-    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+    if (const auto* error = lexed.error_if()) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error->messages.front().text.c_str());
         return 0;
     }
     int count = 0;
-    const TokenStream& file = std::get<TokenStream>(lexed);
+    const TokenStream& file = lexed.value();
     for (const TokenStream& input : fuzzing::derive_inputs(file, fuzzing::Pick::EveryDeclaration)) {
         write_declaration(out, input);
         ++count;

@@ -2,9 +2,9 @@
 // checks and its copy into TokenStream), then an empty result through the same
 // output path as the real derive.
 
-#include "ffi/ffi.hpp"
 #include "ffi/velk_ffi.h"
-#include "token/token.hpp"
+#include "tree/ffi.hpp"
+#include "tree/token_tree.hpp"
 
 namespace velk::floor_entry_detail {
 

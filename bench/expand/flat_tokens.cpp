@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "lexer/lexer.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::bench {
 
@@ -14,11 +15,11 @@ FlatTokens::FlatTokens(const TokenStream& stream) {
 
 FlatTokens FlatTokens::lex(std::string_view source) {
     Result<TokenStream> lexed = velk::lex(source);
-    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+    if (const auto* error = lexed.error_if()) {
         throw std::invalid_argument("benchmark input does not lex: " +
                                     error->messages.front().text);
     }
-    return FlatTokens(std::get<TokenStream>(lexed));
+    return FlatTokens(lexed.value());
 }
 
 // Recursion is bounded: the lexer refuses nesting deeper than kMaxGroupDepth.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ffi/velk_ffi.h"
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
 
 namespace velk::bench {
 

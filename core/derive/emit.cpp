@@ -1,7 +1,5 @@
 #include "derive/emit.hpp"
 
-#include <variant>
-
 #include "derive/lib.hpp"
 #include "syntax/syntax.hpp"
 
@@ -20,11 +18,11 @@ std::vector<syntax::TokenBuffer> printed_type_param_names(const ImplInputs& inpu
 
 syntax::TokenBuffer parse_composed_predicate(const syntax::TokenBuffer& tokens) {
     Result<syntax::Syntax> parsed = syntax::parse_where_predicate(syntax::TokenBuffer(tokens));
-    if (auto* error = std::get_if<SpannedError>(&parsed)) {
+    if (const auto* error = parsed.error_if()) {
         throw DerivePanic(error->messages.empty() ? std::string("cannot read a composed predicate")
                                                   : error->messages.front().text);
     }
-    const syntax::Syntax& syntax = std::get<syntax::Syntax>(parsed);
+    const syntax::Syntax& syntax = parsed.value();
     return syntax.write(syntax.root);
 }
 

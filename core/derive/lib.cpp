@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "derive/emit.hpp"
@@ -95,11 +94,11 @@ inline constexpr std::string_view kMultipleLifetimes =
 
 [[nodiscard]] Structure describe_structure(const Declaration& input) {
     Result<Structure> structure = Structure::try_new(input);
-    if (auto* error = std::get_if<SpannedError>(&structure)) {
+    if (const auto* error = structure.error_if()) {
         throw DerivePanic("failed to create the structure description: Error(" +
                           string_literal(error->messages.front().text) + ")");
     }
-    return std::get<Structure>(std::move(structure));
+    return std::move(structure).value();
 }
 
 [[nodiscard]] syntax::TokenBuffer multiple_lifetimes_error(const Declaration& input) {
@@ -170,10 +169,8 @@ syntax::TokenBuffer velkable_derive_impl(const Declaration& input) {
 
 syntax::TokenBuffer velkable_derive(syntax::TokenBuffer input) {
     Result<Declaration> parsed = syntax::parse_declaration(std::move(input));
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) {
-        return compile_error_tokens(*error);
-    }
-    return velkable_derive_impl(std::get<Declaration>(parsed));
+    if (const auto* error = parsed.error_if()) return compile_error_tokens(*error);
+    return velkable_derive_impl(parsed.value());
 }
 
 Lifetime static_lt() {

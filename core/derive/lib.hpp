@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "syntax/views.hpp"
 #include "token/token.hpp"
@@ -16,19 +17,20 @@ struct ImplInputs;
 
 // The derive gives up with a panic message (the compiler reports the derive as
 // failed). Only the bridge turns this into a Rust panic.
-struct DerivePanic : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct DerivePanic : std::exception {
+    explicit DerivePanic(std::string message) : message_(std::move(message)) {}
+    [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+
+  private:
+    std::string message_;
 };
 
 // A parsed declaration: its tokens and the flat tree over them.
 using Declaration = syntax::Syntax;
 
-// The derive function: the token stream of one struct, enum or union
-// declaration in, the implementation (or compile-error invocations) out.
+// The derive function: the tokens of one struct, enum or union declaration
+// in, the implementation (or compile-error invocations) out.
 // Throws DerivePanic for the one abnormal end; any other exception is a bug.
-[[nodiscard]] TokenStream velkable_derive(const TokenStream& input);
-// The same for tokens already flat, as the bridge hands them over, with the
-// output flat too.
 [[nodiscard]] syntax::TokenBuffer velkable_derive(syntax::TokenBuffer input);
 
 // The implementation for a parsed declaration, or the compile error for a type

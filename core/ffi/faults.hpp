@@ -1,8 +1,9 @@
 // What can be wrong with a token array the bridge hands over.
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <variant>
+#include <utility>
 
 #include "token/span.hpp"
 
@@ -18,6 +19,23 @@ struct NestingTooDeep {
     Span group_span;
 };
 
-using ArrayFault = std::variant<InvalidTokens, NestingTooDeep>;
+// One of the two faults.
+class ArrayFault {
+  public:
+    ArrayFault(InvalidTokens fault) : invalid_(std::move(fault)) {}
+    ArrayFault(NestingTooDeep fault) : deep_(fault), too_deep_(true) {}
+
+    [[nodiscard]] const InvalidTokens* invalid_tokens() const {
+        return too_deep_ ? nullptr : &invalid_;
+    }
+    [[nodiscard]] const NestingTooDeep* nesting_too_deep() const {
+        return too_deep_ ? &deep_ : nullptr;
+    }
+
+  private:
+    InvalidTokens invalid_;
+    NestingTooDeep deep_{};
+    bool too_deep_ = false;
+};
 
 }  // namespace velk::ffi

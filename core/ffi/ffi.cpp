@@ -261,16 +261,24 @@ struct Failure {
     std::string message;
 };
 
-using Outcome = std::variant<syntax::TokenBuffer, Failure>;
+// The derive's tokens, or the failure that ended it.
+struct Outcome {
+    Outcome(syntax::TokenBuffer output) : tokens(std::move(output)) {}
+    Outcome(Failure f) : failure(std::move(f)), failed(true) {}
+
+    syntax::TokenBuffer tokens;
+    Failure failure{};
+    bool failed = false;
+};
 
 // The array's faults, or nothing when it may be read.
 [[nodiscard]] std::optional<Outcome> refusal(const VelkToken* tokens, std::size_t count) {
     std::optional<ffi::ArrayFault> fault = find_fault(tokens, count);
     if (!fault) return std::nullopt;
-    if (const auto* invalid = std::get_if<ffi::InvalidTokens>(&*fault)) {
+    if (const ffi::InvalidTokens* invalid = fault->invalid_tokens()) {
         return Failure{VELK_INTERNAL_ERROR, "invalid input from the bridge: " + invalid->message};
     }
-    const auto& deep = std::get<ffi::NestingTooDeep>(*fault);
+    const ffi::NestingTooDeep& deep = *fault->nesting_too_deep();
     return compile_error_tokens(SpannedError::at(
         deep.group_span,
         "token nesting exceeds the limit of " + std::to_string(kMaxGroupDepth) + " levels"));
@@ -315,14 +323,14 @@ struct TextRuns {
 [[nodiscard]] std::unique_ptr<OwnedOutput> make_output(const Outcome& outcome,
                                                        const TextRuns* runs) {
     auto out = std::make_unique<OwnedOutput>();
-    if (const auto* failure = std::get_if<Failure>(&outcome)) {
-        out->status = failure->status;
-        out->message_storage = failure->message;
+    if (outcome.failed) {
+        out->status = outcome.failure.status;
+        out->message_storage = outcome.failure.message;
         out->message = out->message_storage.data();
         out->message_len = out->message_storage.size();
         return out;
     }
-    Flattener(*out).flatten(std::get<syntax::TokenBuffer>(outcome));
+    Flattener(*out).flatten(outcome.tokens);
     if (runs != nullptr && (runs->flags & VELK_TEXT_OFF) == 0) {
         ffi::write_text_runs(out->token_storage, out->run_text, runs->input, runs->input_count);
     }

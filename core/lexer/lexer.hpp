@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "token/error.hpp"
-#include "token/token.hpp"
 #include "token/token_buffer.hpp"
 
 namespace velk {
@@ -28,7 +27,5 @@ inline constexpr std::size_t kMaxGroupDepth = 256;
 // close token, and both delimiter tokens carry the group's span.
 [[nodiscard]] Result<syntax::TokenBuffer> lex_tokens(std::string_view source,
                                                      std::uint32_t source_id = 0);
-// The same tokens as a tree, for tests and tools.
-[[nodiscard]] Result<TokenStream> lex(std::string_view source, std::uint32_t source_id = 0);
 
 }  // namespace velk

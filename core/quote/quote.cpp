@@ -159,11 +159,11 @@ class PlainTemplateReader {
         return std::move(*plain);
     }
     Result<TokenBuffer> lexed = lex_tokens(tmpl);
-    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+    if (const auto* error = lexed.error_if()) {
         template_error("template does not lex: " + error->messages.front().text);
     }
     // Everything a template writes is on the call site.
-    TokenBuffer& out = std::get<TokenBuffer>(lexed);
+    TokenBuffer& out = lexed.value();
     for (TokenIndex at = 0; at < out.size(); ++at) out.at(at).span = 0;
     return std::move(out);
 }
@@ -452,22 +452,8 @@ void Expander::repeat(const Repetition& rep, TokenBuffer& out) const {
 
 namespace velk {
 
-QuoteValue::QuoteValue(const Ident& ident) {
-    syntax::TokenBuffer one;
-    one.push_ident(ident.text, one.add_span(ident.span), ident.origin);
-    value = std::move(one);
-}
-
-const syntax::TokenBuffer* QuoteValue::single() const {
-    if (const auto* borrowed = std::get_if<const syntax::TokenBuffer*>(&value)) return *borrowed;
-    return std::get_if<syntax::TokenBuffer>(&value);
-}
-
-const std::vector<syntax::TokenBuffer>* QuoteValue::list() const {
-    if (const auto* borrowed = std::get_if<const std::vector<syntax::TokenBuffer>*>(&value)) {
-        return *borrowed;
-    }
-    return std::get_if<std::vector<syntax::TokenBuffer>>(&value);
+QuoteValue::QuoteValue(const Ident& ident) : form_(Form::OwnedSingle) {
+    owned_single_.push_ident(ident.text, owned_single_.add_span(ident.span), ident.origin);
 }
 
 syntax::TokenBuffer quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {

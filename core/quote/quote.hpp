@@ -16,10 +16,10 @@
 // no raw identifiers. Interpolated values keep their own tokens and spans.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "token/token.hpp"
@@ -30,24 +30,34 @@ namespace velk {
 // A value to interpolate: one token list, or a list of them for repetitions.
 // A value named as an lvalue is read in place instead of copied: the braced
 // argument list of a quote() call lives until the call returns.
-struct QuoteValue {
-    std::variant<const syntax::TokenBuffer*, syntax::TokenBuffer,
-                 const std::vector<syntax::TokenBuffer>*, std::vector<syntax::TokenBuffer>>
-        value;
-
-    QuoteValue(const syntax::TokenBuffer& s) : value(&s) {}
-    QuoteValue(syntax::TokenBuffer&& s) : value(std::move(s)) {}
-    QuoteValue(const std::vector<syntax::TokenBuffer>& list) : value(&list) {}
-    QuoteValue(std::vector<syntax::TokenBuffer>&& list) : value(std::move(list)) {}
+// A borrowed value is pointed at, an owned one kept in the member of its form;
+// pointers are never taken to the value's own members, so it may be copied.
+class QuoteValue {
+  public:
+    QuoteValue(const syntax::TokenBuffer& s) : borrowed_single_(&s) {}
+    QuoteValue(syntax::TokenBuffer&& s) : owned_single_(std::move(s)), form_(Form::OwnedSingle) {}
+    QuoteValue(const std::vector<syntax::TokenBuffer>& list) : borrowed_list_(&list) {}
+    QuoteValue(std::vector<syntax::TokenBuffer>&& list)
+        : owned_list_(std::move(list)), form_(Form::OwnedList) {}
     QuoteValue(const Ident& ident);
-    // Token trees (the lexer's, or a test's) are taken flat.
-    QuoteValue(const TokenStream& tree);
-    QuoteValue(const std::vector<TokenStream>& trees);
 
     // The tokens of a single value, or null for a list.
-    [[nodiscard]] const syntax::TokenBuffer* single() const;
+    [[nodiscard]] const syntax::TokenBuffer* single() const {
+        return form_ == Form::OwnedSingle ? &owned_single_ : borrowed_single_;
+    }
     // The items of a list value, or null for a single one.
-    [[nodiscard]] const std::vector<syntax::TokenBuffer>* list() const;
+    [[nodiscard]] const std::vector<syntax::TokenBuffer>* list() const {
+        return form_ == Form::OwnedList ? &owned_list_ : borrowed_list_;
+    }
+
+  private:
+    enum class Form : std::uint8_t { Borrowed, OwnedSingle, OwnedList };
+
+    const syntax::TokenBuffer* borrowed_single_ = nullptr;
+    const std::vector<syntax::TokenBuffer>* borrowed_list_ = nullptr;
+    syntax::TokenBuffer owned_single_;
+    std::vector<syntax::TokenBuffer> owned_list_;
+    Form form_ = Form::Borrowed;
 };
 
 struct QuoteArg {

@@ -2,39 +2,15 @@
 // tree-facing entries share it.
 #pragma once
 
-#include <utility>
-
 #include "syntax/parser.hpp"
 #include "syntax/syntax.hpp"
 
 namespace velk::syntax::syntax_detail {
 
-template <class Read>
-[[nodiscard]] Result<Syntax> parse_with(TokenBuffer tokens, Read read) {
-    Syntax syntax;
-    syntax.tokens = std::move(tokens);
-    const auto end = static_cast<TokenIndex>(syntax.tokens.size());
-    syntax.tree.reserve(end);
-    ParseState state{&syntax.tokens, &syntax.tree, 0};
-    Parser input(state, 0, end, Span::call_site());
-    try {
-        syntax.root = read(input);
-        input.expect_end();
-        return syntax;
-    } catch (ParseError& e) {
-        return std::move(e.error);
-    }
-}
+// A grammar entry that gives back the node it read.
+using ReadNode = NodeIndex (*)(Parser& input);
 
-// Entries whose grammar function gives back no node of its own: the root
-// covers what they read.
-template <class Read>
-[[nodiscard]] Result<Syntax> parse_whole(const TokenStream& stream, Read read) {
-    return parse_with(flatten(stream), [&](Parser& input) {
-        const Tree::Marker start = input.start();
-        read(input);
-        return input.finish(start, NodeKind::Expr);
-    });
-}
+// `read` over all of `tokens`, which must hold nothing after what it reads.
+[[nodiscard]] Result<Syntax> parse_with(TokenBuffer tokens, ReadNode read);
 
 }  // namespace velk::syntax::syntax_detail

@@ -1,7 +1,8 @@
 #include "syntax/syntax.hpp"
 
-#include <algorithm>
-#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "syntax/grammar.hpp"
 #include "syntax/parse_with.hpp"
@@ -45,7 +46,10 @@ class Walker {
     }
 
     [[nodiscard]] bool binds(std::string_view name) const {
-        return std::find(bound_.begin(), bound_.end(), name) != bound_.end();
+        for (const std::string_view bound : bound_) {
+            if (bound == name) return true;
+        }
+        return false;
     }
 
     const Tree& tree_;
@@ -53,16 +57,30 @@ class Walker {
     std::vector<std::string_view> bound_;
 };
 
+Result<Syntax> parse_with(TokenBuffer tokens, ReadNode read) {
+    Syntax syntax;
+    syntax.tokens = std::move(tokens);
+    const auto end = static_cast<TokenIndex>(syntax.tokens.size());
+    syntax.tree.reserve(end);
+    ParseState state{&syntax.tokens, &syntax.tree, 0};
+    Parser input(state, 0, end, Span::call_site());
+    try {
+        syntax.root = read(input);
+        input.expect_end();
+        return syntax;
+    } catch (ParseError& e) {
+        return std::move(e.error);
+    }
+}
+
 }  // namespace syntax_detail
 
 Result<Syntax> parse_declaration(TokenBuffer tokens) {
-    return syntax_detail::parse_with(
-        std::move(tokens), [](Parser& input) { return grammar::parse_derive_input(input); });
+    return syntax_detail::parse_with(std::move(tokens), grammar::parse_derive_input);
 }
 
 Result<Syntax> parse_where_predicate(TokenBuffer tokens) {
-    return syntax_detail::parse_with(
-        std::move(tokens), [](Parser& input) { return grammar::parse_where_predicate(input); });
+    return syntax_detail::parse_with(std::move(tokens), grammar::parse_where_predicate);
 }
 
 TypeWalk walk_type(const Tree& tree, const TokenBuffer& tokens, NodeIndex node) {

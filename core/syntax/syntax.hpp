@@ -19,11 +19,7 @@ struct Syntax {
 
     [[nodiscard]] const Node& node(NodeIndex i) const { return tree[i]; }
     [[nodiscard]] const Node& root_node() const { return tree[root]; }
-    // The node's tokens as printing writes them.
-    [[nodiscard]] TokenStream print(NodeIndex i) const {
-        return print_range(tokens, tree[i].first_token, tree[i].end_token);
-    }
-    // The same, as tokens to splice into an output.
+    // The node's tokens as printing writes them, to splice into an output.
     [[nodiscard]] TokenBuffer write(NodeIndex i) const {
         TokenBuffer out;
         print_into(tokens, tree[i].first_token, tree[i].end_token, out);
@@ -31,18 +27,10 @@ struct Syntax {
     }
 };
 
-// The whole stream as one struct, enum or union declaration; the buffer
-// form reads tokens already flat, as the bridge's come.
-[[nodiscard]] Result<Syntax> parse_declaration(const TokenStream& tokens);
+// The whole of `tokens` as one struct, enum or union declaration, or as one
+// where-predicate.
 [[nodiscard]] Result<Syntax> parse_declaration(TokenBuffer tokens);
-// The whole stream as one where-predicate, one type, one expression, one
-// pattern (alternatives allowed) or one block.
-[[nodiscard]] Result<Syntax> parse_where_predicate(const TokenStream& tokens);
 [[nodiscard]] Result<Syntax> parse_where_predicate(TokenBuffer tokens);
-[[nodiscard]] Result<Syntax> parse_type(const TokenStream& tokens);
-[[nodiscard]] Result<Syntax> parse_expr(const TokenStream& tokens);
-[[nodiscard]] Result<Syntax> parse_pat(const TokenStream& tokens);
-[[nodiscard]] Result<Syntax> parse_block(const TokenStream& tokens);
 
 // What a walk over a type's subtree reaches, in source order: its own
 // lifetimes (every lifetime but those a `for<...>` binder around it

@@ -24,7 +24,6 @@ class View {
     [[nodiscard]] NodeIndex node() const { return node_; }
     [[nodiscard]] const Node& info() const { return syntax_->tree[node_]; }
     [[nodiscard]] NodeKind kind() const { return info().kind; }
-    [[nodiscard]] TokenStream print() const { return syntax_->print(node_); }
     // The first child of `kind`, or kNoNode; every child of `kind`.
     [[nodiscard]] NodeIndex child(NodeKind kind) const { return syntax_->tree.child(node_, kind); }
     [[nodiscard]] std::vector<NodeIndex> children(NodeKind kind) const;

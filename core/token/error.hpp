@@ -2,11 +2,11 @@
 #pragma once
 
 #include <string>
-#include <variant>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "token/span.hpp"
-#include "token/token.hpp"
 #include "token/token_buffer.hpp"
 
 namespace velk {
@@ -32,15 +32,39 @@ struct SpannedError {
     }
 };
 
-// A value or the error that prevented it.
+// A value or the error that prevented it. Both are plain members, not a
+// union: every T here is cheap to default-construct, and this costs the
+// compiler a fraction of what a variant's machinery does in every unit that
+// names a Result.
 template <class T>
-using Result = std::variant<T, SpannedError>;
+class [[nodiscard]] Result {
+  public:
+    Result(T value) : value_(std::move(value)), ok_(true) {}
+    Result(SpannedError error) : error_(std::move(error)) {}
+
+    [[nodiscard]] bool ok() const { return ok_; }
+    // The value, or null when there is an error; the error, or null when
+    // there is a value.
+    [[nodiscard]] T* value_if() { return ok_ ? &value_ : nullptr; }
+    [[nodiscard]] const T* value_if() const { return ok_ ? &value_ : nullptr; }
+    [[nodiscard]] SpannedError* error_if() { return ok_ ? nullptr : &error_; }
+    [[nodiscard]] const SpannedError* error_if() const { return ok_ ? nullptr : &error_; }
+    // Only when ok().
+    [[nodiscard]] T& value() & { return value_; }
+    [[nodiscard]] const T& value() const& { return value_; }
+    [[nodiscard]] T&& value() && { return std::move(value_); }
+    // Only when !ok().
+    [[nodiscard]] const SpannedError& error() const { return error_; }
+
+  private:
+    T value_{};
+    SpannedError error_;
+    bool ok_ = false;
+};
 
 // One `::core::compile_error! { "text" }` per message, in order: the path and
 // `!` on the message's start span, the brace group and the literal on its end span.
 [[nodiscard]] syntax::TokenBuffer compile_error_tokens(const SpannedError& error);
-// The same tokens as a tree, for tests and tools.
-[[nodiscard]] TokenStream to_compile_error(const SpannedError& error);
 
 // The text as a Rust string literal, quotes included.
 [[nodiscard]] std::string string_literal(std::string_view text);

@@ -109,22 +109,10 @@ class TokenBuffer {
     std::vector<Span> spans_;
 };
 
-// The tokens of a stream, in order; origins and spans as the stream has them.
-[[nodiscard]] TokenBuffer flatten(const TokenStream& stream);
-
-// The token trees of `[first, end)` written as printing writes a node: see
-// TokenFlag. Groups are written whole.
-[[nodiscard]] TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end);
-// The same, appended to `out`, with the lifetimes whose apostrophes
-// `replaced` lists written as `'name` on the call site.
+// The token trees of `[first, end)` written as printing writes a node (see
+// TokenFlag), appended to `out`, with the lifetimes whose apostrophes
+// `replaced` lists written as `'name` on the call site. Groups are written whole.
 void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
                 const std::vector<TokenIndex>& replaced = {}, std::string_view name = {});
-// Every token as it is stored, as a stream: for tests and tools.
-[[nodiscard]] TokenStream to_stream(const TokenBuffer& buffer);
-// The same with the lifetimes whose apostrophes `replaced` lists (in order)
-// written as `'name` on the call site.
-[[nodiscard]] TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end,
-                                      const std::vector<TokenIndex>& replaced,
-                                      std::string_view name);
 
 }  // namespace velk::syntax

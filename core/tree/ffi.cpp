@@ -1,13 +1,13 @@
 // The C ABI's array read as a token tree, and its entries with a tree-facing
 // derive in place of the derive itself: for tools and tests.
-#include "ffi/ffi.hpp"
+#include "tree/ffi.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ffi/ffi_detail.hpp"
-#include "token/token_buffer.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::tree_ffi_detail {
 
@@ -60,7 +60,8 @@ namespace velk::ffi {
 
 ReadResult read_tokens(const VelkToken* tokens, std::size_t count) {
     if (std::optional<ArrayFault> fault = ffi_detail::find_fault(tokens, count)) {
-        return std::visit([](auto& f) -> ReadResult { return std::move(f); }, *fault);
+        if (const InvalidTokens* invalid = fault->invalid_tokens()) return *invalid;
+        return *fault->nesting_too_deep();
     }
     return tree_ffi_detail::build_stream(tokens, count);
 }

@@ -1,8 +1,9 @@
 // The token tree read from and written as flat tokens, for tools and tests
 // that work on TokenStream values.
+#include <string>
 #include <utility>
 
-#include "token/token_buffer.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::syntax {
 

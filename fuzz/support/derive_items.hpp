@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
 
 namespace velk::fuzzing {
 

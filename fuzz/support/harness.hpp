@@ -11,7 +11,8 @@
 #include "abi_array.hpp"
 #include "ffi/velk_ffi.h"
 #include "lexer/lexer.hpp"
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::fuzzing {
 
@@ -87,11 +88,11 @@ inline void check_text_runs(const VelkOutput& plain, const AbiArray& input) {
             continue;
         }
         Result<TokenStream> lexed = lex(abi_array_detail::text_of(t));
-        if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+        if (const auto* error = lexed.error_if()) {
             finding("a text run does not lex", std::string(abi_array_detail::text_of(t)) + "\n" +
                                                    error->messages.front().text);
         }
-        append_entries(std::get<TokenStream>(lexed), read_back);
+        append_entries(lexed.value(), read_back);
     }
     if (read_back != expected) {
         std::string detail;

@@ -18,7 +18,8 @@
 
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::fuzzing {
 

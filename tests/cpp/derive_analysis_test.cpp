@@ -16,8 +16,9 @@
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
 #include "syntax/views.hpp"
-#include "token/dump.hpp"
 #include "token/error.hpp"
+#include "tree/dump.hpp"
+#include "tree/tree.hpp"
 
 namespace {
 
@@ -29,20 +30,20 @@ using velk_test::lex_or_fail;
 // with a stand-in.
 Declaration declaration(std::string_view text) {
     Result<Declaration> input = syntax::parse_declaration(lex_or_fail(text));
-    if (const auto* error = std::get_if<SpannedError>(&input)) {
+    if (const auto* error = input.error_if()) {
         ADD_FAILURE() << "cannot parse `" << text << "`: " << error->messages.front().text;
-        return std::get<Declaration>(syntax::parse_declaration(lex_or_fail("struct Invalid;")));
+        return syntax::parse_declaration(lex_or_fail("struct Invalid;")).value();
     }
-    return std::get<Declaration>(std::move(input));
+    return std::move(input).value();
 }
 
 syntax::Syntax type(std::string_view text) {
     Result<syntax::Syntax> ty = syntax::parse_type(lex_or_fail(text));
-    if (const auto* error = std::get_if<SpannedError>(&ty)) {
+    if (const auto* error = ty.error_if()) {
         ADD_FAILURE() << "cannot parse type `" << text << "`: " << error->messages.front().text;
-        return std::get<syntax::Syntax>(syntax::parse_type(lex_or_fail("Invalid")));
+        return syntax::parse_type(lex_or_fail("Invalid")).value();
     }
-    return std::get<syntax::Syntax>(std::move(ty));
+    return std::move(ty).value();
 }
 
 TypeView view(const syntax::Syntax& ty) {
@@ -377,7 +378,7 @@ TEST(ReplaceLifetime, ReplacesEveryLifetimeOutsideTheTypesOwnBinders) {
 
 TEST(ReplaceLifetime, NewLifetimesAreOnTheCallSiteAndEverythingElseKeepsItsSpan) {
     const syntax::Syntax ty = type("Wrapper<'x, &'_ T, dyn Fn(&'static u8) + 'y>");
-    const std::string before = dump_tokens(ty.print(ty.root));
+    const std::string before = dump_tokens(velk::syntax::print(ty, ty.root));
     EXPECT_EQ(dump_tokens(replaced(view(ty), static_lt())),
               "ident Wrapper 1:0\n"
               "punct < alone 1:7\n"
@@ -401,7 +402,7 @@ TEST(ReplaceLifetime, NewLifetimesAreOnTheCallSiteAndEverythingElseKeepsItsSpan)
               "punct ' joint call\n"
               "ident static call\n"
               "punct > alone 1:43\n");
-    EXPECT_EQ(dump_tokens(ty.print(ty.root)), before);
+    EXPECT_EQ(dump_tokens(velk::syntax::print(ty, ty.root)), before);
 }
 
 TEST(ReplaceLifetime, EveryLifetimeOfTheResultIsOnTheCallSite) {

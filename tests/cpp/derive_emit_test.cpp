@@ -22,7 +22,8 @@
 #include "derive/structure.hpp"
 #include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
-#include "token/dump.hpp"
+#include "tree/dump.hpp"
+#include "tree/tree.hpp"
 
 namespace {
 
@@ -262,10 +263,10 @@ TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
     Result<velk::Declaration> input = velk::syntax::parse_declaration(
         lex_or_fail("enum E {\n  A { #[x] pub a: u8, b: u8 },\n  B(pub(crate) u8, (u8,)),\n"
                     "  C,\n}"));
-    ASSERT_TRUE(std::holds_alternative<velk::Declaration>(input));
-    Result<Structure> structure = Structure::try_new(std::get<velk::Declaration>(input));
-    ASSERT_TRUE(std::holds_alternative<Structure>(structure));
-    const std::vector<VariantInfo>& variants = std::get<Structure>(structure).variants();
+    ASSERT_TRUE(input.ok());
+    Result<Structure> structure = Structure::try_new(input.value());
+    ASSERT_TRUE(structure.ok());
+    const std::vector<VariantInfo>& variants = structure.value().variants();
     ASSERT_EQ(variants.size(), 3u);
 
     std::vector<std::string> seen;
@@ -285,7 +286,7 @@ TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
     Result<velk::Declaration> input =
         velk::syntax::parse_declaration(lex_or_fail("struct S { a: u8 }"));
     Structure structure =
-        std::get<Structure>(Structure::try_new(std::get<velk::Declaration>(input)));
+        Structure::try_new(input.value()).value();
     const std::pair<BindStyle, std::string_view> cases[] = {
         {BindStyle::Move, "S { a : __binding_0 , }"},
         {BindStyle::Ref, "S { a : ref __binding_0 , }"},
@@ -300,9 +301,9 @@ TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
 TEST(Structure, UnionHasNoDescription) {
     Result<velk::Declaration> input =
         velk::syntax::parse_declaration(lex_or_fail("union U { a: u8 }"));
-    Result<Structure> structure = Structure::try_new(std::get<velk::Declaration>(input));
-    ASSERT_TRUE(std::holds_alternative<SpannedError>(structure));
-    const ErrorMessage& message = std::get<SpannedError>(structure).messages.front();
+    Result<Structure> structure = Structure::try_new(input.value());
+    ASSERT_TRUE(!structure.ok());
+    const ErrorMessage& message = structure.error().messages.front();
     EXPECT_EQ(message.text, "unexpected unsupported untagged union");
     EXPECT_EQ(dump_span(message.start), "1:0");
 }

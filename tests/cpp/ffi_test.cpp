@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "derive/lib.hpp"
-#include "ffi/ffi.hpp"
 #include "lexer/lexer.hpp"
+#include "tree/ffi.hpp"
+#include "tree/tree.hpp"
 
 namespace ffi_test_detail {
 

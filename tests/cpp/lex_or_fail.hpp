@@ -10,17 +10,18 @@
 
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
+#include "tree/tree.hpp"
 
 namespace velk_test {
 
 inline velk::TokenStream lex_or_fail(std::string_view text) {
     velk::Result<velk::TokenStream> lexed = velk::lex(text);
-    if (const auto* error = std::get_if<velk::SpannedError>(&lexed)) {
+    if (const auto* error = lexed.error_if()) {
         ADD_FAILURE() << "cannot lex `" << text << "`: " << error->messages.front().text;
         return {};
     }
-    return std::get<velk::TokenStream>(std::move(lexed));
+    return std::move(lexed).value();
 }
 
 }  // namespace velk_test

@@ -1,6 +1,7 @@
+#include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "token_description.hpp"
-#include "lex_or_fail.hpp"
+#include "tree/tree.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,11 @@ using velk::TokenTree;
 using velk_test::describe;
 
 std::string describe(const velk::Result<TokenStream>& result) {
-    if (const auto* error = std::get_if<velk::SpannedError>(&result)) {
+    if (const auto* error = result.error_if()) {
         return "error: " + error->messages.at(0).text;
     }
     std::string out;
-    describe(std::get<TokenStream>(result), out);
+    describe(result.value(), out);
     return out;
 }
 
@@ -273,7 +274,7 @@ TEST(Lexer, ErrorsAreReportedAtTheirPlace) {
     };
     for (const ErrorCase& c : cases) {
         const auto result = velk::lex(c.source);
-        const auto* error = std::get_if<velk::SpannedError>(&result);
+        const auto* error = result.error_if();
         if (error == nullptr) {
             ADD_FAILURE() << "no error for `" << c.source << "`: " << describe(result);
             continue;
@@ -298,7 +299,7 @@ TEST(Lexer, TooManyRawStringHashes) {
 
 TEST(Lexer, UnclosedDelimiterPointsFromItToTheEnd) {
     const auto result = velk::lex("fn f() {\n    if x { (\n");
-    const auto* error = std::get_if<velk::SpannedError>(&result);
+    const auto* error = result.error_if();
     ASSERT_NE(error, nullptr);
     const velk::ErrorMessage& m = error->messages.at(0);
     EXPECT_EQ(m.text, "this file contains an unclosed delimiter");
@@ -316,17 +317,17 @@ std::string nested(std::size_t depth, std::string_view open, std::string_view cl
 
 TEST(Lexer, GroupDepthIsLimited) {
     const auto deepest = velk::lex(nested(velk::kMaxGroupDepth, "(", ")"));
-    ASSERT_TRUE(std::holds_alternative<TokenStream>(deepest));
+    ASSERT_TRUE(deepest.ok());
 
     const auto too_deep = velk::lex(nested(velk::kMaxGroupDepth + 1, "[", "]"));
-    const auto* error = std::get_if<velk::SpannedError>(&too_deep);
+    const auto* error = too_deep.error_if();
     ASSERT_NE(error, nullptr);
     EXPECT_NE(error->messages.at(0).text.find("nested too deeply"), std::string::npos);
     EXPECT_EQ(error->messages.at(0).start.start.column, velk::kMaxGroupDepth);
 
     // Far past the limit: refused, not a stack overflow.
     const auto far_too_deep = velk::lex(std::string(1'000'000, '{'));
-    EXPECT_TRUE(std::holds_alternative<velk::SpannedError>(far_too_deep));
+    EXPECT_TRUE(!far_too_deep.ok());
     // Nesting inside comments has no limit.
     EXPECT_EQ(lexed(nested(100'000, "/*", "*/")), "");
 }
@@ -388,10 +389,10 @@ TEST(LexerSpans, ByteOrderMarkKeepsOffsetsButNotColumns) {
 
 TEST(LexerSpans, SourceIdIsCarried) {
     const auto result = velk::lex("a", 7);
-    ASSERT_TRUE(std::holds_alternative<TokenStream>(result));
-    EXPECT_EQ(std::get<TokenStream>(result).trees.at(0).span().handle, 7u);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().trees.at(0).span().handle, 7u);
     const auto failed = velk::lex("`", 9);
-    EXPECT_EQ(std::get<velk::SpannedError>(failed).messages.at(0).start.handle, 9u);
+    EXPECT_EQ(failed.error().messages.at(0).start.handle, 9u);
 }
 
 // ---------------------------------------------------------------------------
@@ -470,9 +471,9 @@ TEST(LexerRobustness, ArbitraryFragmentsLexOrFailCleanly) {
         const std::size_t length = next() % 12;
         for (std::size_t k = 0; k < length; ++k) source += fragments[next() % fragments.size()];
         const auto result = velk::lex(source);
-        const auto* tokens = std::get_if<TokenStream>(&result);
+        const auto* tokens = result.value_if();
         if (tokens == nullptr) {
-            const auto& m = std::get<velk::SpannedError>(result).messages.at(0);
+            const auto& m = result.error().messages.at(0);
             ASSERT_LE(m.start.start.offset, source.size()) << source;
             ASSERT_LE(m.start.end_offset, source.size()) << source;
             continue;
@@ -480,7 +481,7 @@ TEST(LexerRobustness, ArbitraryFragmentsLexOrFailCleanly) {
         ++lexed_count;
         const std::string printed = velk::to_string(*tokens);
         const auto again = velk::lex(printed);
-        const auto* reread = std::get_if<TokenStream>(&again);
+        const auto* reread = again.value_if();
         ASSERT_NE(reread, nullptr) << "source: " << source << "\nprinted: " << printed;
         ASSERT_TRUE(velk::same_tokens(*tokens, *reread))
             << "source: " << source << "\nprinted: " << printed;

@@ -1,4 +1,5 @@
 #include "quote/quote.hpp"
+#include "tree/tree.hpp"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ std::string describe(const TokenStream& stream) {
 // `column` and an origin index, both of which must survive interpolation.
 TokenStream input_tokens(std::string_view text, std::uint32_t column) {
     auto lexed = velk::lex(text, 3);
-    TokenStream s = std::get<TokenStream>(std::move(lexed));
+    TokenStream s = std::move(lexed).value();
     std::uint32_t origin = 40;
     for (TokenTree& t : s.trees) {
         std::visit(
@@ -52,7 +53,7 @@ TokenStream input_tokens(std::string_view text, std::uint32_t column) {
 
 std::vector<TokenStream> list_of(std::vector<std::string_view> items) {
     std::vector<TokenStream> out;
-    for (const std::string_view item : items) out.push_back(std::get<TokenStream>(velk::lex(item)));
+    for (const std::string_view item : items) out.push_back(velk::lex(item).value());
     return out;
 }
 
@@ -114,8 +115,9 @@ TEST(Quote, InterpolatedValuesKeepTheirTokensAndSpans) {
     const TokenStream name = input_tokens("View", 10);
     const TokenStream ty = input_tokens("Vec<'b>", 20);
     const Ident field("payload", Span::text(3, {5, 2, 1}, 12), 7);
-    const TokenStream out = quoted("impl #name { fn get(&self) -> &#ty { &self.#field } }",
-                                   {{"name", name}, {"ty", ty}, {"field", field}});
+    const TokenStream out = quoted(
+        "impl #name { fn get(&self) -> &#ty { &self.#field } }",
+        {{"name", velk::quote_value(name)}, {"ty", velk::quote_value(ty)}, {"field", field}});
     EXPECT_EQ(
         describe(out),
         "id:impl id:View { id:fn id:get ( p:& id:self ) pj:- p:> p:& id:Vec p:< pj:' id:b p:> "
@@ -141,7 +143,7 @@ TEST(Quote, InterpolatedValuesKeepTheirTokensAndSpans) {
 TEST(Quote, RepetitionsWithAndWithoutSeparators) {
     const std::vector<TokenStream> names = list_of({"A", "B", "C"});
     const std::vector<TokenStream> tys = list_of({"u8", "Vec<T>", "&'a str"});
-    const TokenStream bound = std::get<TokenStream>(velk::lex("'static"));
+    const TokenStream bound = velk::lex("'static").value();
     struct Case {
         std::string_view tmpl;
         std::string_view tokens;
@@ -163,18 +165,20 @@ TEST(Quote, RepetitionsWithAndWithoutSeparators) {
         {"a #(#names)* b #(#names),* c", "id:a id:A id:B id:C id:b id:A p:, id:B p:, id:C id:c"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(describe(quoted(c.tmpl, {{"names", names}, {"tys", tys}, {"bound", bound}})),
+        EXPECT_EQ(describe(quoted(c.tmpl, {{"names", velk::quote_value(names)},
+                                           {"tys", velk::quote_value(tys)},
+                                           {"bound", velk::quote_value(bound)}})),
                   c.tokens)
             << "template: " << c.tmpl;
     }
-    const TokenStream out = quoted("#(#names),*", {{"names", names}});
+    const TokenStream out = quoted("#(#names),*", {{"names", velk::quote_value(names)}});
     EXPECT_TRUE(out.trees.at(1).span().is_call_site());
 }
 
 // Temporaries are moved into the output when the template writes them once;
 // every other use must still see the whole value.
 TEST(Quote, TemporaryValuesAreWrittenWhereverTheTemplateNamesThem) {
-    const auto lexed = [](std::string_view text) { return std::get<TokenStream>(velk::lex(text)); };
+    const auto lexed = [](std::string_view text) { return velk::lex(text).value(); };
     struct Case {
         std::string_view tmpl;
         std::string_view tokens;
@@ -187,17 +191,17 @@ TEST(Quote, TemporaryValuesAreWrittenWhereverTheTemplateNamesThem) {
         {"{ #(#names)* } #ty", "{ id:A id:B } id:Vec p:< id:T p:>"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(
-            describe(quoted(c.tmpl, {{"ty", lexed("Vec<T>")}, {"names", list_of({"A", "B"})}})),
-            c.tokens)
+        EXPECT_EQ(describe(quoted(c.tmpl, {{"ty", velk::quote_value(lexed("Vec<T>"))},
+                                           {"names", velk::quote_value(list_of({"A", "B"}))}})),
+                  c.tokens)
             << "template: " << c.tmpl;
     }
 }
 
 TEST(Quote, ATemplateUsedAgainWritesTheNewValues) {
     for (const std::string_view name : {"First", "Second", "Third"}) {
-        const TokenStream value = std::get<TokenStream>(velk::lex(name));
-        EXPECT_EQ(describe(quoted("struct #name;", {{"name", value}})),
+        const TokenStream value = velk::lex(name).value();
+        EXPECT_EQ(describe(quoted("struct #name;", {{"name", velk::quote_value(value)}})),
                   "id:struct id:" + std::string(name) + " p:;");
     }
 }
@@ -205,9 +209,9 @@ TEST(Quote, ATemplateUsedAgainWritesTheNewValues) {
 TEST(Quote, EmptyListsWriteNothing) {
     const std::vector<TokenStream> none;
     EXPECT_EQ(describe(quoted("impl<'a, #(#ps),*> X<#(#ps),*> where #(#ps: 'static,)* {}",
-                              {{"ps", none}})),
+                              {{"ps", velk::quote_value(none)}})),
               "id:impl p:< pj:' id:a p:, p:> id:X p:< p:> id:where {}");
-    EXPECT_EQ(describe(quoted("#(#ps)*", {{"ps", none}})), "");
+    EXPECT_EQ(describe(quoted("#(#ps)*", {{"ps", velk::quote_value(none)}})), "");
 }
 
 TEST(Quote, TemplateMistakesThrow) {
@@ -232,7 +236,9 @@ TEST(Quote, TemplateMistakesThrow) {
     };
     for (const Case& c : cases) {
         try {
-            (void)quoted(c.tmpl, {{"two", two}, {"three", three}, {"one", one}});
+            (void)quoted(c.tmpl, {{"two", velk::quote_value(two)},
+                                  {"three", velk::quote_value(three)},
+                                  {"one", velk::quote_value(one)}});
             ADD_FAILURE() << "no error for template: " << c.tmpl;
         } catch (const std::logic_error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)

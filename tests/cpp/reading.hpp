@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 #include "token/error.hpp"
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
 
 namespace velk_test {
 

@@ -26,6 +26,7 @@
 #include "../../fuzz/support/token_gen.hpp"
 #include "derive/lib.hpp"
 #include "lexer/lexer.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::robustness_test_detail {
 
@@ -104,11 +105,11 @@ void* run_child_job(void* arg) {
 
 [[nodiscard]] TokenStream lex_ok(std::string_view text) {
     Result<TokenStream> lexed = lex(text);
-    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+    if (const auto* error = lexed.error_if()) {
         ADD_FAILURE() << "lex error: " << error->messages.front().text;
         return {};
     }
-    return std::move(std::get<TokenStream>(lexed));
+    return std::move(lexed.value());
 }
 
 struct CompileError {
@@ -263,11 +264,10 @@ TEST(NestingLimit, RealisticNestingIsAccepted) {
 TEST(NestingLimit, GroupsPastTheLimitAreRefusedAtTheFirstGroupTooDeep) {
     for (const char* open : {"(", "[", "{"}) {
         const std::string close = *open == '(' ? ")" : *open == '[' ? "]" : "}";
-        EXPECT_TRUE(std::holds_alternative<TokenStream>(
-            lex(repeat(open, kMaxGroupDepth) + repeat(close, kMaxGroupDepth))));
+        EXPECT_TRUE(lex(repeat(open, kMaxGroupDepth) + repeat(close, kMaxGroupDepth)).ok());
         Result<TokenStream> lexed = lex(repeat(open, 300) + repeat(close, 300));
-        ASSERT_TRUE(std::holds_alternative<SpannedError>(lexed)) << open;
-        const ErrorMessage& message = std::get<SpannedError>(lexed).messages.front();
+        ASSERT_TRUE(!lexed.ok()) << open;
+        const ErrorMessage& message = lexed.error().messages.front();
         EXPECT_NE(message.text.find("256"), std::string::npos) << message.text;
         EXPECT_EQ(message.start.start.offset, kMaxGroupDepth) << open;
     }

@@ -12,6 +12,7 @@
 #include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
+#include "tree/tree.hpp"
 #include "tree_dump.hpp"
 
 namespace {
@@ -54,11 +55,11 @@ std::string describe(const SpannedError& error) {
 }
 
 Syntax value_or_fail(velk::Result<Syntax> result, std::string_view text) {
-    if (const auto* error = std::get_if<SpannedError>(&result)) {
+    if (const auto* error = result.error_if()) {
         ADD_FAILURE() << "`" << text << "`: " << describe(*error);
         throw std::runtime_error("parse failed");
     }
-    return std::get<Syntax>(std::move(result));
+    return std::move(result).value();
 }
 
 Syntax expr_of(std::string_view text) {
@@ -94,10 +95,10 @@ std::string difference(const TokenStream& original, const TokenStream& printed) 
 std::string round_trip_problem(std::string_view text, Parse parse) {
     const TokenStream tokens = lex_or_fail(text);
     auto parsed = parse_all(tokens, parse);
-    if (const auto* error = std::get_if<SpannedError>(&parsed))
+    if (const auto* error = parsed.error_if())
         return "parse error: " + describe(*error);
-    const Syntax& syntax = std::get<Syntax>(parsed);
-    return difference(tokens, syntax.print(syntax.root));
+    const Syntax& syntax = parsed.value();
+    return difference(tokens, velk::syntax::print(syntax, syntax.root));
 }
 
 // ---------------------------------------------------------------------------
@@ -266,7 +267,7 @@ void group_into(const Syntax& s, NodeIndex node, std::string& out) {
     for (const NodeIndex c : children)
         composite = composite || is_expr(s.tree[unwrapped(s, c)].kind);
     if (!is_expr(s.tree[node].kind) || !composite) {
-        out += velk::to_string(s.print(node)) + " ";
+        out += velk::to_string(velk::syntax::print(s, node)) + " ";
         return;
     }
     out += "(";
@@ -375,7 +376,7 @@ void collect(const Syntax& s, NodeIndex node, std::vector<std::string>& seen) {
         seen.push_back("'" + std::string(s.tokens.text(s.tree[node].first_token + 1)));
     } else if (name.substr(0, 4) == "Type" && kind != NodeKind::TypeParam &&
                kind != NodeKind::TypePredicate) {
-        seen.push_back("type " + velk::to_string(s.print(node)));
+        seen.push_back("type " + velk::to_string(velk::syntax::print(s, node)));
     }
     for (const NodeIndex child : s.tree.children(node)) collect(s, child, seen);
 }
@@ -396,7 +397,7 @@ TEST(ExprStructure, LabelsAreLifetimesAndEveryTypeIsATypeNode) {
 TEST(ExprStructure, AFloatAfterADotIsTwoTupleIndices) {
     const Syntax e = expr_of("x.0.1");
     // Printed as `x . 0 . 1`: five tokens that the compiler reads back the same.
-    const TokenStream printed = e.print(e.root);
+    const TokenStream printed = velk::syntax::print(e, e.root);
     ASSERT_EQ(printed.size(), 5u);
     EXPECT_EQ(velk::to_string(printed), "x . 0 . 1");
     const velk::Literal& first = *printed.trees[2].literal();
@@ -456,7 +457,7 @@ TEST(ExprStructure, StatementsEndWhereRustEndsThem) {
         "block");
     std::vector<std::string> kinds;
     for (const NodeIndex stmt : statements(block)) {
-        kinds.push_back(statement_kind(block, stmt) + ": " + velk::to_string(block.print(stmt)));
+        kinds.push_back(statement_kind(block, stmt) + ": " + velk::to_string(velk::syntax::print(block, stmt)));
     }
     const std::vector<std::string> expected = {
         "item: fn f () -> [ u8 ; 3 ] { [ 0 ; 3 ] }",
@@ -515,7 +516,7 @@ TEST(ExprStructure, MatchArmsWithBlockBodiesNeedNoComma) {
         expr_of("match x { A => {} B => if c { 1 } else { 2 } C => loop {} D => 1, E => m! {}, }");
     std::vector<std::string> arms;
     for (const NodeIndex c : e.tree.children(unwrapped(e, e.root))) {
-        if (e.tree[c].kind == NodeKind::Arm) arms.push_back(velk::to_string(e.print(c)));
+        if (e.tree[c].kind == NodeKind::Arm) arms.push_back(velk::to_string(velk::syntax::print(e, c)));
     }
     const std::vector<std::string> expected = {"A => {}", "B => if c { 1 } else { 2 }",
                                                "C => loop {}", "D => 1 ,", "E => m ! {} ,"};
@@ -578,7 +579,7 @@ TEST(ExprStructure, ConstArgumentsTakeTheirFewForms) {
 
 std::string error_of(std::string_view text, Parse parse) {
     auto parsed = parse_all(lex_or_fail(text), parse);
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);
+    if (const auto* error = parsed.error_if()) return describe(*error);
     return "parsed";
 }
 
@@ -664,7 +665,7 @@ TokenStream nest(std::string_view outer, velk::Delimiter delimiter, std::string_
 
 std::string error_of(const TokenStream& tokens, Parse parse) {
     auto parsed = parse_all(tokens, parse);
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);
+    if (const auto* error = parsed.error_if()) return describe(*error);
     return "parsed";
 }
 

@@ -14,6 +14,7 @@
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
 #include "syntax/views.hpp"
+#include "tree/tree.hpp"
 #include "tree_dump.hpp"
 
 namespace {
@@ -59,10 +60,10 @@ template <class Parse>
 std::string round_trip_problem(std::string_view text, Parse parse, bool check_spans = true) {
     const TokenStream tokens = lex_or_fail(text);
     auto parsed = parse(tokens);
-    if (const auto* error = std::get_if<SpannedError>(&parsed))
+    if (const auto* error = parsed.error_if())
         return "refused: " + describe(*error);
-    const velk::syntax::Syntax& syntax = std::get<velk::syntax::Syntax>(parsed);
-    const TokenStream printed = syntax.print(syntax.root);
+    const velk::syntax::Syntax& syntax = parsed.value();
+    const TokenStream printed = velk::syntax::print(syntax, syntax.root);
     if (auto d = velk::roundtrip::first_difference(tokens, printed)) {
         return "at " + place(d->at) + ": " + d->message + " (printed `" + velk::to_string(printed) +
                "`)";
@@ -87,39 +88,38 @@ std::string predicate_problem(std::string_view text) {
 
 std::string derive_error(std::string_view text) {
     const auto parsed = velk::syntax::parse_declaration(lex_or_fail(text));
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);
+    if (const auto* error = parsed.error_if()) return describe(*error);
     return "accepted";
 }
 
 std::string type_error(std::string_view text) {
     const auto parsed = velk::syntax::parse_type(lex_or_fail(text));
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);
+    if (const auto* error = parsed.error_if()) return describe(*error);
     return "accepted";
 }
 
 // The parse's tree as one line (see tree_dump.hpp), or why it was refused.
 std::string declaration_tree(const TokenStream& tokens) {
     const auto parsed = velk::syntax::parse_declaration(tokens);
-    if (const auto* error = std::get_if<SpannedError>(&parsed))
+    if (const auto* error = parsed.error_if())
         return "refused: " + describe(*error);
-    return velk_test::dump_tree(std::get<velk::syntax::Syntax>(parsed));
+    return velk_test::dump_tree(parsed.value());
 }
 
 std::string type_tree(std::string_view text) {
     const auto parsed = velk::syntax::parse_type(lex_or_fail(text));
-    if (const auto* error = std::get_if<SpannedError>(&parsed))
+    if (const auto* error = parsed.error_if())
         return "refused: " + describe(*error);
-    return velk_test::dump_tree(std::get<velk::syntax::Syntax>(parsed));
+    return velk_test::dump_tree(parsed.value());
 }
 
 velk::syntax::Syntax parse_or_fail(std::string_view text) {
     auto parsed = velk::syntax::parse_declaration(lex_or_fail(text));
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) {
+    if (const auto* error = parsed.error_if()) {
         ADD_FAILURE() << "refused `" << text << "`: " << describe(*error);
-        return std::get<velk::syntax::Syntax>(
-            velk::syntax::parse_declaration(lex_or_fail("struct Invalid;")));
+        return velk::syntax::parse_declaration(lex_or_fail("struct Invalid;")).value();
     }
-    return std::get<velk::syntax::Syntax>(std::move(parsed));
+    return std::move(parsed).value();
 }
 
 // ---------------------------------------------------------------------------
@@ -177,7 +177,7 @@ TEST(DeclarationRoundTrip, GenericParameters) {
 
 TEST(DeclarationRoundTrip, EmptyBoundsColonIsDropped) {
     const velk::syntax::Syntax input = parse_or_fail("struct A<T:, U: = u8>(T, U);");
-    EXPECT_EQ(velk::to_string(input.print(input.root)), "struct A < T , U = u8 > ( T , U ) ;");
+    EXPECT_EQ(velk::to_string(velk::syntax::print(input, input.root)), "struct A < T , U = u8 > ( T , U ) ;");
     EXPECT_EQ(derive_problem("struct A<T:, U: = u8>(T, U);", false), "");
 }
 
@@ -226,7 +226,7 @@ TEST(DeclarationRoundTrip, WhereClauseIsFoundWhereverItIsWritten) {
         const velk::syntax::DeclarationView declaration(input);
         const std::vector<velk::syntax::NodeIndex> predicates = declaration.where_predicates();
         ASSERT_EQ(predicates.size(), 1u);
-        EXPECT_EQ(velk::to_string(input.print(predicates[0])), "T : X");
+        EXPECT_EQ(velk::to_string(velk::syntax::print(input, predicates[0])), "T : X");
     }
     const velk::syntax::Syntax tuple = parse_or_fail("struct A<T>(T) where T: X;");
     const velk::syntax::FieldsView fields = velk::syntax::DeclarationView(tuple).fields();
@@ -372,9 +372,9 @@ TEST(TypeRoundTrip, InvisibleGroupsHoldATypeEach) {
     tokens.push(velk::Group{Delimiter::None, inner, {}});
     tokens.push(velk::Punct{'>', Spacing::Alone, {}});
     const auto parsed = velk::syntax::parse_type(tokens);
-    ASSERT_TRUE(std::holds_alternative<velk::syntax::Syntax>(parsed));
-    const velk::syntax::Syntax& ty = std::get<velk::syntax::Syntax>(parsed);
-    EXPECT_TRUE(velk::same_tokens(ty.print(ty.root), tokens));
+    ASSERT_TRUE(parsed.ok());
+    const velk::syntax::Syntax& ty = parsed.value();
+    EXPECT_TRUE(velk::same_tokens(velk::syntax::print(ty, ty.root), tokens));
     EXPECT_EQ(velk_test::dump_tree(ty),
               "(TypePath (Path (PathSegment Vec (AngleArgs < (TypeGroup << (TypePath (Path "
               "(PathSegment u8))) >>) >))))");
@@ -412,9 +412,9 @@ TEST(MacroFragments, InvisibleGroupsAreReadAsTheirFragment) {
               "(PathSegment crate)) )) >> (TypePath (Path (PathSegment Foo (AngleArgs < (Expr << "
               "(Expr 3) >>) , (TypeGroup << (TypePath (Path (PathSegment u8))) >>) >))))) )) ;)");
     const auto parsed = velk::syntax::parse_declaration(input);
-    ASSERT_TRUE(std::holds_alternative<velk::syntax::Syntax>(parsed));
-    const velk::syntax::Syntax& di = std::get<velk::syntax::Syntax>(parsed);
-    EXPECT_EQ(velk::to_string(di.print(di.root)),
+    ASSERT_TRUE(parsed.ok());
+    const velk::syntax::Syntax& di = parsed.value();
+    EXPECT_EQ(velk::to_string(velk::syntax::print(di, di.root)),
               "pub struct A ( # [ velk ( x ) ] pub ( crate ) Foo < 3 , u8 > ) ;");
 
     TokenStream no_vis = invisible("");
@@ -484,14 +484,14 @@ TEST(WherePredicate, ReadsTokensBuiltByHand) {
     tokens.push(velk::Punct{'\'', Spacing::Joint, {}});
     tokens.push(velk::Ident("static"));
     const auto parsed = velk::syntax::parse_where_predicate(tokens);
-    ASSERT_TRUE(std::holds_alternative<velk::syntax::Syntax>(parsed));
-    const velk::syntax::Syntax& predicate = std::get<velk::syntax::Syntax>(parsed);
-    EXPECT_TRUE(velk::same_tokens(predicate.print(predicate.root), tokens));
+    ASSERT_TRUE(parsed.ok());
+    const velk::syntax::Syntax& predicate = parsed.value();
+    EXPECT_TRUE(velk::same_tokens(velk::syntax::print(predicate, predicate.root), tokens));
 
     tokens.push(velk::Ident("extra"));
     const auto refused = velk::syntax::parse_where_predicate(tokens);
-    ASSERT_TRUE(std::holds_alternative<SpannedError>(refused));
-    EXPECT_EQ(std::get<SpannedError>(refused).messages.at(0).text, "unexpected token");
+    ASSERT_TRUE(!refused.ok());
+    EXPECT_EQ(refused.error().messages.at(0).text, "unexpected token");
 }
 
 // ---------------------------------------------------------------------------
@@ -500,7 +500,7 @@ TEST(WherePredicate, ReadsTokensBuiltByHand) {
 TEST(Printing, UsesCanonicalSpacing) {
     const velk::syntax::Syntax input =
         parse_or_fail("struct A<'a, T>(&'a T, <T as X>::Y, Vec<Vec<T>>) where T: Fn() -> u8;");
-    const TokenStream printed = input.print(input.root);
+    const TokenStream printed = velk::syntax::print(input, input.root);
     // The lifetime's apostrophe is joint, `::` and `->` joint but their last
     // character, `>>` two alone characters.
     EXPECT_EQ(velk::to_string(printed),
@@ -513,9 +513,9 @@ TEST(Printing, TypeParameterPrintsColonOnlyWithBounds) {
         parse_or_fail("struct A<#[a] T: Clone = u8, U: = u8, V:>(T, U, V);");
     const auto params = velk::syntax::DeclarationView(input).generic_params();
     ASSERT_EQ(params.size(), 3u);
-    EXPECT_EQ(velk::to_string(params[0].print()), "# [ a ] T : Clone = u8");
-    EXPECT_EQ(velk::to_string(params[1].print()), "U = u8");
-    EXPECT_EQ(velk::to_string(params[2].print()), "V");
+    EXPECT_EQ(velk::to_string(velk::syntax::print(params[0])), "# [ a ] T : Clone = u8");
+    EXPECT_EQ(velk::to_string(velk::syntax::print(params[1])), "U = u8");
+    EXPECT_EQ(velk::to_string(velk::syntax::print(params[2])), "V");
 }
 
 // ---------------------------------------------------------------------------
@@ -611,8 +611,8 @@ TEST(DepthLimit, DeepGroupsBuiltByHandAreRefused) {
         ty = std::move(outer);
     }
     const auto parsed = velk::syntax::parse_type(ty);
-    ASSERT_TRUE(std::holds_alternative<SpannedError>(parsed));
-    EXPECT_EQ(std::get<SpannedError>(parsed).messages.at(0).text,
+    ASSERT_TRUE(!parsed.ok());
+    EXPECT_EQ(parsed.error().messages.at(0).text,
               "syntax nested deeper than the limit of 256 levels");
 }
 
@@ -634,12 +634,12 @@ TEST(HardDeclarations, EveryDeclarationInTheFixtureRoundTrips) {
     for (const velk::roundtrip::FoundItem& item : items) {
         const std::string line = place(item.tokens.trees.at(0).span());
         const auto parsed = velk::syntax::parse_declaration(item.tokens);
-        if (const auto* error = std::get_if<SpannedError>(&parsed)) {
+        if (const auto* error = parsed.error_if()) {
             ADD_FAILURE() << "declaration at " << line << " refused: " << describe(*error);
             continue;
         }
-        const velk::syntax::Syntax& syntax = std::get<velk::syntax::Syntax>(parsed);
-        const TokenStream printed = syntax.print(syntax.root);
+        const velk::syntax::Syntax& syntax = parsed.value();
+        const TokenStream printed = velk::syntax::print(syntax, syntax.root);
         if (auto d = velk::roundtrip::first_difference(item.tokens, printed)) {
             ADD_FAILURE() << "declaration at " << line << " differs at " << place(d->at) << ": "
                           << d->message;

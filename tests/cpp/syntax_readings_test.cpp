@@ -13,6 +13,7 @@
 #include "lexer/lexer.hpp"
 #include "reading.hpp"
 #include "syntax/syntax.hpp"
+#include "tree/tree.hpp"
 
 namespace {
 
@@ -30,17 +31,17 @@ void number_leaves(TokenStream& stream, std::uint32_t& next) {
 }
 
 [[nodiscard]] std::string printed(const Result<syntax::Syntax>& parsed) {
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);
-    const syntax::Syntax& syntax = std::get<syntax::Syntax>(parsed);
-    return describe(syntax.print(syntax.root));
+    if (const auto* error = parsed.error_if()) return describe(*error);
+    const syntax::Syntax& syntax = parsed.value();
+    return describe(velk::syntax::print(syntax, syntax.root));
 }
 
 // A type's two walks: what detection reports with `T` and `U` as the type
 // parameters, and the type with its lifetimes at `'static`, then at `'a`.
 [[nodiscard]] std::string walked(const TokenStream& tokens) {
     const Result<syntax::Syntax> parsed = syntax::parse_type(tokens);
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) return describe(*error);
-    const syntax::Syntax& ty = std::get<syntax::Syntax>(parsed);
+    if (const auto* error = parsed.error_if()) return describe(*error);
+    const syntax::Syntax& ty = parsed.value();
     const TypeView view(ty, ty.root);
     const visitor::TypeParamSet params{"T", "U"};
     const auto [names, holds] = visitor::check_type_for_parameters(view, params);
@@ -74,8 +75,8 @@ TEST(SyntaxReadings, EveryRecordedCaseReadsAsRecorded) {
         std::string expected;
         ASSERT_TRUE(std::getline(file, expected)) << "no reading after " << line;
         Result<TokenStream> lexed = lex(text);
-        ASSERT_TRUE(std::holds_alternative<TokenStream>(lexed)) << text;
-        TokenStream tokens = std::get<TokenStream>(std::move(lexed));
+        ASSERT_TRUE(lexed.ok()) << text;
+        TokenStream tokens = std::move(lexed).value();
         std::uint32_t next = 0;
         number_leaves(tokens, next);
         EXPECT_EQ(reading(kind, tokens), expected) << kind << ": " << text;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
 
 namespace velk_test {
 

@@ -13,6 +13,7 @@
 #include "lexer/lexer.hpp"
 #include "syntax/parser.hpp"
 #include "syntax/syntax.hpp"
+#include "tree/tree.hpp"
 
 namespace {
 
@@ -62,16 +63,16 @@ void record(const Syntax& s, NodeIndex node, bool in_type_path, std::vector<std:
 
 Syntax parsed(std::string_view source, Result<Syntax> (*parse)(const TokenStream&)) {
     Result<TokenStream> tokens = lex(source);
-    if (const auto* error = std::get_if<SpannedError>(&tokens)) {
+    if (const auto* error = tokens.error_if()) {
         ADD_FAILURE() << "cannot lex `" << source << "`: " << error->messages.at(0).text;
-        return std::get<Syntax>(syntax::parse_type(std::get<TokenStream>(lex("u8"))));
+        return syntax::parse_type(lex("u8").value()).value();
     }
-    Result<Syntax> node = parse(std::get<TokenStream>(tokens));
-    if (const auto* error = std::get_if<SpannedError>(&node)) {
+    Result<Syntax> node = parse(tokens.value());
+    if (const auto* error = node.error_if()) {
         ADD_FAILURE() << "cannot parse `" << source << "`: " << error->messages.at(0).text;
-        return std::get<Syntax>(syntax::parse_type(std::get<TokenStream>(lex("u8"))));
+        return syntax::parse_type(lex("u8").value()).value();
     }
-    return std::get<Syntax>(std::move(node));
+    return std::move(node).value();
 }
 
 Syntax parsed_type(std::string_view source) {
@@ -255,15 +256,15 @@ TEST(PrintingWithLifetimesReplaced, ReplacesTheLifetimesGivenAndNothingElse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         const Syntax source = parsed_type(c.source);
-        const TokenStream printed_before = source.print(source.root);
+        const TokenStream printed_before = velk::syntax::print(source, source.root);
         const TokenStream renamed = syntax::print_range(
             source.tokens, 0, static_cast<syntax::TokenIndex>(source.tokens.size()),
             every_lifetime(source), "renamed");
         const Syntax expected = parsed_type(c.renamed);
-        EXPECT_EQ(to_string(renamed), to_string(expected.print(expected.root)));
+        EXPECT_EQ(to_string(renamed), to_string(velk::syntax::print(expected, expected.root)));
         expect_only_lifetimes_renamed(printed_before, renamed);
         // Printing reads the tree: it prints as before afterwards.
-        EXPECT_EQ(to_string(source.print(source.root)), to_string(printed_before));
+        EXPECT_EQ(to_string(velk::syntax::print(source, source.root)), to_string(printed_before));
     }
 }
 
@@ -302,11 +303,11 @@ TEST(WalkDepth, DeepestAcceptedTreesAreWalkedWhole) {
         std::size_t depth = syntax::kMaxDepth;
         Result<Syntax> ty = SpannedError{};
         for (; depth > 0; --depth) {
-            ty = syntax::parse_type(std::get<TokenStream>(lex(shape.nested(depth))));
-            if (std::holds_alternative<Syntax>(ty)) break;
+            ty = syntax::parse_type(lex(shape.nested(depth)).value());
+            if (ty.ok()) break;
         }
         ASSERT_GE(depth, syntax::kMaxDepth / 4);
-        const Syntax& s = std::get<Syntax>(ty);
+        const Syntax& s = ty.value();
 
         std::vector<std::string> log;
         record(s, s.root, false, log);

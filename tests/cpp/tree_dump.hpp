@@ -5,6 +5,7 @@
 #include <string>
 
 #include "syntax/syntax.hpp"
+#include "tree/tree.hpp"
 
 namespace velk_test {
 

@@ -21,6 +21,7 @@
 #include "../../fuzz/support/abi_array.hpp"
 #include "../../fuzz/support/derive_items.hpp"
 #include "lexer/lexer.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::velk_expand_detail {
 
@@ -45,14 +46,14 @@ struct Declaration {
         return false;
     }
     Result<TokenStream> lexed = lex(text);
-    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+    if (const auto* error = lexed.error_if()) {
         // The compiler would refuse such a file before any derive ran.
         std::fprintf(stderr, "velk_expand: skipping %s: %s\n", path,
                      error->messages.front().text.c_str());
         return true;
     }
     int k = 0;
-    const TokenStream& file = std::get<TokenStream>(lexed);
+    const TokenStream& file = lexed.value();
     for (TokenStream& tokens : fuzzing::derive_inputs(file, fuzzing::Pick::EveryDeclaration)) {
         out.push_back({std::string(path) + " #" + std::to_string(k++), std::move(tokens)});
     }

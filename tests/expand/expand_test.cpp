@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "../cpp/lex_or_fail.hpp"
 #include "compile_errors.hpp"
 #include "derive_sites.hpp"
 #include "lexer/lexer.hpp"
 #include "rust_layout.hpp"
 #include "token/error.hpp"
-#include "../cpp/lex_or_fail.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::expand {
 namespace {

@@ -15,6 +15,7 @@
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
 #include "token_diff.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::roundtrip {
 
@@ -71,12 +72,12 @@ struct Options {
 // Empty when the declaration prints back as written.
 [[nodiscard]] std::string problem(const TokenStream& tokens) {
     const Result<syntax::Syntax> parsed = syntax::parse_declaration(tokens);
-    if (const auto* error = std::get_if<SpannedError>(&parsed)) {
+    if (const auto* error = parsed.error_if()) {
         const ErrorMessage& m = error->messages.at(0);
         return "refused at " + place(m.start) + ": " + m.text;
     }
-    const syntax::Syntax& syntax = std::get<syntax::Syntax>(parsed);
-    const TokenStream printed = syntax.print(syntax.root);
+    const syntax::Syntax& syntax = parsed.value();
+    const TokenStream printed = velk::syntax::print(syntax, syntax.root);
     if (auto d = first_difference(tokens, printed))
         return "differs at " + place(d->at) + ": " + d->message;
     return "";
@@ -87,14 +88,14 @@ void check_file(const std::filesystem::path& path, std::uint32_t id, const Optio
     ++tally.files;
     const std::string source = read_file(path);
     const Result<TokenStream> lexed = lex(source, id);
-    if (const auto* error = std::get_if<SpannedError>(&lexed)) {
+    if (const auto* error = lexed.error_if()) {
         ++tally.lex_refused;
         if (options.verbose) {
             std::cout << path.string() << ": lexer refused: " << error->messages.at(0).text << "\n";
         }
         return;
     }
-    for (const FoundItem& item : find_declarations(std::get<TokenStream>(lexed))) {
+    for (const FoundItem& item : find_declarations(lexed.value())) {
         ++tally.items;
         const std::string what = problem(item.tokens);
         if (what.empty()) continue;

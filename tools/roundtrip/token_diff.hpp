@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
 
 namespace velk::roundtrip {
 

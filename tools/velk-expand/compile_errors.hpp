@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
 
 namespace velk::expand {
 

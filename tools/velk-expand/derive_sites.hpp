@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
 
 namespace velk::expand {
 

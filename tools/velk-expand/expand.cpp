@@ -16,7 +16,8 @@
 #include "lexer/lexer.hpp"
 #include "rust_layout.hpp"
 #include "rustfmt.hpp"
-#include "token/dump.hpp"
+#include "tree/dump.hpp"
+#include "tree/tree.hpp"
 
 namespace velk::expand_detail {
 
@@ -169,11 +170,11 @@ private:
         file_names_.push_back(name);
         try {
             Result<TokenStream> lexed = lex(*text, source_id);
-            if (const SpannedError* error = std::get_if<SpannedError>(&lexed)) {
+            if (const SpannedError* error = lexed.error_if()) {
                 return report_lex_error(*error);
             }
             for (const expand::DeriveSite& site :
-                 expand::find_derive_sites(std::get<TokenStream>(lexed))) {
+                 expand::find_derive_sites(lexed.value())) {
                 expand_site(site);
             }
         } catch (const std::exception& e) {

@@ -1,4 +1,4 @@
-#include "token/dump.hpp"
+#include "tree/dump.hpp"
 
 #include <vector>
 

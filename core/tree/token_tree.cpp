@@ -1,4 +1,4 @@
-#include "token/token.hpp"
+#include "tree/token_tree.hpp"
 
 #include <iterator>
 
