@@ -1,8 +1,11 @@
 //! Compiles the C++ core into the derive.
 //!
 //! core/sources.txt lists the core's translation units for CMake and for this
-//! script alike. They are compiled here as one unity translation unit: a clean
-//! build then parses the shared headers once instead of once per source.
+//! script alike, in groups. Each group is compiled here as one unity
+//! translation unit, so that a clean build parses the shared headers once per
+//! group instead of once per source, and the groups are compiled in parallel
+//! (as many at a time as cargo's NUM_JOBS allows), so that the core takes the
+//! time of its largest group.
 //!
 //! Before that, a few lines of the C++20 the core is written in are compiled
 //! with the same compiler and flags: a missing or too old compiler then fails
@@ -14,24 +17,37 @@ use std::fmt::Write as _;
 use std::fs;
 use std::path::{Path, PathBuf};
 use std::process::{self, Command};
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+use std::thread;
 
 #[path = "core/build_support.rs"]
 mod build_support;
-use build_support::{read_source_list, watch_tree, write_unity_source};
+use build_support::{read_source_groups, watch_tree, write_unity_source};
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
     let core = root.join("core");
     let list = core.join("sources.txt");
 
-    let sources = read_source_list(&root, &list);
-    let unity = write_unity_source(&sources, "velk_core_unity.cpp");
+    let unities: Vec<PathBuf> = read_source_groups(&root, &list)
+        .iter()
+        .enumerate()
+        .map(|(k, group)| write_unity_source(group, &format!("velk_core_unity_{}.cpp", k + 1)))
+        .collect();
 
     let mut build = cc::Build::new();
     build.cpp(true).std("c++20").warnings(true).extra_warnings(true).include(&core);
     require_cxx20_compiler(&build);
     choose_optimisation(&mut build);
-    build.file(&unity).compile("velk_core");
+    // cc compiles its files one after another (it needs a feature with more
+    // crates to do otherwise), so the groups are compiled here and cc only
+    // archives them and tells cargo how to link the archive.
+    let mut archive = build.clone();
+    for object in compile_in_parallel(&build, &unities) {
+        archive.object(object);
+    }
+    archive.compile("velk_core");
 
     // The compiler loads the derive with dlopen, which reports a missing core
     // symbol only as "can't find crate"; make the link itself say which.
@@ -42,6 +58,58 @@ fn main() {
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed={}", list.display());
     watch_tree(&core);
+}
+
+/// Compiles each of `sources` to an object file in OUT_DIR with the compiler
+/// and flags of `build`, at most NUM_JOBS at a time; returns the objects in
+/// the order of `sources`. The compiler's warnings are passed on to cargo, as
+/// cc passes them; a failed compile ends the build script with its errors.
+fn compile_in_parallel(build: &cc::Build, sources: &[PathBuf]) -> Vec<PathBuf> {
+    let compiler = build.get_compiler();
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
+    let objects: Vec<PathBuf> = sources
+        .iter()
+        .map(|source| out_dir.join(source.file_name().expect("a unity source has a name")).with_extension("o"))
+        .collect();
+    let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1).clamp(1, sources.len().max(1));
+    let next = AtomicUsize::new(0);
+    let failures = Mutex::new(Vec::new());
+    thread::scope(|scope| {
+        for _ in 0..jobs {
+            scope.spawn(|| loop {
+                let k = next.fetch_add(1, Ordering::Relaxed);
+                if k >= sources.len() {
+                    break;
+                }
+                let mut command = compiler.to_command();
+                if compiler.is_like_msvc() {
+                    command.arg("-c").arg(&sources[k]).arg(format!("-Fo{}", objects[k].display()));
+                } else {
+                    command.arg("-c").arg(&sources[k]).arg("-o").arg(&objects[k]);
+                }
+                let outcome = command.output();
+                let mut failures = failures.lock().expect("no compile thread panics while holding the lock");
+                match outcome {
+                    Ok(output) => {
+                        let diagnostics = String::from_utf8_lossy(&[output.stderr, output.stdout].concat()).into_owned();
+                        for line in diagnostics.lines().filter(|line| !line.trim().is_empty()) {
+                            println!("cargo:warning={}", line);
+                        }
+                        if !output.status.success() {
+                            failures.push(format!("{} failed ({}):\n{}", sources[k].display(), output.status, diagnostics));
+                        }
+                    }
+                    Err(e) => failures.push(format!("cannot run {}: {}", compiler.path().display(), e)),
+                }
+            });
+        }
+    });
+    let failures = failures.into_inner().expect("the compile threads have ended");
+    if !failures.is_empty() {
+        eprintln!("velk_derive could not compile its core:\n\n{}", failures.join("\n"));
+        process::exit(1);
+    }
+    objects
 }
 
 /// The C++20 the core relies on: concepts, `if constexpr` on a requires

@@ -16,9 +16,11 @@
 # for velk_derive is at most 1.5x the cc floor's wall time and 2x its CPU time.
 #
 # One more row times the build script's compile of the core alone, with the
-# command and flags that cc ran for it at the level cargo asked for: a first,
-# untimed build through a small compiler wrapper records that command, and
-# each run then repeats it. The goal for it is at most 2.5 s of CPU.
+# commands and flags that it ran at the level cargo asked for: a first, untimed
+# build through a small compiler wrapper records one command per unity group,
+# and each run then repeats them all in parallel, as the build script does:
+# the wall time is that of the parallel compile, the CPU time the sum over
+# the groups. The goal for it is at most 2.5 s of CPU.
 #
 # --rev REV builds a clean export of that commit instead of the work tree (the
 # work tree may hold other people's unfinished edits). Arguments after `--` go
@@ -73,27 +75,44 @@ build_clean() {
         --target-dir "$target" "${cargo_args[@]}"
 }
 
-# The core's compile command, as cc runs it in the build script.
+# The core's compile commands, one per unity group, as the build script runs
+# them: each is recorded in a file of its own, one argument a line.
 real_cxx=$(command -v "${CXX:-c++}")
-core_command=$work/core-command
+core_commands=$work/core-commands
+mkdir -p "$core_commands"
 cat >"$work/record-cxx" <<WRAPPER
 #!/bin/sh
-case "\$*" in *velk_core_unity.cpp*) printf '%s\\n' "\$@" >"$core_command" ;; esac
+for arg; do
+    case \$arg in
+        *velk_core_unity*.cpp) printf '%s\\n' "\$@" >"$core_commands/\${arg##*/}" ;;
+    esac
+done
 exec "$real_cxx" "\$@"
 WRAPPER
 chmod +x "$work/record-cxx"
 CXX=$work/record-cxx bench_time cargo build --manifest-path "$source_dir/Cargo.toml" -p velk_derive \
     --locked --offline --target-dir "$work/record-target" "${cargo_args[@]}" >/dev/null
-[[ -s $core_command ]] || { echo "the build compiled no velk_core_unity.cpp" >&2; exit 1; }
-mapfile -t core_compile <"$core_command"
-core_compile=("$real_cxx" "${core_compile[@]}")
+core_command_files=("$core_commands"/*)
+[[ -s ${core_command_files[0]} ]] || { echo "the build compiled no velk_core_unity*.cpp" >&2; exit 1; }
+
+# Runs every recorded compile at once and waits for all of them.
+compile_core() {
+    local file command pids=() status=0
+    for file in "${core_command_files[@]}"; do
+        mapfile -t command <"$file"
+        "$real_cxx" "${command[@]}" &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+    return $status
+}
 
 floor_runs=() cc_floor_runs=() derive_runs=() core_runs=()
 for ((run = 1; run <= runs; run++)); do
     floor_runs+=("$(build_clean "$floor_dir/Cargo.toml" velk_floor_derive --locked)")
     cc_floor_runs+=("$(build_clean "$cc_floor_dir/Cargo.toml" velk_cc_floor_derive "")")
     derive_runs+=("$(build_clean "$source_dir/Cargo.toml" velk_derive --locked)")
-    core_runs+=("$(cd "$source_dir" && bench_time "${core_compile[@]}")")
+    core_runs+=("$(cd "$source_dir" && bench_time compile_core)")
     echo "run $run/$runs: floor ${floor_runs[-1]}  cc floor ${cc_floor_runs[-1]}" \
         " velk_derive ${derive_runs[-1]}  core compile ${core_runs[-1]}  (wall cpu, s)" >&2
 done
@@ -126,4 +145,6 @@ print_row "cc floor" "$cc_floor_wall" "$cc_floor_cpu"
 print_row velk_derive "$derive_wall" "$derive_cpu"
 printf '%-14s %9s %9s\n' "core compile" "$core_wall" "$core_cpu"
 echo "goal: velk_derive at most 1.5x the cc floor's wall and 2x its CPU; the core's compile at most 2.5 s CPU"
-echo "core compile: ${core_compile[*]}"
+for file in "${core_command_files[@]}"; do
+    echo "core compile: $real_cxx $(tr '\n' ' ' <"$file")"
+done

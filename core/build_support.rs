@@ -9,6 +9,8 @@ use std::path::{Path, PathBuf};
 
 /// The listed sources as paths under `root`. Blank lines and `#` comments are
 /// skipped, the same lines CMake skips.
+// Each build script uses one of the two readers.
+#[allow(dead_code)]
 pub fn read_source_list(root: &Path, list: &Path) -> Vec<PathBuf> {
     let text = fs::read_to_string(list)
         .unwrap_or_else(|e| panic!("cannot read {}: {}", list.display(), e));
@@ -24,6 +26,31 @@ pub fn read_source_list(root: &Path, list: &Path) -> Vec<PathBuf> {
         }
     }
     sources
+}
+
+/// The listed sources in their groups: a comment line `# group: NAME` starts
+/// a group, and sources before the first such line form one of their own.
+/// CMake reads the same lines and skips the group lines with the comments.
+#[allow(dead_code)]
+pub fn read_source_groups(root: &Path, list: &Path) -> Vec<Vec<PathBuf>> {
+    let text = fs::read_to_string(list)
+        .unwrap_or_else(|e| panic!("cannot read {}: {}", list.display(), e));
+    let mut groups: Vec<Vec<PathBuf>> = vec![Vec::new()];
+    for line in text.lines().map(str::trim) {
+        if line.strip_prefix('#').map(str::trim_start).map_or(false, |c| c.starts_with("group:")) {
+            if !groups.last().map_or(true, Vec::is_empty) {
+                groups.push(Vec::new());
+            }
+        } else if !line.is_empty() && !line.starts_with('#') {
+            let source = root.join(line);
+            if !source.is_file() {
+                panic!("{} lists {}, which does not exist", list.display(), source.display());
+            }
+            groups.last_mut().expect("one group at least").push(source);
+        }
+    }
+    groups.retain(|group| !group.is_empty());
+    groups
 }
 
 /// One translation unit in OUT_DIR named `file_name` that includes every
