@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,9 +100,12 @@ inline constexpr std::size_t kMaxRawStringHashes = 255;
 // ---------------------------------------------------------------------------
 // UTF-8
 
+inline constexpr std::size_t kAllValid = static_cast<std::size_t>(-1);
+
 // The offset of the first byte that does not start a well-formed sequence
-// (overlong forms, surrogates and values past U+10FFFF are not well-formed).
-[[nodiscard]] std::optional<std::size_t> find_invalid_utf8(std::string_view text) {
+// (overlong forms, surrogates and values past U+10FFFF are not well-formed),
+// or kAllValid.
+[[nodiscard]] std::size_t find_invalid_utf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -132,7 +134,7 @@ inline constexpr std::size_t kMaxRawStringHashes = 255;
         if (value < smallest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return i;
         i += length;
     }
-    return std::nullopt;
+    return kAllValid;
 }
 
 struct Decoded {
@@ -211,10 +213,11 @@ class Cursor {
 // ---------------------------------------------------------------------------
 // Comments
 
-enum class DocStyle : std::uint8_t { Outer, Inner };
+enum class DocStyle : std::uint8_t { None, Outer, Inner };
 
-// `at` is on the `/` of `//` or `/*`. `////`, `/***` and `/**/` are plain comments.
-[[nodiscard]] std::optional<DocStyle> doc_style_of_comment(const Cursor& at) {
+// `at` is on the `/` of `//` or `/*`. `////`, `/***` and `/**/` are plain
+// comments (None).
+[[nodiscard]] DocStyle doc_style_of_comment(const Cursor& at) {
     const char32_t third = at.peek(2);
     const char32_t fourth = at.peek(3);
     if (third == U'!') return DocStyle::Inner;
@@ -223,7 +226,7 @@ enum class DocStyle : std::uint8_t { Outer, Inner };
     } else if (third == U'*' && fourth != U'*' && fourth != U'/') {
         return DocStyle::Outer;
     }
-    return std::nullopt;
+    return DocStyle::None;
 }
 
 [[nodiscard]] bool starts_comment(const Cursor& at) {
@@ -457,7 +460,7 @@ bool Lexer::shebang_is_inner_attribute() const {
     for (;;) {
         if (is_rust_whitespace(at.peek())) {
             at.bump();
-        } else if (starts_comment(at) && !doc_style_of_comment(at)) {
+        } else if (starts_comment(at) && doc_style_of_comment(at) == DocStyle::None) {
             if (at.peek(1) == U'/') {
                 skip_to_line_end(at);
             } else if (!skip_block_comment(at)) {
@@ -492,19 +495,24 @@ void Lexer::lex_token() {
 
 void Lexer::lex_line_comment() {
     const Cursor start = cursor_;
-    const std::optional<DocStyle> style = doc_style_of_comment(cursor_);
+    const DocStyle style = doc_style_of_comment(cursor_);
     skip_to_line_end(cursor_);
-    if (style) emit_doc_comment(start, start.offset() + 3, cursor_.offset(), *style, false);
+    if (style != DocStyle::None) {
+        emit_doc_comment(start, start.offset() + 3, cursor_.offset(), style, false);
+    }
 }
 
 void Lexer::lex_block_comment() {
     const Cursor start = cursor_;
-    const std::optional<DocStyle> style = doc_style_of_comment(cursor_);
+    const DocStyle style = doc_style_of_comment(cursor_);
     if (!skip_block_comment(cursor_)) {
         fail(start, cursor_,
-             style ? "unterminated block doc-comment" : "unterminated block comment");
+             style != DocStyle::None ? "unterminated block doc-comment"
+                                     : "unterminated block comment");
     }
-    if (style) emit_doc_comment(start, start.offset() + 3, cursor_.offset() - 2, *style, true);
+    if (style != DocStyle::None) {
+        emit_doc_comment(start, start.offset() + 3, cursor_.offset() - 2, style, true);
+    }
 }
 
 // The compiler hands a doc comment to a derive as the attribute `#[doc = r"..."]`
@@ -547,7 +555,7 @@ void Lexer::open_group() {
     // The bottom entry is the text itself, so the size is the depth after this one.
     if (groups_.size() > kMaxGroupDepth) {
         fail(start, cursor_,
-             "delimiters nested too deeply: at most " + std::to_string(kMaxGroupDepth) +
+             "delimiters nested too deeply: at most " + decimal(kMaxGroupDepth) +
                  " levels of groups are supported");
     }
     OpenGroup group;
@@ -776,7 +784,7 @@ void Lexer::check_number(const Cursor& start, std::size_t suffix_start, int base
         const char32_t ch = at.bump();
         if (ch != U'_' && hex_digit_value(ch) >= base) {
             fail(digit.pos(), at.pos(),
-                 "invalid digit for a base " + std::to_string(base) + " literal");
+                 "invalid digit for a base " + decimal(static_cast<std::size_t>(base)) + " literal");
         }
     }
 }
@@ -874,7 +882,7 @@ void Lexer::lex_raw_string(const Cursor& start, Quoted kind) {
         fail(start.pos(), cursor_.pos(),
              "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but "
              "found " +
-                 std::to_string(hashes));
+                 decimal(hashes));
     }
     check_raw_string_content(bounded(content, content_end), kind);
     eat_literal_suffix();
@@ -1055,8 +1063,9 @@ Result<syntax::TokenBuffer> lex_tokens(std::string_view source, std::uint32_t so
     if (source.size() >= std::numeric_limits<std::uint32_t>::max()) {
         return SpannedError::at(Span::text(source_id, {}, 0), "source text is too large to lex");
     }
-    if (const auto bad = lexer_detail::find_invalid_utf8(source)) {
-        return lexer_detail::invalid_utf8_error(source, *bad, source_id);
+    if (const std::size_t bad = lexer_detail::find_invalid_utf8(source);
+        bad != lexer_detail::kAllValid) {
+        return lexer_detail::invalid_utf8_error(source, bad, source_id);
     }
     try {
         return lexer_detail::Lexer(source, source_id).run();

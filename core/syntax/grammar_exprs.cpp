@@ -2,8 +2,6 @@
 // their tokens, as the derive never looks into them.
 #include <array>
 #include <initializer_list>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,8 +12,9 @@ namespace velk::syntax::grammar {
 namespace exprs_detail {
 
 // The few forms the grammar itself asks about after reading an expression:
-// whether a match arm or a statement needs a separator after it.
-enum class Form : std::uint8_t { Other, BlockLike, Macro, BraceMacro };
+// whether a match arm or a statement needs a separator after it. None: no
+// expression was read.
+enum class Form : std::uint8_t { Other, BlockLike, Macro, BraceMacro, None };
 
 // Binding strength of the binary operators, weakest first. Assignment and
 // ranges bind weaker still and have layers of their own; prefix operators and
@@ -24,7 +23,7 @@ enum class Prec : std::uint8_t { Or, And, Compare, BitOr, BitXor, BitAnd, Shift,
 
 struct BinaryOperator {
     std::string_view text;
-    Prec prec;
+    Prec prec = Prec::Or;
 };
 
 // Longest first, so that `<<` is not read as `<` and `&&` not as `&`.
@@ -52,23 +51,25 @@ inline constexpr std::array<BinaryOperator, 18> kBinaryOperators = {{
 inline constexpr std::array<std::string_view, 10> kCompoundAssignments = {
     "<<=", ">>=", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|="};
 
-[[nodiscard]] std::optional<std::string_view> peek_compound_assignment(const Parser& input) {
+// The operator at the cursor, or empty.
+[[nodiscard]] std::string_view peek_compound_assignment(const Parser& input) {
     for (std::string_view op : kCompoundAssignments) {
         if (input.peek_op(op)) return op;
     }
-    return std::nullopt;
+    return {};
 }
 
 [[nodiscard]] bool peek_plain_assignment(const Parser& input) {
     return input.peek_punct('=') && !input.peek_op("==") && !input.peek_op("=>");
 }
 
-[[nodiscard]] std::optional<BinaryOperator> peek_binary_operator(const Parser& input) {
-    if (peek_compound_assignment(input) || input.peek_op("->")) return std::nullopt;
+// The operator at the cursor, or one with empty text.
+[[nodiscard]] BinaryOperator peek_binary_operator(const Parser& input) {
+    if (!peek_compound_assignment(input).empty() || input.peek_op("->")) return {};
     for (const BinaryOperator& op : kBinaryOperators) {
         if (input.peek_op(op.text)) return op;
     }
-    return std::nullopt;
+    return {};
 }
 
 // A binary operator is taken as the tree took it: one character alone, or
@@ -129,8 +130,7 @@ class ChainDepth {
     void count_link() {
         ParseState& state = input_.state();
         if (state.depth + 1 > kMaxDepth) {
-            input_.error("syntax nested deeper than the limit of " + std::to_string(kMaxDepth) +
-                         " levels");
+            input_.error(too_deep_message());
         }
         ++state.depth;
         ++links_;
@@ -213,17 +213,17 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
             form = Form::Other;
             continue;
         }
-        const std::optional<BinaryOperator> next = peek_binary_operator(input);
-        if (!next || next->prec < min) break;
+        const BinaryOperator next = peek_binary_operator(input);
+        if (next.text.empty() || next.prec < min) break;
         chain.count_link();
-        while (!ops.empty() && ops.back() >= next->prec) {
-            if (next->prec == Prec::Compare && ops.back() == Prec::Compare) {
+        while (!ops.empty() && ops.back() >= next.prec) {
+            if (next.prec == Prec::Compare && ops.back() == Prec::Compare) {
                 input.error("comparison operators cannot be chained");
             }
             reduce_top();
         }
-        ops.push_back(next->prec);
-        take_operator(input, next->text);
+        ops.push_back(next.prec);
+        take_operator(input, next.text);
         operands.push_back(input.start());
         parse_unary(input, allow_struct);
     }
@@ -258,7 +258,7 @@ Form parse_range(Parser& input, bool allow_struct, FirstOperand first) {
 }
 
 [[nodiscard]] bool peek_assignment(const Parser& input) {
-    return peek_plain_assignment(input) || peek_compound_assignment(input);
+    return peek_plain_assignment(input) || !peek_compound_assignment(input).empty();
 }
 
 Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
@@ -271,7 +271,7 @@ Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
         if (peek_plain_assignment(input)) {
             input.expect_punct('=');
         } else {
-            take_operator(input, *peek_compound_assignment(input));
+            take_operator(input, peek_compound_assignment(input));
         }
         operands.push_back(input.start());
         parse_range(input, allow_struct, {});
@@ -702,8 +702,8 @@ void parse_closure(Parser& input, bool allow_struct) {
                                                                        : std::string_view();
 }
 
-// Atoms that begin with a keyword; nothing when none does.
-std::optional<Form> parse_keyword_atom(Parser& input, bool allow_struct) {
+// Atoms that begin with a keyword; Form::None when none does.
+Form parse_keyword_atom(Parser& input, bool allow_struct) {
     if (peek_closure_start(input)) {
         parse_closure(input, allow_struct);
         return Form::Other;
@@ -766,7 +766,7 @@ std::optional<Form> parse_keyword_atom(Parser& input, bool allow_struct) {
         parse_optional_operand(input, allow_struct);
         return Form::Other;
     }
-    return std::nullopt;
+    return Form::None;
 }
 
 Form parse_atom_form(Parser& input, bool allow_struct) {
@@ -797,7 +797,7 @@ Form parse_atom_form(Parser& input, bool allow_struct) {
         parse_closure(input, allow_struct);
         return Form::Other;
     }
-    if (const std::optional<Form> form = parse_keyword_atom(input, allow_struct)) return *form;
+    if (const Form form = parse_keyword_atom(input, allow_struct); form != Form::None) return form;
     if (peek_path_start(input)) return parse_path_expr(input, allow_struct);
     input.expected("an expression");
 }

@@ -1,6 +1,5 @@
 #include "syntax/parser.hpp"
 
-#include <algorithm>
 #include <array>
 
 namespace velk::syntax {
@@ -15,14 +14,27 @@ bool is_keyword(std::string_view text) {
         "priv",    "pub",      "ref",   "return", "self",   "static", "struct",  "super",
         "trait",   "true",     "try",   "type",   "typeof", "unsafe", "unsized", "use",
         "virtual", "where",    "while", "yield"};
-    return std::binary_search(keywords.begin(), keywords.end(), text);
+    std::size_t low = 0;
+    std::size_t high = keywords.size();
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (keywords[middle] < text) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low < keywords.size() && keywords[low] == text;
+}
+
+std::string too_deep_message() {
+    return "syntax nested deeper than the limit of " + decimal(kMaxDepth) + " levels";
 }
 
 Depth::Depth(const Parser& input) : state_(&input.state()) {
     if (++state_->depth > kMaxDepth) {
         --state_->depth;
-        input.error("syntax nested deeper than the limit of " + std::to_string(kMaxDepth) +
-                    " levels");
+        input.error(too_deep_message());
     }
 }
 

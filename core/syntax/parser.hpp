@@ -25,6 +25,9 @@ struct ParseError : std::exception {
     [[nodiscard]] const char* what() const noexcept override { return "parse error"; }
 };
 
+// What a parse deeper than kMaxDepth fails with.
+[[nodiscard]] std::string too_deep_message();
+
 // Strict and reserved keywords: not usable as plain identifiers.
 [[nodiscard]] bool is_keyword(std::string_view text);
 

@@ -1,7 +1,5 @@
 #include "syntax/tree.hpp"
 
-#include <algorithm>
-#include <iterator>
 
 namespace velk::syntax {
 
@@ -12,7 +10,7 @@ std::string_view node_kind_name(NodeKind kind) {
 #undef VELK_NODE_KIND
     };
     const auto k = static_cast<std::size_t>(kind);
-    return k < std::size(names) ? names[k] : "?";
+    return k < sizeof names / sizeof names[0] ? names[k] : "?";
 }
 
 std::vector<NodeIndex> Tree::children(NodeIndex i) const {
@@ -24,7 +22,12 @@ std::vector<NodeIndex> Tree::children(NodeIndex i) const {
         out.push_back(child);
         at = subtree_begin(child);
     }
-    std::reverse(out.begin(), out.end());
+    // Found last first.
+    for (std::size_t low = 0, high = out.size(); low + 1 < high; ++low, --high) {
+        const NodeIndex swap = out[low];
+        out[low] = out[high - 1];
+        out[high - 1] = swap;
+    }
     return out;
 }
 

@@ -4,6 +4,16 @@
 
 namespace velk {
 
+std::string decimal(std::size_t value) {
+    char digits[24];
+    std::size_t at = sizeof digits;
+    do {
+        digits[--at] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return std::string(digits + at, sizeof digits - at);
+}
+
 std::string string_literal(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);

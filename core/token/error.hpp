@@ -66,6 +66,9 @@ class [[nodiscard]] Result {
 // `!` on the message's start span, the brace group and the literal on its end span.
 [[nodiscard]] syntax::TokenBuffer compile_error_tokens(const SpannedError& error);
 
+// `value` in decimal digits, for messages.
+[[nodiscard]] std::string decimal(std::size_t value);
+
 // The text as a Rust string literal, quotes included.
 [[nodiscard]] std::string string_literal(std::string_view text);
 
