@@ -40,21 +40,22 @@ class Walker {
             if (tree_[binder].kind != NodeKind::Binder) continue;
             for (const NodeIndex param : tree_.children(binder)) {
                 const NodeIndex lifetime = tree_.child(param, NodeKind::Lifetime);
-                bound_.push_back(tokens_.text(tree_[lifetime].first_token + 1));
+                bound_.push_back(tree_[lifetime].first_token + 1);
             }
         }
     }
 
     [[nodiscard]] bool binds(std::string_view name) const {
-        for (const std::string_view bound : bound_) {
-            if (bound == name) return true;
+        for (const TokenIndex bound : bound_) {
+            if (tokens_.text(bound) == name) return true;
         }
         return false;
     }
 
     const Tree& tree_;
     const TokenBuffer& tokens_;
-    std::vector<std::string_view> bound_;
+    // The names the binders around the node declare, as their identifiers.
+    std::vector<TokenIndex> bound_;
 };
 
 Result<Syntax> parse_with(TokenBuffer tokens, ReadNode read) {

@@ -4,6 +4,20 @@
 
 namespace velk {
 
+SpannedError SpannedError::at(Span span, std::string text) {
+    return between(span, span, std::move(text));
+}
+
+SpannedError SpannedError::between(Span start, Span end, std::string text) {
+    SpannedError error;
+    error.messages.push_back(ErrorMessage{std::move(text), start, end});
+    return error;
+}
+
+void SpannedError::combine(SpannedError other) {
+    for (ErrorMessage& m : other.messages) messages.push_back(std::move(m));
+}
+
 std::string decimal(std::size_t value) {
     char digits[24];
     std::size_t at = sizeof digits;

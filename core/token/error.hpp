@@ -21,15 +21,9 @@ struct ErrorMessage {
 struct SpannedError {
     std::vector<ErrorMessage> messages;
 
-    [[nodiscard]] static SpannedError at(Span span, std::string text) {
-        return SpannedError{{ErrorMessage{std::move(text), span, span}}};
-    }
-    [[nodiscard]] static SpannedError between(Span start, Span end, std::string text) {
-        return SpannedError{{ErrorMessage{std::move(text), start, end}}};
-    }
-    void combine(SpannedError other) {
-        for (ErrorMessage& m : other.messages) messages.push_back(std::move(m));
-    }
+    [[nodiscard]] static SpannedError at(Span span, std::string text);
+    [[nodiscard]] static SpannedError between(Span start, Span end, std::string text);
+    void combine(SpannedError other);
 };
 
 // A value or the error that prevented it. Both are plain members, not a
