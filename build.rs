@@ -62,8 +62,9 @@ fn main() {
 
 /// Compiles each of `sources` to an object file in OUT_DIR with the compiler
 /// and flags of `build`, at most NUM_JOBS at a time; returns the objects in
-/// the order of `sources`. The compiler's warnings are passed on to cargo, as
-/// cc passes them; a failed compile ends the build script with its errors.
+/// the order of `sources`. The warnings of a compile that succeeds are passed
+/// on to cargo, as cc passes them; a failed compile ends the build script with
+/// the compiler's output.
 fn compile_in_parallel(build: &cc::Build, sources: &[PathBuf]) -> Vec<PathBuf> {
     let compiler = build.get_compiler();
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
@@ -71,7 +72,8 @@ fn compile_in_parallel(build: &cc::Build, sources: &[PathBuf]) -> Vec<PathBuf> {
         .iter()
         .map(|source| out_dir.join(source.file_name().expect("a unity source has a name")).with_extension("o"))
         .collect();
-    let jobs = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1).clamp(1, sources.len().max(1));
+    let allowed = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1);
+    let jobs = allowed.clamp(1, sources.len().max(1));
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {
@@ -91,12 +93,15 @@ fn compile_in_parallel(build: &cc::Build, sources: &[PathBuf]) -> Vec<PathBuf> {
                 let mut failures = failures.lock().expect("no compile thread panics while holding the lock");
                 match outcome {
                     Ok(output) => {
-                        let diagnostics = String::from_utf8_lossy(&[output.stderr, output.stdout].concat()).into_owned();
-                        for line in diagnostics.lines().filter(|line| !line.trim().is_empty()) {
-                            println!("cargo:warning={}", line);
-                        }
-                        if !output.status.success() {
-                            failures.push(format!("{} failed ({}):\n{}", sources[k].display(), output.status, diagnostics));
+                        let diagnostics =
+                            String::from_utf8_lossy(&[output.stderr, output.stdout].concat()).into_owned();
+                        if output.status.success() {
+                            for line in diagnostics.lines().filter(|line| !line.trim().is_empty()) {
+                                println!("cargo:warning={}", line);
+                            }
+                        } else {
+                            let source = sources[k].display();
+                            failures.push(format!("{} failed ({}):\n{}", source, output.status, diagnostics));
                         }
                     }
                     Err(e) => failures.push(format!("cannot run {}: {}", compiler.path().display(), e)),
