@@ -5,7 +5,7 @@
 //! translation unit, so that a clean build parses the shared headers once per
 //! group instead of once per source, and the groups are compiled in parallel
 //! (as many at a time as cargo's NUM_JOBS allows), so that the core takes the
-//! time of its largest group.
+//! time of its largest group. With one job allowed, the groups are one unity.
 //!
 //! Before that, a few lines of the C++20 the core is written in are compiled
 //! with the same compiler and flags: a missing or too old compiler then fails
@@ -30,7 +30,13 @@ fn main() {
     let core = root.join("core");
     let list = core.join("sources.txt");
 
-    let unities: Vec<PathBuf> = read_source_groups(&root, &list)
+    let mut groups = read_source_groups(&root, &list);
+    // One compile at a time gains nothing from groups and would parse the
+    // headers once per group: then the core is one unity.
+    if allowed_jobs() == 1 {
+        groups = vec![groups.concat()];
+    }
+    let unities: Vec<PathBuf> = groups
         .iter()
         .enumerate()
         .map(|(k, group)| write_unity_source(group, &format!("velk_core_unity_{}.cpp", k + 1)))
@@ -60,6 +66,11 @@ fn main() {
     watch_tree(&core);
 }
 
+/// How many compiles cargo lets a build script run at once.
+fn allowed_jobs() -> usize {
+    env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1).max(1)
+}
+
 /// Compiles each of `sources` to an object file in OUT_DIR with the compiler
 /// and flags of `build`, at most NUM_JOBS at a time; returns the objects in
 /// the order of `sources`. The warnings of a compile that succeeds are passed
@@ -72,8 +83,7 @@ fn compile_in_parallel(build: &cc::Build, sources: &[PathBuf]) -> Vec<PathBuf> {
         .iter()
         .map(|source| out_dir.join(source.file_name().expect("a unity source has a name")).with_extension("o"))
         .collect();
-    let allowed = env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1);
-    let jobs = allowed.clamp(1, sources.len().max(1));
+    let jobs = allowed_jobs().min(sources.len().max(1));
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {
