@@ -1,7 +1,6 @@
 // What can be wrong with a token array the bridge hands over.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <utility>
 
