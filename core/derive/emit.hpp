@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "derive/structure.hpp"
+#include "quote/quote.hpp"
 #include "token/token.hpp"
 
 namespace velk {
@@ -46,6 +47,9 @@ void impl_head_into(syntax::TokenBuffer& out, const ImplInputs& inputs);
 void output_type_into(syntax::TokenBuffer& out, const ImplInputs& inputs);
 // `make` and `transform_mut`, both by reinterpretation.
 void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inputs);
+// What each writes, in tokens and text bytes: for reserving.
+[[nodiscard]] QuoteSize output_type_size(const ImplInputs& inputs);
+[[nodiscard]] QuoteSize make_and_transform_mut_size(const ImplInputs& inputs);
 
 }  // namespace single_lifetime
 

@@ -52,6 +52,12 @@ constexpr std::string_view kCheck =
 constexpr std::string_view kOwned = "<#ty_static as velk::Velkable<'a>>::transform_owned(#binding)";
 constexpr std::string_view kBoundTail = ": velk::Velkable<'a, Output = #output>";
 constexpr std::string_view kArrow = "=>";
+// The methods around the arms, in order.
+constexpr std::string_view kTransform = "#[inline] fn transform(&'a self) -> &'a Self::Output";
+constexpr std::string_view kIfFalse = "if false";
+constexpr std::string_view kMatchSelf = "match self";
+constexpr std::string_view kTransmute = "unsafe { ::core::mem::transmute(self) }";
+constexpr std::string_view kTransformOwned = "#[inline] fn transform_owned(self) -> Self::Output";
 
 // The implementation, written front to back into one array: the field bounds
 // of the where clause, then the arms of `transform`'s check and of
@@ -76,20 +82,20 @@ class ManualImpl {
         }
         const TokenIndex body = out_.open_group(Delimiter::Brace, 0);
         single_lifetime::output_type_into(out_, inputs_);
-        quote_into(out_, "#[inline] fn transform(&'a self) -> &'a Self::Output");
+        quote_into(out_, kTransform);
         const TokenIndex transform = out_.open_group(Delimiter::Brace, 0);
-        quote_into(out_, "if false");
+        quote_into(out_, kIfFalse);
         const TokenIndex never = out_.open_group(Delimiter::Brace, 0);
-        quote_into(out_, "match self");
+        quote_into(out_, kMatchSelf);
         const TokenIndex checks = out_.open_group(Delimiter::Brace, 0);
         write_check_arms();
         out_.close_group(checks);
         out_.close_group(never);
-        quote_into(out_, "unsafe { ::core::mem::transmute(self) }");
+        quote_into(out_, kTransmute);
         out_.close_group(transform);
-        quote_into(out_, "#[inline] fn transform_owned(self) -> Self::Output");
+        quote_into(out_, kTransformOwned);
         const TokenIndex transform_owned = out_.open_group(Delimiter::Brace, 0);
-        quote_into(out_, "match self");
+        quote_into(out_, kMatchSelf);
         const TokenIndex owned = out_.open_group(Delimiter::Brace, 0);
         write_owned_arms();
         out_.close_group(owned);
@@ -138,7 +144,9 @@ class ManualImpl {
     void write_field_bound(const FieldType& ty) {
         const PrintedTokens ty_static = printed(ty, "static");
         TokenBuffer bound;
-        bound.reserve(2 * (ty.end - ty.first) + kBoundTokens, 64);
+        const std::size_t at_static = printed_text(ty, "static");
+        const QuoteSize tail = quote_size(kBoundTail);
+        bound.reserve(2 * (ty.end - ty.first) + tail.tokens + 2, 2 * at_static + tail.text + 8);
         quote_into(bound, "#ty", {{"ty", ty_static}});
         // Read back as a predicate, a leading `for<...>` would become the
         // predicate's own binder instead of part of the bounded type: keep it
@@ -215,54 +223,96 @@ class ManualImpl {
 
     // The rest of the output is known in size up to a few tokens: reserving
     // it keeps the array from being copied as it grows, and from holding up
-    // to twice what it needs.
+    // to twice what it needs. Each count follows the writing above.
     void reserve_rest() {
+        QuoteSize size{out_.size(), text_size(out_)};
+        add(size, fixed_size());
         const QuoteSize check = quote_size(kCheck);
         const QuoteSize owned = quote_size(kOwned);
-        const QuoteSize bound_tail = quote_size(kBoundTail);
-        std::size_t count = out_.size() + kFixedTokens;
-        std::size_t text = kFixedText;
-        for (const FieldType& ty : types_) {
-            const std::size_t n = ty.end - ty.first;
-            std::size_t bytes = 0;
-            for (TokenIndex t = ty.first; t < ty.end; ++t) bytes += (*input_tokens_)[t].text_length;
-            bytes += 6 * (ty.lifetimes_end - ty.lifetimes_first);
-            // Pattern and value: name, `:`, binding and `,`, twice over.
-            count += 10;
-            text += 32;
-            if (ty.converted()) {
-                count += check.tokens + owned.tokens + 3 * n;
-                text += check.text + owned.text + 3 * bytes + 24;
-            }
-            if (ty.names_type_param) {
-                count += bound_tail.tokens + 2 * n + 4;
-                text += bound_tail.text + 2 * bytes;
-            }
-        }
+        const QuoteSize bound = quote_size(kBoundTail);
+        std::size_t field = 0;
         for (const VariantInfo& v : structure_.variants()) {
-            count += 3 * kVariantTokens;
-            text += 3 * kVariantText;
-            if (v.variant_name != syntax::kNoToken) {
-                text += 3 * (*v.tokens)[v.variant_name].text_length;
+            const QuoteSize path = path_size(v);
+            const std::size_t group = v.kind == FieldsKind::Unit ? 0 : 2;
+            // Both arms: pattern, `=>` and braces; the owned arm's path again.
+            size.tokens += 3 * path.tokens + 3 * group + 2 * 4;
+            size.text += 3 * path.text + 2 * 2;
+            for (const BindingInfo& b : v.bindings) {
+                const FieldType& ty = types_[field++];
+                const std::size_t n = ty.end - ty.first;
+                const std::size_t binding = b.binding.text.size();
+                const QuoteSize label = label_size(v, b);
+                // Two patterns and the value: label, binding and `,`; the
+                // check's braces.
+                size.tokens += 3 * (label.tokens + 2) + 2;
+                size.text += 3 * (label.text + binding + 1);
+                const std::size_t at_static = printed_text(ty, "static");
+                if (ty.converted()) {
+                    size.tokens += check.tokens + 1 + 2 * n + owned.tokens + n;
+                    size.text += check.text + binding + printed_text(ty, "a") + at_static +
+                                 owned.text + at_static;
+                }
+                if (ty.names_type_param) {
+                    size.tokens += bound.tokens + 2 * n + 3;
+                    const std::size_t output =
+                        ty.holds_nonstatic_lifetime ? printed_text(ty, "a") : at_static;
+                    size.text += bound.text + at_static + output + 3;
+                }
             }
         }
-        out_.reserve(count, text + out_text_size());
+        out_.reserve(size.tokens, size.text);
     }
 
-    [[nodiscard]] std::size_t out_text_size() const {
+    [[nodiscard]] static std::size_t text_size(const TokenBuffer& tokens) {
         std::size_t bytes = 0;
-        for (TokenIndex t = 0; t < out_.size(); ++t) bytes += out_[t].text_length;
+        for (TokenIndex t = 0; t < tokens.size(); ++t) bytes += tokens[t].text_length;
         return bytes;
     }
 
-    // Over-estimates of what reserve_rest() does not count piece by piece:
-    // the methods around the arms, a variant's path, groups and arrow, and a
-    // bound's parentheses and separator.
-    static constexpr std::size_t kFixedTokens = 256;
-    static constexpr std::size_t kFixedText = 1024;
-    static constexpr std::size_t kVariantTokens = 12;
-    static constexpr std::size_t kVariantText = 24;
-    static constexpr std::size_t kBoundTokens = 16;
+    // `Name` or `Name::Variant`.
+    [[nodiscard]] static QuoteSize path_size(const VariantInfo& v) {
+        const TokenBuffer& tokens = *v.tokens;
+        if (v.variant_name == syntax::kNoToken) return {1, tokens[v.type_name].text_length};
+        return {4, tokens[v.type_name].text_length + 2 + tokens[v.variant_name].text_length};
+    }
+
+    // `name:` before a named field's pattern or value.
+    [[nodiscard]] QuoteSize label_size(const VariantInfo& v, const BindingInfo& b) const {
+        if (v.kind != FieldsKind::Named) return {};
+        if (!b.field.named()) return {1, 1};
+        const syntax::Syntax& input = b.field.syntax();
+        const TokenIndex name = input.tree[b.field.child(syntax::NodeKind::Name)].first_token;
+        return {2, input.tokens[name].text_length + 1u};
+    }
+
+    // The text of the type with its own lifetimes written as `'lifetime`.
+    [[nodiscard]] std::size_t printed_text(const FieldType& ty, std::string_view lifetime) const {
+        const TokenBuffer& tokens = *input_tokens_;
+        std::size_t bytes = 0;
+        for (TokenIndex t = ty.first; t < ty.end; ++t) bytes += tokens[t].text_length;
+        for (std::uint32_t k = ty.lifetimes_first; k < ty.lifetimes_end; ++k) {
+            bytes += lifetime.size();
+            bytes -= tokens[lifetimes_[k] + 1].text_length;
+        }
+        return bytes;
+    }
+
+    static void add(QuoteSize& size, const QuoteSize& more) {
+        size.tokens += more.tokens;
+        size.text += more.text;
+    }
+
+    // The methods around the arms and the groups they open.
+    [[nodiscard]] QuoteSize fixed_size() const {
+        QuoteSize size{14, 0};
+        add(size, single_lifetime::output_type_size(inputs_));
+        add(size, single_lifetime::make_and_transform_mut_size(inputs_));
+        for (const std::string_view piece :
+             {kTransform, kIfFalse, kMatchSelf, kTransmute, kTransformOwned, kMatchSelf}) {
+            add(size, quote_size(piece));
+        }
+        return size;
+    }
 
     const ImplInputs& inputs_;
     const Structure& structure_;

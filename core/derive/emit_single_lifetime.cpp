@@ -14,13 +14,11 @@ void impl_head_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
                 {"type_param_names", inputs.type_param_names}});
 }
 
-void output_type_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
-    quote_into(out, "type Output = #name<'a, #(#type_param_names),*>;",
-               {{"name", inputs.name}, {"type_param_names", inputs.type_param_names}});
-}
+namespace {
 
-void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
-    quote_into(out, R"(
+constexpr std::string_view kOutputType = "type Output = #name<'a, #(#type_param_names),*>;";
+
+constexpr std::string_view kMakeAndTransformMut = R"(
         #[inline]
         unsafe fn make(this: Self::Output) -> Self {
             use ::core::{mem, ptr};
@@ -37,8 +35,40 @@ void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inp
                 f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
             }
         }
-    )",
-               {{"F", inputs.closure_param}});
+    )";
+
+// What the type parameter names add to a template that repeats them with a
+// comma between.
+[[nodiscard]] QuoteSize names_size(const ImplInputs& inputs) {
+    QuoteSize size;
+    for (const Ident& name : inputs.type_param_names) {
+        size.tokens += 2;
+        size.text += name.text.size() + 1;
+    }
+    return size;
+}
+
+}  // namespace
+
+void output_type_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
+    quote_into(out, kOutputType,
+               {{"name", inputs.name}, {"type_param_names", inputs.type_param_names}});
+}
+
+QuoteSize output_type_size(const ImplInputs& inputs) {
+    const QuoteSize own = quote_size(kOutputType);
+    const QuoteSize names = names_size(inputs);
+    return {own.tokens + 1 + names.tokens, own.text + inputs.name.text.size() + names.text};
+}
+
+void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
+    quote_into(out, kMakeAndTransformMut, {{"F", inputs.closure_param}});
+}
+
+QuoteSize make_and_transform_mut_size(const ImplInputs& inputs) {
+    const QuoteSize own = quote_size(kMakeAndTransformMut);
+    // `#F` three times.
+    return {own.tokens + 3, own.text + 3 * inputs.closure_param.text.size()};
 }
 
 }  // namespace single_lifetime
