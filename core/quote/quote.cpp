@@ -439,6 +439,8 @@ class Expander {
 
     // `item` is the index into the list values while inside a repetition.
     void expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::size_t item) const;
+    // What expand() writes, counted without writing it.
+    void measure(TokenIndex first, TokenIndex end, QuoteSize& size, std::size_t item) const;
 
   private:
     [[nodiscard]] const QuoteSlot& lookup(std::string_view name) const;
@@ -486,6 +488,38 @@ void Expander::expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::s
         copied = at;
     }
     if (copied < end) out.append(tmpl_, copied, end);
+}
+
+void Expander::measure(TokenIndex first, TokenIndex end, QuoteSize& size, std::size_t item) const {
+    for (TokenIndex at = first; at < end;) {
+        const syntax::Token& t = tmpl_[at];
+        if ((t.flags & kVariable) != 0) {
+            const QuoteSlot& value = lookup(tmpl_.text(at + 1));
+            if (!value.is_list()) {
+                value.add_size(size, kNoItem);
+            } else if (item != kNoItem) {
+                value.add_size(size, item);
+            }
+            at += 2;
+        } else if ((t.flags & kRepetition) != 0) {
+            const Repetition rep = read_repetition(tmpl_, at, end);
+            std::vector<std::pair<std::string_view, std::size_t>> lists;
+            collect_lists(rep.body, rep.body_end, lists);
+            const std::size_t items = lists.empty() ? 0 : lists.front().second;
+            for (std::size_t k = 0; k < items; ++k) {
+                if (k > 0 && rep.separator != '\0') {
+                    ++size.tokens;
+                    ++size.text;
+                }
+                measure(rep.body, rep.body_end, size, k);
+            }
+            at = rep.end;
+        } else {
+            ++size.tokens;
+            size.text += t.text_length;
+            ++at;
+        }
+    }
 }
 
 void Expander::interpolate(std::string_view name, TokenBuffer& out, std::size_t item) const {
@@ -543,6 +577,44 @@ std::size_t QuoteSlot::list_size() const {
     return kind_ == Kind::Idents ? idents_->size() : list().size();
 }
 
+namespace quote_detail {
+
+[[nodiscard]] QuoteSize size_of(const syntax::TokenBuffer& tokens, syntax::TokenIndex first,
+                                syntax::TokenIndex end) {
+    QuoteSize size{end - first, 0};
+    for (syntax::TokenIndex t = first; t < end; ++t) size.text += tokens[t].text_length;
+    return size;
+}
+
+}  // namespace quote_detail
+
+void QuoteSlot::add_size(QuoteSize& size, std::size_t item) const {
+    QuoteSize more;
+    switch (kind_) {
+        case Kind::Tokens:
+            more = quote_detail::size_of(tokens(), 0,
+                                         static_cast<syntax::TokenIndex>(tokens().size()));
+            break;
+        case Kind::Range:
+        case Kind::Printed:
+            more = quote_detail::size_of(*tokens_, first_, end_);
+            break;
+        case Kind::Ident:
+            more = {1, ident_->text.size()};
+            break;
+        case Kind::List: {
+            const syntax::TokenBuffer& one = list()[item];
+            more = quote_detail::size_of(one, 0, static_cast<syntax::TokenIndex>(one.size()));
+            break;
+        }
+        case Kind::Idents:
+            more = {1, (*idents_)[item].text.size()};
+            break;
+    }
+    size.tokens += more.tokens;
+    size.text += more.text;
+}
+
 void QuoteSlot::write(syntax::TokenBuffer& out) const {
     switch (kind_) {
         case Kind::Tokens:
@@ -575,9 +647,16 @@ void QuoteSlot::write_item(syntax::TokenBuffer& out, std::size_t item) const {
     }
 }
 
+// A new array is made at its size: the count costs less than growing it.
 syntax::TokenBuffer quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+    const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
+    const quote_detail::Expander expander(compiled.tokens, args);
+    const auto end = static_cast<syntax::TokenIndex>(compiled.tokens.size());
+    QuoteSize size;
+    expander.measure(0, end, size, quote_detail::kNoItem);
     syntax::TokenBuffer out;
-    quote_into(out, tmpl, args);
+    out.reserve(size.tokens, size.text);
+    expander.expand(0, end, out, quote_detail::kNoItem);
     return out;
 }
 

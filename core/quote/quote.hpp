@@ -28,6 +28,12 @@
 
 namespace velk {
 
+// An amount of output: tokens and text bytes.
+struct QuoteSize {
+    std::size_t tokens = 0;
+    std::size_t text = 0;
+};
+
 // A run of whole token trees of a buffer, copied as appending copies them.
 struct TokenRange {
     const syntax::TokenBuffer* tokens = nullptr;
@@ -77,6 +83,8 @@ class QuoteSlot {
     // A single value, or item `item` of a list, appended to `out`.
     void write(syntax::TokenBuffer& out) const;
     void write_item(syntax::TokenBuffer& out, std::size_t item) const;
+    // What write() or write_item() would add, added to `size`.
+    void add_size(QuoteSize& size, std::size_t item) const;
 
   private:
     [[nodiscard]] const syntax::TokenBuffer& tokens() const { return owns_ ? owned_ : *tokens_; }
@@ -132,12 +140,8 @@ struct QuoteArg {
 void quote_into(syntax::TokenBuffer& out, std::string_view tmpl,
                 std::initializer_list<QuoteArg> args = {});
 
-// The tokens and text bytes a template writes of its own, values left out
-// (a repetition's body counted once): what to reserve for it.
-struct QuoteSize {
-    std::size_t tokens = 0;
-    std::size_t text = 0;
-};
+// What a template writes of its own, values left out (a repetition's body
+// counted once): for reserving.
 [[nodiscard]] QuoteSize quote_size(std::string_view tmpl);
 
 }  // namespace velk
