@@ -1,5 +1,6 @@
 #include "token/token_buffer.hpp"
 
+#include <cstring>
 #include <utility>
 
 namespace velk::syntax {
@@ -198,22 +199,25 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
     }
     // Growing by resize is geometric, as push_back is: appending piece by
     // piece stays linear.
-    std::size_t at = tokens_.size();
+    const std::size_t at = tokens_.size();
     tokens_.resize(at + (end - first));
     const std::size_t text_start = text_.size();
     text_.resize(text_start + text_bytes);
+    char* text = text_.data();
+    const char* from = other.text_.data();
     if (in_one_piece && text_bytes != 0) {
-        other.text_.copy(text_.data() + text_start, text_bytes,
-                         static_cast<std::size_t>(next_offset) - text_bytes);
+        std::memcpy(text + text_start, from + (next_offset - text_bytes), text_bytes);
     }
-    std::size_t text_at = text_start;
-    for (TokenIndex k = first; k < end; ++k, ++at) {
-        Token t = other.tokens_[k];
+    Token* to = tokens_.data() + at;
+    const Token* source = other.tokens_.data() + first;
+    auto text_at = static_cast<std::uint32_t>(text_start);
+    for (TokenIndex k = 0; k < end - first; ++k) {
+        Token t = source[k];
         t.flags = 0;
         if (!in_one_piece && t.text_length != 0) {
-            other.text_.copy(text_.data() + text_at, t.text_length, t.text_offset);
+            std::memcpy(text + text_at, from + t.text_offset, t.text_length);
         }
-        t.text_offset = static_cast<std::uint32_t>(text_at);
+        t.text_offset = text_at;
         text_at += t.text_length;
         if ((t.span & kCompilerSpan) == 0 && t.span != 0) {
             t.span = add_span(other.spans_[t.span - 1]);
@@ -221,7 +225,7 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
         if (t.kind == TokenKind::Open || t.kind == TokenKind::Close) {
             t.link = static_cast<std::uint32_t>(t.link + shift);
         }
-        tokens_[at] = t;
+        to[k] = t;
     }
 }
 
