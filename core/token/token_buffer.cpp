@@ -212,7 +212,10 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
     const Token* source = other.tokens_.data() + first;
     auto text_at = static_cast<std::uint32_t>(text_start);
     for (TokenIndex k = 0; k < end - first; ++k) {
-        Token t = source[k];
+        // Changed in place: a copy changed on the stack and stored whole
+        // stalls the unoptimised build on every token.
+        Token& t = to[k];
+        t = source[k];
         t.flags = 0;
         if (!in_one_piece && t.text_length != 0) {
             std::memcpy(text + text_at, from + t.text_offset, t.text_length);
@@ -225,7 +228,6 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
         if (t.kind == TokenKind::Open || t.kind == TokenKind::Close) {
             t.link = static_cast<std::uint32_t>(t.link + shift);
         }
-        to[k] = t;
     }
 }
 
