@@ -35,7 +35,11 @@ struct ImplInputs {
 // One lifetime parameter; the compiler's variance check proves covariance.
 [[nodiscard]] syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs);
 // One lifetime parameter and the manual-covariance marker: field by field.
-[[nodiscard]] syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure);
+// `structure` describes `input`, whose tree is released once the field types
+// are read: the impl is written from the tokens alone, and the tree would
+// otherwise be held beside the impl's array, the largest the derive makes.
+[[nodiscard]] syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure,
+                                              syntax::Syntax& input);
 
 // Shared by the single-lifetime and manual-covariance forms, each appended to
 // `out`.

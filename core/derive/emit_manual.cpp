@@ -70,8 +70,10 @@ class ManualImpl {
         if (!structure.variants().empty()) input_tokens_ = structure.variants().front().tokens;
     }
 
-    [[nodiscard]] TokenBuffer write() {
+    // `tree` is the declaration's, released once read.
+    [[nodiscard]] TokenBuffer write(syntax::Tree& tree) {
         read_field_types();
+        tree = syntax::Tree();
         single_lifetime::impl_head_into(out_, inputs_);
         quote_into(out_, "where #(#static_bounds,)* #(#where_predicates,)*",
                    {{"static_bounds", inputs_.static_bounds},
@@ -279,10 +281,8 @@ class ManualImpl {
     // `name:` before a named field's pattern or value.
     [[nodiscard]] QuoteSize label_size(const VariantInfo& v, const BindingInfo& b) const {
         if (v.kind != FieldsKind::Named) return {};
-        if (!b.field.named()) return {1, 1};
-        const syntax::Syntax& input = b.field.syntax();
-        const TokenIndex name = input.tree[b.field.child(syntax::NodeKind::Name)].first_token;
-        return {2, input.tokens[name].text_length + 1u};
+        if (b.name == syntax::kNoToken) return {1, 1};
+        return {2, (*v.tokens)[b.name].text_length + 1u};
     }
 
     // The text of the type with its own lifetimes written as `'lifetime`.
@@ -326,9 +326,10 @@ class ManualImpl {
 
 }  // namespace emit_manual_detail
 
-syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure) {
+syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure,
+                                syntax::Syntax& input) {
     structure.bind_with(BindStyle::Move);
-    return emit_manual_detail::ManualImpl(inputs, structure).write();
+    return emit_manual_detail::ManualImpl(inputs, structure).write(input.tree);
 }
 
 }  // namespace velk

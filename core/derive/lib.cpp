@@ -168,13 +168,13 @@ Span generic_params_span(const Declaration& input) {
     return join(input.tokens.span(node.first_token), input.tokens.span(node.end_token - 1));
 }
 
-syntax::TokenBuffer velkable_derive_impl(const Declaration& input) {
+syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
     const ImplInputs inputs = prepare_impl_inputs(input);
     const std::size_t lifetimes = count_lifetime_params(input);
     if (lifetimes == 0) return emit_lifetime_free(inputs);
     if (lifetimes > 1) return lib_detail::multiple_lifetimes_error(input);
     if (lib_detail::has_manual_covariance_marker(input)) {
-        return emit_manual(inputs, lib_detail::describe_structure(input));
+        return emit_manual(inputs, lib_detail::describe_structure(input), input);
     }
     return emit_single_lifetime(inputs);
 }

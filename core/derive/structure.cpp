@@ -6,6 +6,16 @@ namespace velk {
 
 namespace structure_detail {
 
+// The identifier at `token` as the input has it: its text, span and origin.
+void push_input_ident(syntax::TokenBuffer& out, const syntax::TokenBuffer& tokens,
+                      syntax::TokenIndex token) {
+    out.push_ident(tokens.text(token), out.add_span(tokens.span(token)), tokens[token].link);
+}
+
+[[nodiscard]] syntax::TokenIndex name_token(const syntax::View& view) {
+    return view.syntax().tree[view.child(syntax::NodeKind::Name)].first_token;
+}
+
 // `__binding_{index}`.
 [[nodiscard]] std::string binding_name(std::size_t index) {
     char digits[24];
@@ -31,19 +41,10 @@ namespace structure_detail {
     bindings.reserve(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
         const syntax::FieldView field(fields.syntax(), list[k]);
-        bindings.push_back(BindingInfo{field, k, binding_ident(field, k)});
+        const syntax::TokenIndex name = field.named() ? name_token(field) : syntax::kNoToken;
+        bindings.push_back(BindingInfo{field, k, binding_ident(field, k), BindStyle::Move, name});
     }
     return bindings;
-}
-
-// The identifier at `token` as the input has it: its text, span and origin.
-void push_input_ident(syntax::TokenBuffer& out, const syntax::TokenBuffer& tokens,
-                      syntax::TokenIndex token) {
-    out.push_ident(tokens.text(token), out.add_span(tokens.span(token)), tokens[token].link);
-}
-
-[[nodiscard]] syntax::TokenIndex name_token(const syntax::View& view) {
-    return view.syntax().tree[view.child(syntax::NodeKind::Name)].first_token;
 }
 
 }  // namespace structure_detail
@@ -85,9 +86,8 @@ syntax::TokenBuffer VariantInfo::pat() const {
 
 void VariantInfo::field_label_into(syntax::TokenBuffer& out, const BindingInfo& binding) const {
     if (kind != FieldsKind::Named) return;
-    if (binding.field.named()) {
-        const syntax::TokenIndex name = structure_detail::name_token(binding.field);
-        structure_detail::push_input_ident(out, *tokens, name);
+    if (binding.name != syntax::kNoToken) {
+        structure_detail::push_input_ident(out, *tokens, binding.name);
     }
     out.push_punct(':', Spacing::Alone, 0, kNoOrigin);
 }

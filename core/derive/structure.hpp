@@ -26,6 +26,9 @@ struct BindingInfo {
     // `__binding_{index}`: resolves at the call site, reports at the field.
     Ident binding;
     BindStyle style = BindStyle::Move;
+    // A named field's name, as a token of the declaration; kNoToken for a
+    // positional one. Patterns are written from it without the tree.
+    syntax::TokenIndex name = syntax::kNoToken;
 
     // The binding as a pattern writes it, with `ref` / `ref mut` for its style.
     [[nodiscard]] syntax::TokenBuffer pattern() const;
