@@ -1,6 +1,5 @@
 #include "token/token_buffer.hpp"
 
-#include <cstring>
 #include <utility>
 
 namespace velk::syntax {
@@ -197,36 +196,29 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
         next_offset += t.text_length;
         text_bytes += t.text_length;
     }
-    // Growing by resize is geometric, as push_back is: appending piece by
-    // piece stays linear.
+    // The arrays grow geometrically, as by push_back: appending piece by
+    // piece stays linear. The tokens are copied whole, then adjusted.
     const std::size_t at = tokens_.size();
-    tokens_.resize(at + (end - first));
+    tokens_.insert(tokens_.end(), other.tokens_.begin() + first, other.tokens_.begin() + end);
     const std::size_t text_start = text_.size();
-    text_.resize(text_start + text_bytes);
-    char* text = text_.data();
-    const char* from = other.text_.data();
-    if (in_one_piece && text_bytes != 0) {
-        std::memcpy(text + text_start, from + (next_offset - text_bytes), text_bytes);
+    if (text_bytes != 0 && in_one_piece) {
+        text_.append(other.text_, next_offset - text_bytes, text_bytes);
+    } else {
+        text_.resize(text_start + text_bytes);
     }
-    Token* to = tokens_.data() + at;
-    const Token* source = other.tokens_.data() + first;
     auto text_at = static_cast<std::uint32_t>(text_start);
-    for (TokenIndex k = 0; k < end - first; ++k) {
-        // Changed in place: a copy changed on the stack and stored whole
-        // stalls the unoptimised build on every token.
-        Token& t = to[k];
-        t = source[k];
-        t.flags = 0;
-        if (!in_one_piece && t.text_length != 0) {
-            std::memcpy(text + text_at, from + t.text_offset, t.text_length);
+    for (Token* t = tokens_.data() + at; t != tokens_.data() + tokens_.size(); ++t) {
+        if (!in_one_piece && t->text_length != 0) {
+            other.text_.copy(text_.data() + text_at, t->text_length, t->text_offset);
         }
-        t.text_offset = text_at;
-        text_at += t.text_length;
-        if ((t.span & kCompilerSpan) == 0 && t.span != 0) {
-            t.span = add_span(other.spans_[t.span - 1]);
+        t->flags = 0;
+        t->text_offset = text_at;
+        text_at += t->text_length;
+        if ((t->span & kCompilerSpan) == 0 && t->span != 0) {
+            t->span = add_span(other.spans_[t->span - 1]);
         }
-        if (t.kind == TokenKind::Open || t.kind == TokenKind::Close) {
-            t.link = static_cast<std::uint32_t>(t.link + shift);
+        if (t->kind == TokenKind::Open || t->kind == TokenKind::Close) {
+            t->link = static_cast<std::uint32_t>(t->link + shift);
         }
     }
 }
