@@ -315,7 +315,14 @@ void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
             const QuoteSize body = own_size(tokens, at + 2, close);
             size.tokens += body.tokens;
             size.text += body.text;
+            // Past the tail, `*` or a separator and `*`: the separator is
+            // written between rounds, never as the template's own.
             at = close + 1;
+            if (at < end && is_punct(tokens, at, '*')) {
+                at += 1;
+            } else if (at + 1 < end && is_punct(tokens, at + 1, '*')) {
+                at += 2;
+            }
             continue;
         }
         ++size.tokens;
@@ -333,11 +340,32 @@ struct CompiledTemplate {
         const auto size = static_cast<TokenIndex>(tokens.size());
         settle_spacing(tokens, 0, size);
         own = own_size(tokens, 0, size);
+        find_places(0, size);
     }
 
     std::string text;
     TokenBuffer tokens;
     QuoteSize own;
+    // The `#` of every variable outside a repetition and of every repetition,
+    // in order: what a count of the expansion visits.
+    std::vector<TokenIndex> places;
+
+  private:
+    void find_places(TokenIndex first, TokenIndex end) {
+        for (TokenIndex at = first; at < end;) {
+            const syntax::Token& t = tokens[at];
+            if ((t.flags & (kVariable | kRepetition)) != 0) {
+                places.push_back(at);
+                // A repetition's tail is read, and judged, when it is counted.
+                at = (t.flags & kVariable) != 0 ? at + 2 : tokens[at + 1].link + 1;
+            } else if (t.kind == TokenKind::Open && (t.flags & kHoldsInterpolation) != 0) {
+                find_places(at + 1, t.link);
+                at = t.link + 1;
+            } else {
+                at = tokens.next_sibling(at);
+            }
+        }
+    }
 };
 
 // Templates are mostly long and differ early and late: a few words of each
@@ -439,8 +467,9 @@ class Expander {
 
     // `item` is the index into the list values while inside a repetition.
     void expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::size_t item) const;
-    // What expand() writes, counted without writing it.
-    void measure(TokenIndex first, TokenIndex end, QuoteSize& size, std::size_t item) const;
+    // What expand() writes of `compiled` (the template this expands),
+    // counted without writing it.
+    void measure(const CompiledTemplate& compiled, QuoteSize& size) const;
 
   private:
     [[nodiscard]] const QuoteSlot& lookup(std::string_view name) const;
@@ -490,34 +519,37 @@ void Expander::expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::s
     if (copied < end) out.append(tmpl_, copied, end);
 }
 
-void Expander::measure(TokenIndex first, TokenIndex end, QuoteSize& size, std::size_t item) const {
-    for (TokenIndex at = first; at < end;) {
-        const syntax::Token& t = tmpl_[at];
-        if ((t.flags & kVariable) != 0) {
+// The template's own tokens are counted once when it is read: only values,
+// and the rounds of repetitions past the first, are counted here.
+void Expander::measure(const CompiledTemplate& compiled, QuoteSize& size) const {
+    size.tokens += compiled.own.tokens;
+    size.text += compiled.own.text;
+    const auto end = static_cast<TokenIndex>(tmpl_.size());
+    for (const TokenIndex at : compiled.places) {
+        if ((tmpl_[at].flags & kVariable) != 0) {
             const QuoteSlot& value = lookup(tmpl_.text(at + 1));
-            if (!value.is_list()) {
-                value.add_size(size, kNoItem);
-            } else if (item != kNoItem) {
-                value.add_size(size, item);
+            if (!value.is_list()) value.add_size(size, kNoItem);
+            continue;
+        }
+        const Repetition rep = read_repetition(tmpl_, at, end);
+        std::vector<std::pair<std::string_view, std::size_t>> lists;
+        collect_lists(rep.body, rep.body_end, lists);
+        const std::size_t items = lists.empty() ? 0 : lists.front().second;
+        const QuoteSize body = own_size(tmpl_, rep.body, rep.body_end);
+        if (items == 0) {
+            size.tokens -= body.tokens;
+            size.text -= body.text;
+            continue;
+        }
+        const std::size_t separators = rep.separator != '\0' ? items - 1 : 0;
+        size.tokens += (items - 1) * body.tokens + separators;
+        size.text += (items - 1) * body.text + separators;
+        for (TokenIndex v = rep.body; v < rep.body_end; ++v) {
+            if ((tmpl_[v].flags & kVariable) == 0) continue;
+            const QuoteSlot& value = lookup(tmpl_.text(v + 1));
+            for (std::size_t item = 0; item < items; ++item) {
+                value.add_size(size, value.is_list() ? item : kNoItem);
             }
-            at += 2;
-        } else if ((t.flags & kRepetition) != 0) {
-            const Repetition rep = read_repetition(tmpl_, at, end);
-            std::vector<std::pair<std::string_view, std::size_t>> lists;
-            collect_lists(rep.body, rep.body_end, lists);
-            const std::size_t items = lists.empty() ? 0 : lists.front().second;
-            for (std::size_t k = 0; k < items; ++k) {
-                if (k > 0 && rep.separator != '\0') {
-                    ++size.tokens;
-                    ++size.text;
-                }
-                measure(rep.body, rep.body_end, size, k);
-            }
-            at = rep.end;
-        } else {
-            ++size.tokens;
-            size.text += t.text_length;
-            ++at;
         }
     }
 }
@@ -596,8 +628,16 @@ void QuoteSlot::add_size(QuoteSize& size, std::size_t item) const {
                                          static_cast<syntax::TokenIndex>(tokens().size()));
             break;
         case Kind::Range:
+            more = quote_detail::size_of(*tokens_, first_, end_);
+            break;
         case Kind::Printed:
             more = quote_detail::size_of(*tokens_, first_, end_);
+            if (replaced_ != nullptr) {
+                for (const syntax::TokenIndex apostrophe : *replaced_) {
+                    more.text += lifetime_.size();
+                    more.text -= (*tokens_)[apostrophe + 1].text_length;
+                }
+            }
             break;
         case Kind::Ident:
             more = {1, ident_->text.size()};
@@ -653,7 +693,7 @@ syntax::TokenBuffer quote(std::string_view tmpl, std::initializer_list<QuoteArg>
     const quote_detail::Expander expander(compiled.tokens, args);
     const auto end = static_cast<syntax::TokenIndex>(compiled.tokens.size());
     QuoteSize size;
-    expander.measure(0, end, size, quote_detail::kNoItem);
+    expander.measure(compiled, size);
     syntax::TokenBuffer out;
     out.reserve(size.tokens, size.text);
     expander.expand(0, end, out, quote_detail::kNoItem);
