@@ -17,13 +17,20 @@ std::vector<syntax::TokenBuffer> printed_type_param_names(const ImplInputs& inpu
 }
 
 syntax::TokenBuffer parse_composed_predicate(const syntax::TokenBuffer& tokens) {
-    Result<syntax::Syntax> parsed = syntax::parse_where_predicate(syntax::TokenBuffer(tokens));
-    if (const auto* error = parsed.error_if()) {
+    syntax::TokenBuffer out;
+    parse_composed_predicate_into(syntax::TokenBuffer(tokens), out);
+    return out;
+}
+
+void parse_composed_predicate_into(syntax::TokenBuffer tokens, syntax::TokenBuffer& out) {
+    Result<syntax::Syntax> parsed = syntax::parse_where_predicate(std::move(tokens));
+    if (const SpannedError* error = parsed.error_if()) {
         throw DerivePanic(error->messages.empty() ? std::string("cannot read a composed predicate")
                                                   : error->messages.front().text);
     }
     const syntax::Syntax& syntax = parsed.value();
-    return syntax.write(syntax.root);
+    const syntax::Node& root = syntax.tree[syntax.root];
+    syntax::print_into(syntax.tokens, root.first_token, root.end_token, out);
 }
 
 }  // namespace velk

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "derive/structure.hpp"
+#include "quote/quote.hpp"
 #include "token/token.hpp"
 
 namespace velk {
@@ -34,17 +35,25 @@ struct ImplInputs {
 // One lifetime parameter; the compiler's variance check proves covariance.
 [[nodiscard]] syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs);
 // One lifetime parameter and the manual-covariance marker: field by field.
-[[nodiscard]] syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure);
+// `structure` describes `input`, whose tree is released once the field types
+// are read: the impl is written from the tokens alone, and the tree would
+// otherwise be held beside the impl's array, the largest the derive makes.
+[[nodiscard]] syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure,
+                                              syntax::Syntax& input);
 
-// Shared by the single-lifetime and manual-covariance forms.
+// Shared by the single-lifetime and manual-covariance forms, each appended to
+// `out`.
 namespace single_lifetime {
 
 // `unsafe impl<'a, P..> velk::Velkable<'a> for Name<'static, N..>`
-[[nodiscard]] syntax::TokenBuffer impl_head(const ImplInputs& inputs);
+void impl_head_into(syntax::TokenBuffer& out, const ImplInputs& inputs);
 // `type Output = Name<'a, N..>;`
-[[nodiscard]] syntax::TokenBuffer output_type(const ImplInputs& inputs);
+void output_type_into(syntax::TokenBuffer& out, const ImplInputs& inputs);
 // `make` and `transform_mut`, both by reinterpretation.
-[[nodiscard]] syntax::TokenBuffer make_and_transform_mut(const ImplInputs& inputs);
+void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inputs);
+// What each writes, in tokens and text bytes: for reserving.
+[[nodiscard]] QuoteSize output_type_size(const ImplInputs& inputs);
+[[nodiscard]] QuoteSize make_and_transform_mut_size(const ImplInputs& inputs);
 
 }  // namespace single_lifetime
 
@@ -55,5 +64,7 @@ namespace single_lifetime {
 // A failure is a fault of the derive itself and ends it with DerivePanic
 // carrying the parse message.
 [[nodiscard]] syntax::TokenBuffer parse_composed_predicate(const syntax::TokenBuffer& tokens);
+// The same, the composed tokens handed over and the predicate appended to `out`.
+void parse_composed_predicate_into(syntax::TokenBuffer tokens, syntax::TokenBuffer& out);
 
 }  // namespace velk

@@ -29,7 +29,7 @@ syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
     )",
                  {{"type_params", inputs.type_params},
                   {"name", inputs.name},
-                  {"type_param_names", printed_type_param_names(inputs)},
+                  {"type_param_names", inputs.type_param_names},
                   {"static_bounds", inputs.static_bounds},
                   {"where_predicates", inputs.where_predicates},
                   {"F", inputs.closure_param}});

@@ -5,22 +5,20 @@ namespace velk {
 
 namespace single_lifetime {
 
-syntax::TokenBuffer impl_head(const ImplInputs& inputs) {
-    return quote(
-        "unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<'static, "
-        "#(#type_param_names),*>",
-        {{"type_params", inputs.type_params},
-         {"name", inputs.name},
-         {"type_param_names", printed_type_param_names(inputs)}});
+void impl_head_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
+    quote_into(out,
+               "unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<'static, "
+               "#(#type_param_names),*>",
+               {{"type_params", inputs.type_params},
+                {"name", inputs.name},
+                {"type_param_names", inputs.type_param_names}});
 }
 
-syntax::TokenBuffer output_type(const ImplInputs& inputs) {
-    return quote("type Output = #name<'a, #(#type_param_names),*>;",
-                 {{"name", inputs.name}, {"type_param_names", printed_type_param_names(inputs)}});
-}
+namespace {
 
-syntax::TokenBuffer make_and_transform_mut(const ImplInputs& inputs) {
-    return quote(R"(
+constexpr std::string_view kOutputType = "type Output = #name<'a, #(#type_param_names),*>;";
+
+constexpr std::string_view kMakeAndTransformMut = R"(
         #[inline]
         unsafe fn make(this: Self::Output) -> Self {
             use ::core::{mem, ptr};
@@ -37,17 +35,53 @@ syntax::TokenBuffer make_and_transform_mut(const ImplInputs& inputs) {
                 f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
             }
         }
-    )",
-                 {{"F", inputs.closure_param}});
+    )";
+
+// What the type parameter names add to a template that repeats them with a
+// comma between.
+[[nodiscard]] QuoteSize names_size(const ImplInputs& inputs) {
+    QuoteSize size;
+    for (const Ident& name : inputs.type_param_names) {
+        size.tokens += 2;
+        size.text += name.text.size() + 1;
+    }
+    return size;
+}
+
+}  // namespace
+
+void output_type_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
+    quote_into(out, kOutputType,
+               {{"name", inputs.name}, {"type_param_names", inputs.type_param_names}});
+}
+
+QuoteSize output_type_size(const ImplInputs& inputs) {
+    const QuoteSize own = quote_size(kOutputType);
+    const QuoteSize names = names_size(inputs);
+    return {own.tokens + 1 + names.tokens, own.text + inputs.name.text.size() + names.text};
+}
+
+void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
+    quote_into(out, kMakeAndTransformMut, {{"F", inputs.closure_param}});
+}
+
+QuoteSize make_and_transform_mut_size(const ImplInputs& inputs) {
+    const QuoteSize own = quote_size(kMakeAndTransformMut);
+    // `#F` three times.
+    return {own.tokens + 3, own.text + 3 * inputs.closure_param.text.size()};
 }
 
 }  // namespace single_lifetime
 
 syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
-    return quote(R"(
-        #head
-        where #(#static_bounds,)* #(#where_predicates,)* {
-            #output_type
+    syntax::TokenBuffer out;
+    single_lifetime::impl_head_into(out, inputs);
+    quote_into(
+        out, "where #(#static_bounds,)* #(#where_predicates,)*",
+        {{"static_bounds", inputs.static_bounds}, {"where_predicates", inputs.where_predicates}});
+    const syntax::TokenIndex body = out.open_group(Delimiter::Brace, 0);
+    single_lifetime::output_type_into(out, inputs);
+    quote_into(out, R"(
             #[inline]
             fn transform(&'a self) -> &'a Self::Output {
                 self
@@ -56,14 +90,10 @@ syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
             fn transform_owned(self) -> Self::Output {
                 self
             }
-            #make_and_transform_mut
-        }
-    )",
-                 {{"head", single_lifetime::impl_head(inputs)},
-                  {"static_bounds", inputs.static_bounds},
-                  {"where_predicates", inputs.where_predicates},
-                  {"output_type", single_lifetime::output_type(inputs)},
-                  {"make_and_transform_mut", single_lifetime::make_and_transform_mut(inputs)}});
+    )");
+    single_lifetime::make_and_transform_mut_into(out, inputs);
+    out.close_group(body);
+    return out;
 }
 
 }  // namespace velk

@@ -1,7 +1,5 @@
 #include "derive/lib.hpp"
 
-#include <algorithm>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,13 +30,16 @@ namespace lib_detail {
 inline constexpr std::string_view kMultipleLifetimes =
     "derive(Velkable) cannot have multiple lifetime parameters";
 
-// The one lifetime parameter's name, when the declaration has exactly one.
-[[nodiscard]] std::optional<std::string> single_lifetime_name(
+// The one lifetime parameter's name, or nothing when the declaration has
+// none or several.
+[[nodiscard]] std::string single_lifetime_name(
     const std::vector<syntax::GenericParamView>& params) {
-    std::optional<std::string> name;
+    std::string name;
+    bool found = false;
     for (const syntax::GenericParamView& param : params) {
         if (param.kind() != syntax::NodeKind::LifetimeParam) continue;
-        if (name) return std::nullopt;
+        if (found) return {};
+        found = true;
         name = param.ident().text;
     }
     return name;
@@ -46,19 +47,23 @@ inline constexpr std::string_view kMultipleLifetimes =
 
 // The impl is for the type taken at `'static`, so the bounds it carries from
 // the declaration are taken there too: the declared lifetime becomes
-// `'static`, every other lifetime stays the declaration's own.
-[[nodiscard]] std::optional<ReplaceLifetime> declared_lifetime_at_static(
-    const std::optional<std::string>& declared) {
-    if (!declared) return std::nullopt;
-    return ReplaceLifetime{static_lt(), *declared};
+// `'static`, every other lifetime stays the declaration's own. Null when the
+// declaration has no single lifetime to take.
+struct AtStatic {
+    ReplaceLifetime fold;
+    [[nodiscard]] const ReplaceLifetime* get() const { return fold.only.empty() ? nullptr : &fold; }
+};
+
+[[nodiscard]] AtStatic declared_lifetime_at_static(std::string declared) {
+    return AtStatic{ReplaceLifetime{static_lt(), std::move(declared)}};
 }
 
 // The impl's generics cannot carry defaults; with `at_static`, a type
 // parameter's bounds are taken at `'static`. Everything else stays as written.
 [[nodiscard]] syntax::TokenBuffer impl_param(const syntax::GenericParamView& param,
-                                             const std::optional<ReplaceLifetime>& at_static) {
+                                             const ReplaceLifetime* at_static) {
     const syntax::TokenIndex end = param.end_without_default();
-    if (at_static && param.kind() == syntax::NodeKind::TypeParam) {
+    if (at_static != nullptr && param.kind() == syntax::NodeKind::TypeParam) {
         return at_static->fold(param.syntax(), param.node(), end);
     }
     syntax::TokenBuffer out;
@@ -67,11 +72,16 @@ inline constexpr std::string_view kMultipleLifetimes =
 }
 
 [[nodiscard]] syntax::TokenBuffer static_bound(const Ident& type_param) {
-    return parse_composed_predicate(quote("#T: 'static", {{"T", type_param}}));
+    syntax::TokenBuffer out;
+    parse_composed_predicate_into(quote("#T: 'static", {{"T", type_param}}), out);
+    return out;
 }
 
 [[nodiscard]] bool names_param(const std::vector<Ident>& names, std::string_view text) {
-    return std::find(names.begin(), names.end(), text) != names.end();
+    for (const Ident& name : names) {
+        if (name == text) return true;
+    }
+    return false;
 }
 
 // `transform_mut` declares its own type parameter; a declaration parameter of
@@ -86,10 +96,10 @@ inline constexpr std::string_view kMultipleLifetimes =
 }
 
 [[nodiscard]] bool has_manual_covariance_marker(const Declaration& input) {
-    const std::vector<syntax::NodeIndex> attrs = syntax::DeclarationView(input).attributes();
-    return std::any_of(attrs.begin(), attrs.end(), [&input](syntax::NodeIndex attr) {
-        return is_manual_covariance_marker(input, attr);
-    });
+    for (const syntax::NodeIndex attr : syntax::DeclarationView(input).attributes()) {
+        if (is_manual_covariance_marker(input, attr)) return true;
+    }
+    return false;
 }
 
 [[nodiscard]] Structure describe_structure(const Declaration& input) {
@@ -111,8 +121,9 @@ inline constexpr std::string_view kMultipleLifetimes =
 ImplInputs prepare_impl_inputs(const Declaration& input) {
     const syntax::DeclarationView declaration(input);
     const std::vector<syntax::GenericParamView> params = declaration.generic_params();
-    const std::optional<ReplaceLifetime> at_static =
+    const lib_detail::AtStatic declared =
         lib_detail::declared_lifetime_at_static(lib_detail::single_lifetime_name(params));
+    const ReplaceLifetime* at_static = declared.get();
 
     ImplInputs inputs;
     inputs.name = declaration.name();
@@ -128,20 +139,20 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
     }
     for (const syntax::NodeIndex predicate : declaration.where_predicates()) {
         inputs.where_predicates.push_back(
-            at_static ? at_static->fold(input, predicate, input.tree[predicate].end_token)
-                      : input.write(predicate));
+            at_static != nullptr
+                ? at_static->fold(input, predicate, input.tree[predicate].end_token)
+                : input.write(predicate));
     }
     inputs.closure_param = lib_detail::closure_param(inputs.type_param_names);
     return inputs;
 }
 
 std::size_t count_lifetime_params(const Declaration& input) {
-    const std::vector<syntax::GenericParamView> params =
-        syntax::DeclarationView(input).generic_params();
-    return static_cast<std::size_t>(
-        std::count_if(params.begin(), params.end(), [](const syntax::GenericParamView& p) {
-            return p.kind() == syntax::NodeKind::LifetimeParam;
-        }));
+    std::size_t count = 0;
+    for (const syntax::GenericParamView& p : syntax::DeclarationView(input).generic_params()) {
+        if (p.kind() == syntax::NodeKind::LifetimeParam) ++count;
+    }
+    return count;
 }
 
 bool is_manual_covariance_marker(const Declaration& input, syntax::NodeIndex attribute) {
@@ -156,13 +167,13 @@ Span generic_params_span(const Declaration& input) {
     return join(input.tokens.span(node.first_token), input.tokens.span(node.end_token - 1));
 }
 
-syntax::TokenBuffer velkable_derive_impl(const Declaration& input) {
+syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
     const ImplInputs inputs = prepare_impl_inputs(input);
     const std::size_t lifetimes = count_lifetime_params(input);
     if (lifetimes == 0) return emit_lifetime_free(inputs);
     if (lifetimes > 1) return lib_detail::multiple_lifetimes_error(input);
     if (lib_detail::has_manual_covariance_marker(input)) {
-        return emit_manual(inputs, lib_detail::describe_structure(input));
+        return emit_manual(inputs, lib_detail::describe_structure(input), input);
     }
     return emit_single_lifetime(inputs);
 }

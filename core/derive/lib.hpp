@@ -35,8 +35,9 @@ using Declaration = syntax::Syntax;
 
 // The implementation for a parsed declaration, or the compile error for a type
 // with more than one lifetime parameter. Throws DerivePanic for a union that
-// carries the manual-covariance marker.
-[[nodiscard]] syntax::TokenBuffer velkable_derive_impl(const Declaration& input);
+// carries the manual-covariance marker. A marked type's tree is released on
+// the way (see emit_manual); its tokens stay.
+[[nodiscard]] syntax::TokenBuffer velkable_derive_impl(Declaration& input);
 
 // The analysis, step by step.
 

@@ -2,17 +2,37 @@
 
 #include <string>
 
-#include "quote/quote.hpp"
-
 namespace velk {
 
 namespace structure_detail {
 
+// The identifier at `token` as the input has it: its text, span and origin.
+void push_input_ident(syntax::TokenBuffer& out, const syntax::TokenBuffer& tokens,
+                      syntax::TokenIndex token) {
+    out.push_ident(tokens.text(token), out.add_span(tokens.span(token)), tokens[token].link);
+}
+
+[[nodiscard]] syntax::TokenIndex name_token(const syntax::View& view) {
+    return view.syntax().tree[view.child(syntax::NodeKind::Name)].first_token;
+}
+
+// `__binding_{index}`.
+[[nodiscard]] std::string binding_name(std::size_t index) {
+    char digits[24];
+    std::size_t length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + index % 10);
+        index /= 10;
+    } while (index != 0);
+    std::string name = "__binding_";
+    while (length > 0) name += digits[--length];
+    return name;
+}
+
 // Reported at the field's place, so that an error about a binding points at
 // the field it binds.
 [[nodiscard]] Ident binding_ident(const syntax::FieldView& field, std::size_t index) {
-    return Ident("__binding_" + std::to_string(index),
-                 Span::call_site_located_at(field.first_span()));
+    return Ident(binding_name(index), Span::call_site_located_at(field.first_span()));
 }
 
 [[nodiscard]] std::vector<BindingInfo> bind_fields(const syntax::FieldsView& fields) {
@@ -21,14 +41,10 @@ namespace structure_detail {
     bindings.reserve(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
         const syntax::FieldView field(fields.syntax(), list[k]);
-        bindings.push_back(BindingInfo{field, k, binding_ident(field, k)});
+        const syntax::TokenIndex name = field.named() ? name_token(field) : syntax::kNoToken;
+        bindings.push_back(BindingInfo{field, k, binding_ident(field, k), BindStyle::Move, name});
     }
     return bindings;
-}
-
-[[nodiscard]] VariantInfo describe_variant(syntax::TokenBuffer path,
-                                           const syntax::FieldsView& fields) {
-    return VariantInfo{std::move(path), fields.fields_kind(), bind_fields(fields)};
 }
 
 }  // namespace structure_detail
@@ -54,75 +70,73 @@ void BindingInfo::pattern_into(syntax::TokenBuffer& out) const {
     out.push(binding);
 }
 
+void VariantInfo::path_into(syntax::TokenBuffer& out) const {
+    structure_detail::push_input_ident(out, *tokens, type_name);
+    if (variant_name == syntax::kNoToken) return;
+    out.push_punct(':', Spacing::Joint, 0, kNoOrigin);
+    out.push_punct(':', Spacing::Alone, 0, kNoOrigin);
+    structure_detail::push_input_ident(out, *tokens, variant_name);
+}
+
 syntax::TokenBuffer VariantInfo::pat() const {
     syntax::TokenBuffer out;
     pat_into(out);
     return out;
 }
 
-void VariantInfo::pat_into(syntax::TokenBuffer& out) const {
-    shaped_into(out, nullptr);
+void VariantInfo::field_label_into(syntax::TokenBuffer& out, const BindingInfo& binding) const {
+    if (kind != FieldsKind::Named) return;
+    if (binding.name != syntax::kNoToken) {
+        structure_detail::push_input_ident(out, *tokens, binding.name);
+    }
+    out.push_punct(':', Spacing::Alone, 0, kNoOrigin);
 }
 
 // Written in place: a match has a pattern per variant, and each would
 // otherwise cost an array per field.
-void VariantInfo::shaped_into(syntax::TokenBuffer& out,
-                              const std::vector<syntax::TokenBuffer>* values) const {
-    out.append(path);
+void VariantInfo::pat_into(syntax::TokenBuffer& out) const {
+    path_into(out);
     if (kind == FieldsKind::Unit) return;
-    const bool named = kind == FieldsKind::Named;
     const syntax::TokenIndex open =
-        out.open_group(named ? Delimiter::Brace : Delimiter::Parenthesis, 0);
-    for (std::size_t k = 0; k < bindings.size(); ++k) {
-        const BindingInfo& b = bindings[k];
-        if (named) {
-            if (b.field.named()) out.push(b.field.name());
-            out.push_punct(':', Spacing::Alone, 0, kNoOrigin);
-        }
-        if (values == nullptr) {
-            b.pattern_into(out);
-        } else {
-            out.append(values->at(k));
-        }
+        out.open_group(kind == FieldsKind::Named ? Delimiter::Brace : Delimiter::Parenthesis, 0);
+    for (const BindingInfo& b : bindings) {
+        field_label_into(out, b);
+        b.pattern_into(out);
         out.push_punct(',', Spacing::Alone, 0, kNoOrigin);
     }
     out.close_group(open);
 }
 
-syntax::TokenBuffer VariantInfo::construct_from(
-    const std::vector<syntax::TokenBuffer>& values) const {
-    syntax::TokenBuffer out;
-    shaped_into(out, &values);
-    return out;
-}
-
 Result<Structure> Structure::try_new(const syntax::Syntax& input) {
     const syntax::DeclarationView declaration(input);
-    const Ident name = declaration.name();
+    const syntax::TokenIndex name = structure_detail::name_token(declaration);
     Structure structure;
     switch (declaration.data()) {
         case syntax::DataKind::Struct: {
-            syntax::TokenBuffer path;
-            path.push(name);
-            structure.variants_.push_back(
-                structure_detail::describe_variant(std::move(path), declaration.fields()));
+            const syntax::FieldsView fields = declaration.fields();
+            structure.variants_.push_back(VariantInfo{&input.tokens, name, syntax::kNoToken,
+                                                      fields.fields_kind(),
+                                                      structure_detail::bind_fields(fields)});
             break;
         }
-        case syntax::DataKind::Enum:
-            for (const syntax::VariantView& v : declaration.variants()) {
-                syntax::TokenBuffer path =
-                    quote("#name::#variant", {{"name", name}, {"variant", v.name()}});
+        case syntax::DataKind::Enum: {
+            const std::vector<syntax::VariantView> variants = declaration.variants();
+            structure.variants_.reserve(variants.size());
+            for (const syntax::VariantView& v : variants) {
+                const syntax::FieldsView fields = v.fields();
                 structure.variants_.push_back(
-                    structure_detail::describe_variant(std::move(path), v.fields()));
+                    VariantInfo{&input.tokens, name, structure_detail::name_token(v),
+                                fields.fields_kind(), structure_detail::bind_fields(fields)});
             }
             break;
+        }
         case syntax::DataKind::Union: {
-            const syntax::TokenIndex keyword =
-                input.tree[declaration.child(syntax::NodeKind::Name)].first_token - 1;
+            const syntax::TokenIndex keyword = name - 1;
             return SpannedError::at(input.tokens.span(keyword),
                                     "unexpected unsupported untagged union");
         }
     }
+    for (const VariantInfo& v : structure.variants_) structure.field_count_ += v.bindings.size();
     return structure;
 }
 
@@ -130,16 +144,6 @@ void Structure::bind_with(BindStyle style) {
     for (VariantInfo& v : variants_) {
         for (BindingInfo& b : v.bindings) b.style = style;
     }
-}
-
-void Structure::match_arm(syntax::TokenBuffer& out, const VariantInfo& variant,
-                          const syntax::TokenBuffer& body) {
-    variant.pat_into(out);
-    quote_into(out, "=> { #body }", {{"body", body}});
-}
-
-void Structure::braced(syntax::TokenBuffer& out, const syntax::TokenBuffer& body) {
-    quote_into(out, "{ #body }", {{"body", body}});
 }
 
 }  // namespace velk

@@ -1,7 +1,7 @@
 // The structure description: a struct's or enum's variants and fields, one
-// binding per field, and the patterns, constructors and match arms written
-// from them. The manual-covariance implementation takes values apart and
-// rebuilds them with it.
+// binding per field, and the patterns written from them. The
+// manual-covariance implementation takes values apart and rebuilds them with
+// it.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,9 @@ struct BindingInfo {
     // `__binding_{index}`: resolves at the call site, reports at the field.
     Ident binding;
     BindStyle style = BindStyle::Move;
+    // A named field's name, as a token of the declaration; kNoToken for a
+    // positional one. Patterns are written from it without the tree.
+    syntax::TokenIndex name = syntax::kNoToken;
 
     // The binding as a pattern writes it, with `ref` / `ref mut` for its style.
     [[nodiscard]] syntax::TokenBuffer pattern() const;
@@ -35,30 +38,22 @@ struct BindingInfo {
 using syntax::FieldsKind;
 
 struct VariantInfo {
-    syntax::TokenBuffer path;  // `Name` for a struct, `Name::Variant` for an enum variant
+    // The declaration's tokens, and in them the type's name and the variant's
+    // (kNoToken for a struct): the path is written from them where it is used.
+    const syntax::TokenBuffer* tokens = nullptr;
+    syntax::TokenIndex type_name = syntax::kNoToken;
+    syntax::TokenIndex variant_name = syntax::kNoToken;
     FieldsKind kind = FieldsKind::Unit;
     std::vector<BindingInfo> bindings;
 
+    // `Name` for a struct, `Name::Variant` for an enum variant.
+    void path_into(syntax::TokenBuffer& out) const;
     // `path { field: binding, ... }`, `path(binding, ...)` or `path`.
     [[nodiscard]] syntax::TokenBuffer pat() const;
     void pat_into(syntax::TokenBuffer& out) const;
-
-    // The same shape with a value per field: `value_of(field, index)` gives it.
-    template <class ValueOf>
-    [[nodiscard]] syntax::TokenBuffer construct(ValueOf&& value_of) const {
-        std::vector<syntax::TokenBuffer> values;
-        values.reserve(bindings.size());
-        for (const BindingInfo& b : bindings) values.push_back(value_of(b.field, b.index));
-        return construct_from(values);
-    }
-
-    [[nodiscard]] syntax::TokenBuffer construct_from(
-        const std::vector<syntax::TokenBuffer>& values) const;
-
-    // `path { name: item, ... }`, `path(item, ...)` or `path`, a comma after
-    // every item: the patterns when `values` is null, else one value per field.
-    void shaped_into(syntax::TokenBuffer& out,
-                     const std::vector<syntax::TokenBuffer>* values) const;
+    // A named field's name and `:`, or nothing for a positional one: what
+    // comes before a field's pattern or value.
+    void field_label_into(syntax::TokenBuffer& out, const BindingInfo& binding) const;
 };
 
 class Structure {
@@ -71,36 +66,12 @@ class Structure {
     void bind_with(BindStyle style);
 
     [[nodiscard]] const std::vector<VariantInfo>& variants() const { return variants_; }
-
-    // One arm `pattern => { body_of(variant) }` per variant, in declaration order.
-    template <class BodyOf>
-    [[nodiscard]] syntax::TokenBuffer each_variant(BodyOf&& body_of) const {
-        syntax::TokenBuffer arms;
-        for (const VariantInfo& v : variants_) match_arm(arms, v, body_of(v));
-        return arms;
-    }
-
-    // One arm per variant whose body holds a brace group `{ each_of(binding) }`
-    // for every binding, in field order.
-    template <class EachOf>
-    [[nodiscard]] syntax::TokenBuffer each(EachOf&& each_of) const {
-        syntax::TokenBuffer arms;
-        for (const VariantInfo& v : variants_) {
-            syntax::TokenBuffer body;
-            for (const BindingInfo& b : v.bindings) braced(body, each_of(b));
-            match_arm(arms, v, body);
-        }
-        return arms;
-    }
-
-    // `pattern => { body }` with the variant's pattern, and `{ body }`,
-    // appended to `out`.
-    static void match_arm(syntax::TokenBuffer& out, const VariantInfo& variant,
-                          const syntax::TokenBuffer& body);
-    static void braced(syntax::TokenBuffer& out, const syntax::TokenBuffer& body);
+    // Every variant's fields added up.
+    [[nodiscard]] std::size_t field_count() const { return field_count_; }
 
   private:
     std::vector<VariantInfo> variants_;
+    std::size_t field_count_ = 0;
 };
 
 }  // namespace velk

@@ -2,20 +2,41 @@
 
 namespace velk::visitor {
 
+TypeParamSet::TypeParamSet(std::initializer_list<std::string_view> names) {
+    for (const std::string_view name : names) insert(name);
+}
+
+void TypeParamSet::insert(std::string_view name) {
+    if (!contains(name)) names_.emplace_back(name);
+}
+
+bool TypeParamSet::contains(std::string_view name) const {
+    for (const std::string& n : names_) {
+        if (n == name) return true;
+    }
+    return false;
+}
+
 void TypeVisitor::visit_type(const TypeView& ty) {
     const syntax::Syntax& syntax = ty.syntax();
-    const syntax::TypeWalk walk = syntax::walk_type(syntax.tree, syntax.tokens, ty.node());
+    visit_walk(syntax, syntax::walk_type(syntax.tree, syntax.tokens, ty.node()));
+}
+
+void TypeVisitor::visit_walk(const syntax::Syntax& syntax, const syntax::TypeWalk& walk) {
     // Only a lone identifier can be a type parameter: `T::Item`, `::T`, `T<>`
     // and `<X>::T` name something else.
     for (const syntax::NodeIndex path : walk.type_paths) {
+        if (saw_type_param) break;
         const syntax::TokenIndex ident = syntax::bare_ident(syntax.tree, syntax.tokens, path);
-        if (ident != syntax::kNoToken &&
-            param_idents.count(std::string(syntax.tokens.text(ident))) != 0) {
+        if (ident != syntax::kNoToken && param_idents.contains(syntax.tokens.text(ident))) {
             saw_type_param = true;
         }
     }
     for (const syntax::TokenIndex apostrophe : walk.lifetimes) {
-        if (syntax.tokens.text(apostrophe + 1) != "static") saw_nonstatic_lifetime = true;
+        if (syntax.tokens.text(apostrophe + 1) != "static") {
+            saw_nonstatic_lifetime = true;
+            break;
+        }
     }
 }
 

@@ -2,17 +2,29 @@
 // parameters, and does it hold a lifetime other than `'static`?
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "derive/lib.hpp"
 
 namespace velk::visitor {
 
 // The derived type's type-parameter names; membership is by identifier text.
-using TypeParamSet = std::unordered_set<std::string>;
+// A declaration has a handful, so a list searched in order is the fastest set.
+class TypeParamSet {
+  public:
+    TypeParamSet() = default;
+    TypeParamSet(std::initializer_list<std::string_view> names);
+
+    void insert(std::string_view name);
+    [[nodiscard]] bool contains(std::string_view name) const;
+
+  private:
+    std::vector<std::string> names_;
+};
 
 // The visitor: it reads a type's lifetimes and type paths in place.
 struct TypeVisitor {
@@ -21,6 +33,8 @@ struct TypeVisitor {
     bool saw_nonstatic_lifetime = false;
 
     void visit_type(const TypeView& ty);
+    // The same over a walk already made of a type of `syntax`.
+    void visit_walk(const syntax::Syntax& syntax, const syntax::TypeWalk& walk);
 };
 
 // First: the type names a type parameter of `param_idents`; second: it holds a

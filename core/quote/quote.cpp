@@ -3,12 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,12 +57,14 @@ class PlainTemplateReader {
   public:
     explicit PlainTemplateReader(std::string_view tmpl) : text_(tmpl) {}
 
-    [[nodiscard]] std::optional<TokenBuffer> read() {
+    // False when the template is not plain: `out` is then left unspecified.
+    [[nodiscard]] bool read(TokenBuffer& out) {
         while (at_ < text_.size()) {
-            if (!read_one()) return std::nullopt;
+            if (!read_one()) return false;
         }
-        if (!open_.empty()) return std::nullopt;
-        return std::move(out_);
+        if (!open_.empty()) return false;
+        out = std::move(out_);
+        return true;
     }
 
   private:
@@ -155,9 +155,8 @@ class PlainTemplateReader {
 };
 
 [[nodiscard]] TokenBuffer read_tokens(std::string_view tmpl) {
-    if (std::optional<TokenBuffer> plain = PlainTemplateReader(tmpl).read()) {
-        return std::move(*plain);
-    }
+    TokenBuffer plain;
+    if (PlainTemplateReader(tmpl).read(plain)) return plain;
     Result<TokenBuffer> lexed = lex_tokens(tmpl);
     if (const auto* error = lexed.error_if()) {
         template_error("template does not lex: " + error->messages.front().text);
@@ -208,8 +207,8 @@ void mark_interpolations(TokenBuffer& tokens) {
 struct Repetition {
     TokenIndex body = 0;      // the group's first token
     TokenIndex body_end = 0;  // its close token
-    std::optional<char> separator;
-    TokenIndex end = 0;  // past the `*`
+    char separator = '\0';    // none when '\0'
+    TokenIndex end = 0;       // past the `*`
 };
 
 [[nodiscard]] Repetition read_repetition(const TokenBuffer& tokens, TokenIndex at, TokenIndex end) {
@@ -302,23 +301,88 @@ void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
     }
 }
 
+// The tokens and text bytes of [first, end) that the template writes itself.
+[[nodiscard]] QuoteSize own_size(const TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
+    QuoteSize size;
+    for (TokenIndex at = first; at < end;) {
+        const syntax::Token& t = tokens[at];
+        if ((t.flags & kVariable) != 0) {
+            at += 2;
+            continue;
+        }
+        if ((t.flags & kRepetition) != 0) {
+            const TokenIndex close = tokens[at + 1].link;
+            const QuoteSize body = own_size(tokens, at + 2, close);
+            size.tokens += body.tokens;
+            size.text += body.text;
+            // Past the tail, `*` or a separator and `*`: the separator is
+            // written between rounds, never as the template's own.
+            at = close + 1;
+            if (at < end && is_punct(tokens, at, '*')) {
+                at += 1;
+            } else if (at + 1 < end && is_punct(tokens, at + 1, '*')) {
+                at += 2;
+            }
+            continue;
+        }
+        ++size.tokens;
+        size.text += t.text_length;
+        ++at;
+    }
+    return size;
+}
+
 // A template read once, as every later call with the same text reuses it:
 // its tokens as they are written, with the places values go marked.
 struct CompiledTemplate {
-    explicit CompiledTemplate(std::string_view tmpl) : tokens(read_tokens(tmpl)) {
+    explicit CompiledTemplate(std::string_view tmpl) : text(tmpl), tokens(read_tokens(tmpl)) {
         mark_interpolations(tokens);
-        settle_spacing(tokens, 0, static_cast<TokenIndex>(tokens.size()));
+        const auto size = static_cast<TokenIndex>(tokens.size());
+        settle_spacing(tokens, 0, size);
+        own = own_size(tokens, 0, size);
+        find_places(0, size);
     }
 
+    std::string text;
     TokenBuffer tokens;
-};
+    QuoteSize own;
+    // The `#` of every variable outside a repetition and of every repetition,
+    // in order: what a count of the expansion visits.
+    std::vector<TokenIndex> places;
 
-struct TemplateTextHash {
-    using is_transparent = void;
-    [[nodiscard]] std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
+  private:
+    void find_places(TokenIndex first, TokenIndex end) {
+        for (TokenIndex at = first; at < end;) {
+            const syntax::Token& t = tokens[at];
+            if ((t.flags & (kVariable | kRepetition)) != 0) {
+                places.push_back(at);
+                // A repetition's tail is read, and judged, when it is counted.
+                at = (t.flags & kVariable) != 0 ? at + 2 : tokens[at + 1].link + 1;
+            } else if (t.kind == TokenKind::Open && (t.flags & kHoldsInterpolation) != 0) {
+                find_places(at + 1, t.link);
+                at = t.link + 1;
+            } else {
+                at = tokens.next_sibling(at);
+            }
+        }
     }
 };
+
+// Templates are mostly long and differ early and late: a few words of each
+// end and of the middle tell them apart, and the text is compared in full.
+[[nodiscard]] std::uint64_t template_hash(std::string_view text) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+    const auto mix = [&h](std::string_view part) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, part.data(), part.size() < 8 ? part.size() : 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    };
+    mix(text.substr(0, 8));
+    if (text.size() > 8) mix(text.substr(text.size() - 8));
+    if (text.size() > 16) mix(text.substr(text.size() / 2, 8));
+    return h;
+}
 
 // The emitters use a few dozen fixed templates; the bound only keeps callers
 // that build template text at run time from growing the cache without end.
@@ -326,19 +390,75 @@ inline constexpr std::size_t kMaxCachedTemplates = 512;
 
 // Reading a template costs about as much as expanding it, and a crate derives
 // many types with the same templates. Each thread keeps its own cache, so
-// parallel expansions share nothing.
+// parallel expansions share nothing. Open addressing over a table at most half
+// full, in a power-of-two size.
 class TemplateCache {
   public:
+    // The reference holds until the next call.
     [[nodiscard]] const CompiledTemplate& get(std::string_view tmpl) {
-        if (const auto found = cache_.find(tmpl); found != cache_.end()) return found->second;
-        if (cache_.size() >= kMaxCachedTemplates) return uncached_.emplace(tmpl);
-        return cache_.try_emplace(std::string(tmpl), tmpl).first->second;
+        if (slots_.empty()) slots_.assign(64, 0);
+        const std::uint64_t hash = template_hash(tmpl);
+        std::size_t slot = find(tmpl, hash);
+        if (slots_[slot] != 0) return templates_[slots_[slot] - 1];
+        if (templates_.size() >= kMaxCachedTemplates) {
+            uncached_.clear();
+            return uncached_.emplace_back(tmpl);
+        }
+        templates_.emplace_back(tmpl);
+        hashes_.push_back(hash);
+        slots_[slot] = static_cast<std::uint32_t>(templates_.size());
+        if (2 * templates_.size() > slots_.size()) grow();
+        return templates_.back();
     }
 
   private:
-    std::unordered_map<std::string, CompiledTemplate, TemplateTextHash, std::equal_to<>> cache_;
-    std::optional<CompiledTemplate> uncached_;
+    // The slot that holds `tmpl`, or the free slot where it goes.
+    [[nodiscard]] std::size_t find(std::string_view tmpl, std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        while (slots_[slot] != 0) {
+            const std::uint32_t k = slots_[slot] - 1;
+            if (hashes_[k] == hash && templates_[k].text == tmpl) break;
+            slot = (slot + 1) & mask;
+        }
+        return slot;
+    }
+
+    void grow() {
+        slots_.assign(2 * slots_.size(), 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t k = 0; k < templates_.size(); ++k) {
+            std::size_t slot = hashes_[k] & mask;
+            while (slots_[slot] != 0) slot = (slot + 1) & mask;
+            slots_[slot] = static_cast<std::uint32_t>(k + 1);
+        }
+    }
+
+    std::vector<CompiledTemplate> templates_;
+    std::vector<std::uint64_t> hashes_;  // templates_'s, same order
+    std::vector<std::uint32_t> slots_;   // index + 1 into templates_, 0 for a free slot
+    std::vector<CompiledTemplate> uncached_;
 };
+
+[[nodiscard]] const CompiledTemplate& compiled(std::string_view tmpl) {
+    thread_local TemplateCache cache;
+    return cache.get(tmpl);
+}
+
+// Outside a repetition, no list item is being written.
+inline constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
+
+[[nodiscard]] std::string decimal(std::size_t n) {
+    char digits[24];
+    std::size_t length = 0;
+    do {
+        digits[length++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    std::string out;
+    while (length > 0) out += digits[--length];
+    return out;
+}
 
 class Expander {
   public:
@@ -346,13 +466,14 @@ class Expander {
         : tmpl_(tmpl), args_(args) {}
 
     // `item` is the index into the list values while inside a repetition.
-    void expand(TokenIndex first, TokenIndex end, TokenBuffer& out,
-                std::optional<std::size_t> item) const;
+    void expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::size_t item) const;
+    // What expand() writes of `compiled` (the template this expands),
+    // counted without writing it.
+    void measure(const CompiledTemplate& compiled, QuoteSize& size) const;
 
   private:
-    [[nodiscard]] const QuoteValue& lookup(std::string_view name) const;
-    void interpolate(std::string_view name, TokenBuffer& out,
-                     std::optional<std::size_t> item) const;
+    [[nodiscard]] const QuoteSlot& lookup(std::string_view name) const;
+    void interpolate(std::string_view name, TokenBuffer& out, std::size_t item) const;
     void repeat(const Repetition& rep, TokenBuffer& out) const;
     void collect_lists(TokenIndex first, TokenIndex end,
                        std::vector<std::pair<std::string_view, std::size_t>>& lists) const;
@@ -361,58 +482,88 @@ class Expander {
     std::initializer_list<QuoteArg> args_;
 };
 
-const QuoteValue& Expander::lookup(std::string_view name) const {
+const QuoteSlot& Expander::lookup(std::string_view name) const {
     for (const QuoteArg& arg : args_) {
-        if (arg.name == name) return arg.value;
+        if (arg.name == name) return arg.value.value;
     }
     template_error("unknown variable `#" + std::string(name) + "`");
 }
 
 // Runs of the template's tokens with no value inside are copied whole.
-void Expander::expand(TokenIndex first, TokenIndex end, TokenBuffer& out,
-                      std::optional<std::size_t> item) const {
+void Expander::expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::size_t item) const {
     TokenIndex copied = first;
-    const auto copy_to = [&](TokenIndex at) {
-        if (copied < at) out.append(tmpl_, copied, at);
-    };
     for (TokenIndex at = first; at < end;) {
         const syntax::Token& t = tmpl_[at];
+        const bool group_with_values =
+            t.kind == TokenKind::Open && (t.flags & kHoldsInterpolation) != 0;
+        if ((t.flags & (kVariable | kRepetition)) == 0 && !group_with_values) {
+            at = tmpl_.next_sibling(at);
+            continue;
+        }
+        if (copied < at) out.append(tmpl_, copied, at);
         if ((t.flags & kVariable) != 0) {
-            copy_to(at);
             interpolate(tmpl_.text(at + 1), out, item);
             at += 2;
-            copied = at;
         } else if ((t.flags & kRepetition) != 0) {
-            copy_to(at);
             const Repetition rep = read_repetition(tmpl_, at, end);
             repeat(rep, out);
             at = rep.end;
-            copied = at;
-        } else if (t.kind == TokenKind::Open && (t.flags & kHoldsInterpolation) != 0) {
-            copy_to(at);
+        } else {
             const TokenIndex open = out.open_group(t.delimiter, 0);
             expand(at + 1, t.link, out, item);
             out.close_group(open);
             at = t.link + 1;
-            copied = at;
-        } else {
-            at = tmpl_.next_sibling(at);
         }
+        copied = at;
     }
-    copy_to(end);
+    if (copied < end) out.append(tmpl_, copied, end);
 }
 
-void Expander::interpolate(std::string_view name, TokenBuffer& out,
-                           std::optional<std::size_t> item) const {
-    const QuoteValue& value = lookup(name);
-    if (const TokenBuffer* single = value.single()) {
-        out.append(*single);
+// The template's own tokens are counted once when it is read: only values,
+// and the rounds of repetitions past the first, are counted here.
+void Expander::measure(const CompiledTemplate& compiled, QuoteSize& size) const {
+    size.tokens += compiled.own.tokens;
+    size.text += compiled.own.text;
+    const auto end = static_cast<TokenIndex>(tmpl_.size());
+    for (const TokenIndex at : compiled.places) {
+        if ((tmpl_[at].flags & kVariable) != 0) {
+            const QuoteSlot& value = lookup(tmpl_.text(at + 1));
+            if (!value.is_list()) value.add_size(size, kNoItem);
+            continue;
+        }
+        const Repetition rep = read_repetition(tmpl_, at, end);
+        std::vector<std::pair<std::string_view, std::size_t>> lists;
+        collect_lists(rep.body, rep.body_end, lists);
+        const std::size_t items = lists.empty() ? 0 : lists.front().second;
+        const QuoteSize body = own_size(tmpl_, rep.body, rep.body_end);
+        if (items == 0) {
+            size.tokens -= body.tokens;
+            size.text -= body.text;
+            continue;
+        }
+        const std::size_t separators = rep.separator != '\0' ? items - 1 : 0;
+        size.tokens += (items - 1) * body.tokens + separators;
+        size.text += (items - 1) * body.text + separators;
+        for (TokenIndex v = rep.body; v < rep.body_end; ++v) {
+            if ((tmpl_[v].flags & kVariable) == 0) continue;
+            const QuoteSlot& value = lookup(tmpl_.text(v + 1));
+            for (std::size_t item = 0; item < items; ++item) {
+                value.add_size(size, value.is_list() ? item : kNoItem);
+            }
+        }
+    }
+}
+
+void Expander::interpolate(std::string_view name, TokenBuffer& out, std::size_t item) const {
+    const QuoteSlot& value = lookup(name);
+    if (!value.is_list()) {
+        value.write(out);
         return;
     }
-    if (!item) {
+    if (item == kNoItem) {
         template_error("list variable `#" + std::string(name) + "` used outside `#( ... )*`");
     }
-    out.append((*value.list())[*item]);
+    value.write_item(out, item);
 }
 
 // Lists named anywhere inside the body, nested groups included.
@@ -425,8 +576,8 @@ void Expander::collect_lists(TokenIndex first, TokenIndex end,
         }
         if ((flags & kVariable) == 0) continue;
         const std::string_view name = tmpl_.text(at + 1);
-        const std::vector<TokenBuffer>* list = lookup(name).list();
-        if (list != nullptr) lists.emplace_back(name, list->size());
+        const QuoteSlot& value = lookup(name);
+        if (value.is_list()) lists.emplace_back(name, value.list_size());
     }
 }
 
@@ -438,12 +589,14 @@ void Expander::repeat(const Repetition& rep, TokenBuffer& out) const {
         if (size != lists.front().second) {
             template_error("lists repeated together differ in length: `#" +
                            std::string(lists.front().first) + "` has " +
-                           std::to_string(lists.front().second) + " items, `#" + std::string(name) +
-                           "` has " + std::to_string(size));
+                           decimal(lists.front().second) + " items, `#" + std::string(name) +
+                           "` has " + decimal(size));
         }
     }
     for (std::size_t item = 0; item < lists.front().second; ++item) {
-        if (item > 0 && rep.separator) out.push_punct(*rep.separator, Spacing::Alone, 0, kNoOrigin);
+        if (item > 0 && rep.separator != '\0') {
+            out.push_punct(rep.separator, Spacing::Alone, 0, kNoOrigin);
+        }
         expand(rep.body, rep.body_end, out, item);
     }
 }
@@ -452,22 +605,111 @@ void Expander::repeat(const Repetition& rep, TokenBuffer& out) const {
 
 namespace velk {
 
-QuoteValue::QuoteValue(const Ident& ident) : form_(Form::OwnedSingle) {
-    owned_single_.push_ident(ident.text, owned_single_.add_span(ident.span), ident.origin);
+std::size_t QuoteSlot::list_size() const {
+    return kind_ == Kind::Idents ? idents_->size() : list().size();
 }
 
+namespace quote_detail {
+
+[[nodiscard]] QuoteSize size_of(const syntax::TokenBuffer& tokens, syntax::TokenIndex first,
+                                syntax::TokenIndex end) {
+    QuoteSize size{end - first, 0};
+    for (syntax::TokenIndex t = first; t < end; ++t) size.text += tokens[t].text_length;
+    return size;
+}
+
+}  // namespace quote_detail
+
+void QuoteSlot::add_size(QuoteSize& size, std::size_t item) const {
+    QuoteSize more;
+    switch (kind_) {
+        case Kind::Tokens:
+            more = quote_detail::size_of(tokens(), 0,
+                                         static_cast<syntax::TokenIndex>(tokens().size()));
+            break;
+        case Kind::Range:
+            more = quote_detail::size_of(*tokens_, first_, end_);
+            break;
+        case Kind::Printed:
+            more = quote_detail::size_of(*tokens_, first_, end_);
+            if (replaced_ != nullptr) {
+                for (const syntax::TokenIndex apostrophe : *replaced_) {
+                    more.text += lifetime_.size();
+                    more.text -= (*tokens_)[apostrophe + 1].text_length;
+                }
+            }
+            break;
+        case Kind::Ident:
+            more = {1, ident_->text.size()};
+            break;
+        case Kind::List: {
+            const syntax::TokenBuffer& one = list()[item];
+            more = quote_detail::size_of(one, 0, static_cast<syntax::TokenIndex>(one.size()));
+            break;
+        }
+        case Kind::Idents:
+            more = {1, (*idents_)[item].text.size()};
+            break;
+    }
+    size.tokens += more.tokens;
+    size.text += more.text;
+}
+
+void QuoteSlot::write(syntax::TokenBuffer& out) const {
+    switch (kind_) {
+        case Kind::Tokens:
+            out.append(tokens());
+            break;
+        case Kind::Range:
+            out.append(*tokens_, first_, end_);
+            break;
+        case Kind::Printed:
+            if (replaced_ == nullptr) {
+                syntax::print_into(*tokens_, first_, end_, out);
+            } else {
+                syntax::print_into(*tokens_, first_, end_, out, *replaced_, lifetime_);
+            }
+            break;
+        case Kind::Ident:
+            out.push(*ident_);
+            break;
+        case Kind::List:
+        case Kind::Idents:
+            break;
+    }
+}
+
+void QuoteSlot::write_item(syntax::TokenBuffer& out, std::size_t item) const {
+    if (kind_ == Kind::Idents) {
+        out.push((*idents_)[item]);
+    } else {
+        out.append(list()[item]);
+    }
+}
+
+// A new array is made at its size: the count costs less than growing it.
 syntax::TokenBuffer quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+    const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
+    const quote_detail::Expander expander(compiled.tokens, args);
+    const auto end = static_cast<syntax::TokenIndex>(compiled.tokens.size());
+    QuoteSize size;
+    expander.measure(compiled, size);
     syntax::TokenBuffer out;
-    quote_into(out, tmpl, args);
+    out.reserve(size.tokens, size.text);
+    expander.expand(0, end, out, quote_detail::kNoItem);
     return out;
 }
 
 void quote_into(syntax::TokenBuffer& out, std::string_view tmpl,
                 std::initializer_list<QuoteArg> args) {
-    thread_local quote_detail::TemplateCache cache;
-    const quote_detail::CompiledTemplate& compiled = cache.get(tmpl);
+    const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
     quote_detail::Expander(compiled.tokens, args)
-        .expand(0, static_cast<syntax::TokenIndex>(compiled.tokens.size()), out, std::nullopt);
+        .expand(0, static_cast<syntax::TokenIndex>(compiled.tokens.size()), out,
+                quote_detail::kNoItem);
+}
+
+QuoteSize quote_size(std::string_view tmpl) {
+    return quote_detail::compiled(tmpl).own;
 }
 
 }  // namespace velk

@@ -16,6 +16,7 @@
 // no raw identifiers. Interpolated values keep their own tokens and spans.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -27,37 +28,99 @@
 
 namespace velk {
 
+// An amount of output: tokens and text bytes.
+struct QuoteSize {
+    std::size_t tokens = 0;
+    std::size_t text = 0;
+};
+
+// A run of whole token trees of a buffer, copied as appending copies them.
+struct TokenRange {
+    const syntax::TokenBuffer* tokens = nullptr;
+    syntax::TokenIndex first = 0;
+    syntax::TokenIndex end = 0;
+};
+
+// A run of a parse's tokens as printing writes them (syntax::print_into),
+// with the lifetimes whose apostrophes `replaced` lists written as
+// `'lifetime`: a piece of the input spliced in without a copy of its own.
+struct PrintedTokens {
+    const syntax::TokenBuffer* tokens = nullptr;
+    syntax::TokenIndex first = 0;
+    syntax::TokenIndex end = 0;
+    const std::vector<syntax::TokenIndex>* replaced = nullptr;
+    std::string_view lifetime;
+};
+
+// What a value holds. Borrowed forms point at what the caller keeps alive for
+// the call; the owned forms keep a temporary's tokens.
+class QuoteSlot {
+  public:
+    enum class Kind : std::uint8_t { Tokens, Range, Printed, Ident, List, Idents };
+
+    // No tokens.
+    QuoteSlot() : kind_(Kind::Tokens), owns_(true) {}
+    QuoteSlot(const syntax::TokenBuffer* tokens) : kind_(Kind::Tokens), tokens_(tokens) {}
+    QuoteSlot(syntax::TokenBuffer&& owned)
+        : kind_(Kind::Tokens), owned_(std::move(owned)), owns_(true) {}
+    QuoteSlot(const std::vector<syntax::TokenBuffer>* list) : kind_(Kind::List), list_(list) {}
+    QuoteSlot(std::vector<syntax::TokenBuffer>&& owned)
+        : kind_(Kind::List), owned_list_(std::move(owned)), owns_(true) {}
+    QuoteSlot(const TokenRange& range)
+        : kind_(Kind::Range), tokens_(range.tokens), first_(range.first), end_(range.end) {}
+    QuoteSlot(const PrintedTokens& printed)
+        : kind_(Kind::Printed),
+          tokens_(printed.tokens),
+          first_(printed.first),
+          end_(printed.end),
+          replaced_(printed.replaced),
+          lifetime_(printed.lifetime) {}
+    QuoteSlot(const Ident* ident) : kind_(Kind::Ident), ident_(ident) {}
+    QuoteSlot(const std::vector<Ident>* idents) : kind_(Kind::Idents), idents_(idents) {}
+
+    [[nodiscard]] bool is_list() const { return kind_ == Kind::List || kind_ == Kind::Idents; }
+    [[nodiscard]] std::size_t list_size() const;
+    // A single value, or item `item` of a list, appended to `out`.
+    void write(syntax::TokenBuffer& out) const;
+    void write_item(syntax::TokenBuffer& out, std::size_t item) const;
+    // What write() or write_item() would add, added to `size`.
+    void add_size(QuoteSize& size, std::size_t item) const;
+
+  private:
+    [[nodiscard]] const syntax::TokenBuffer& tokens() const { return owns_ ? owned_ : *tokens_; }
+    [[nodiscard]] const std::vector<syntax::TokenBuffer>& list() const {
+        return owns_ ? owned_list_ : *list_;
+    }
+
+    Kind kind_;
+    const syntax::TokenBuffer* tokens_ = nullptr;
+    syntax::TokenIndex first_ = 0;
+    syntax::TokenIndex end_ = 0;
+    const std::vector<syntax::TokenIndex>* replaced_ = nullptr;
+    std::string_view lifetime_;
+    const Ident* ident_ = nullptr;
+    const std::vector<Ident>* idents_ = nullptr;
+    const std::vector<syntax::TokenBuffer>* list_ = nullptr;
+    syntax::TokenBuffer owned_;
+    std::vector<syntax::TokenBuffer> owned_list_;
+    bool owns_ = false;
+};
+
 // A value to interpolate: one token list, or a list of them for repetitions.
 // A value named as an lvalue is read in place instead of copied: the braced
 // argument list of a quote() call lives until the call returns.
-// A borrowed value is pointed at, an owned one kept in the member of its form;
-// pointers are never taken to the value's own members, so it may be copied.
-class QuoteValue {
-  public:
-    QuoteValue(const syntax::TokenBuffer& s) : borrowed_single_(&s) {}
-    QuoteValue(syntax::TokenBuffer&& s) : owned_single_(std::move(s)), form_(Form::OwnedSingle) {}
-    QuoteValue(const std::vector<syntax::TokenBuffer>& list) : borrowed_list_(&list) {}
-    QuoteValue(std::vector<syntax::TokenBuffer>&& list)
-        : owned_list_(std::move(list)), form_(Form::OwnedList) {}
-    QuoteValue(const Ident& ident);
+struct QuoteValue {
+    QuoteSlot value;
 
-    // The tokens of a single value, or null for a list.
-    [[nodiscard]] const syntax::TokenBuffer* single() const {
-        return form_ == Form::OwnedSingle ? &owned_single_ : borrowed_single_;
-    }
-    // The items of a list value, or null for a single one.
-    [[nodiscard]] const std::vector<syntax::TokenBuffer>* list() const {
-        return form_ == Form::OwnedList ? &owned_list_ : borrowed_list_;
-    }
-
-  private:
-    enum class Form : std::uint8_t { Borrowed, OwnedSingle, OwnedList };
-
-    const syntax::TokenBuffer* borrowed_single_ = nullptr;
-    const std::vector<syntax::TokenBuffer>* borrowed_list_ = nullptr;
-    syntax::TokenBuffer owned_single_;
-    std::vector<syntax::TokenBuffer> owned_list_;
-    Form form_ = Form::Borrowed;
+    QuoteValue(const syntax::TokenBuffer& s) : value(&s) {}
+    QuoteValue(syntax::TokenBuffer&& s) : value(std::move(s)) {}
+    QuoteValue(const std::vector<syntax::TokenBuffer>& list) : value(&list) {}
+    QuoteValue(std::vector<syntax::TokenBuffer>&& list) : value(std::move(list)) {}
+    QuoteValue(const TokenRange& range) : value(range) {}
+    QuoteValue(const PrintedTokens& printed) : value(printed) {}
+    // An identifier with its text, span and origin; a list of them.
+    QuoteValue(const Ident& ident) : value(&ident) {}
+    QuoteValue(const std::vector<Ident>& idents) : value(&idents) {}
 };
 
 struct QuoteArg {
@@ -73,5 +136,9 @@ struct QuoteArg {
 // it ends up in costs no array of its own.
 void quote_into(syntax::TokenBuffer& out, std::string_view tmpl,
                 std::initializer_list<QuoteArg> args = {});
+
+// What a template writes of its own, values left out (a repetition's body
+// counted once): for reserving.
+[[nodiscard]] QuoteSize quote_size(std::string_view tmpl);
 
 }  // namespace velk

@@ -62,7 +62,10 @@ Result<Syntax> parse_with(TokenBuffer tokens, ReadNode read) {
     Syntax syntax;
     syntax.tokens = std::move(tokens);
     const auto end = static_cast<TokenIndex>(syntax.tokens.size());
-    syntax.tree.reserve(end);
+    // A declaration has a few more nodes than tokens (a type path is a path,
+    // a segment and the type): growing past an exact reserve would hold the
+    // old array and one twice its size at once.
+    syntax.tree.reserve(end + end / 4);
     ParseState state{&syntax.tokens, &syntax.tree, 0};
     Parser input(state, 0, end, Span::call_site());
     try {

@@ -176,20 +176,50 @@ void TokenBuffer::reserve(std::size_t tokens, std::size_t text_bytes) {
 }
 
 void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex end) {
+    if (first >= end) return;
+    if (&other == this) {
+        const TokenBuffer copy(other);
+        append(copy, first, end);
+        return;
+    }
     const auto shift = static_cast<std::int64_t>(tokens_.size()) - first;
-    // No exact reserve here: appending piece by piece would copy the whole
-    // array each time.
+    // A buffer's text is written in token order, so a run's text is mostly
+    // one piece, copied at once.
+    std::size_t text_bytes = 0;
+    std::uint32_t next_offset = kNoToken;
+    bool in_one_piece = true;
     for (TokenIndex k = first; k < end; ++k) {
-        Token t = other.tokens_[k];
-        t.flags = 0;
-        t.text_offset = add_text(other.text(k));
-        if ((t.span & kCompilerSpan) == 0 && t.span != 0) {
-            t.span = add_span(other.spans_[t.span - 1]);
+        const Token& t = other.tokens_[k];
+        if (t.text_length == 0) continue;
+        if (next_offset != kNoToken && t.text_offset != next_offset) in_one_piece = false;
+        if (next_offset == kNoToken) next_offset = t.text_offset;
+        next_offset += t.text_length;
+        text_bytes += t.text_length;
+    }
+    // The arrays grow geometrically, as by push_back: appending piece by
+    // piece stays linear. The tokens are copied whole, then adjusted.
+    const std::size_t at = tokens_.size();
+    tokens_.insert(tokens_.end(), other.tokens_.begin() + first, other.tokens_.begin() + end);
+    const std::size_t text_start = text_.size();
+    if (text_bytes != 0 && in_one_piece) {
+        text_.append(other.text_, next_offset - text_bytes, text_bytes);
+    } else {
+        text_.resize(text_start + text_bytes);
+    }
+    auto text_at = static_cast<std::uint32_t>(text_start);
+    for (Token* t = tokens_.data() + at; t != tokens_.data() + tokens_.size(); ++t) {
+        if (!in_one_piece && t->text_length != 0) {
+            other.text_.copy(text_.data() + text_at, t->text_length, t->text_offset);
         }
-        if (t.kind == TokenKind::Open || t.kind == TokenKind::Close) {
-            t.link = static_cast<std::uint32_t>(t.link + shift);
+        t->flags = 0;
+        t->text_offset = text_at;
+        text_at += t->text_length;
+        if ((t->span & kCompilerSpan) == 0 && t->span != 0) {
+            t->span = add_span(other.spans_[t->span - 1]);
         }
-        tokens_.push_back(t);
+        if (t->kind == TokenKind::Open || t->kind == TokenKind::Close) {
+            t->link = static_cast<std::uint32_t>(t->link + shift);
+        }
     }
 }
 

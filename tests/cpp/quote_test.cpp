@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lexer/lexer.hpp"
+#include "syntax/syntax.hpp"
 #include "token_description.hpp"
 
 namespace {
@@ -138,6 +139,58 @@ TEST(Quote, InterpolatedValuesKeepTheirTokensAndSpans) {
     EXPECT_EQ(inner.trees.back().span(), field.span);
     EXPECT_EQ(inner.trees.back().ident()->origin, 7u);
     EXPECT_TRUE(inner.trees.front().span().is_call_site());
+}
+
+// Pieces of a buffer that outlives the call are written from it in place: a
+// run of its tokens as they are, a parse's tokens as printing writes them
+// (lifetimes replaced where asked), identifiers one by one.
+TEST(Quote, PiecesOfOtherBuffersAreWrittenInPlace) {
+    auto lexed = velk::lex_tokens("Vec<&'x T> Box<'x>", 3);
+    const velk::syntax::TokenBuffer& source = lexed.value();
+    // As the lexer gives them: `<` joint to `&`.
+    const velk::TokenRange first_type{&source, 0, 7};
+    EXPECT_EQ(describe(velk::syntax::to_stream(velk::quote("x: #ty;", {{"ty", first_type}}))),
+              "id:x p:: id:Vec pj:< p:& pj:' id:x id:T p:> p:;");
+
+    auto parsed = velk::syntax::parse_type(
+        velk::lex("&'x Vec<for<'y> fn(&'y u8) -> &'x u8>").value());
+    const velk::syntax::Syntax& ty = parsed.value();
+    const std::vector<velk::syntax::TokenIndex> own =
+        velk::syntax::walk_type(ty.tree, ty.tokens, ty.root).lifetimes;
+    const velk::syntax::Node& root = ty.tree[ty.root];
+    const velk::PrintedTokens as_written{&ty.tokens, root.first_token, root.end_token, nullptr, {}};
+    const velk::PrintedTokens at_static{&ty.tokens, root.first_token, root.end_token, &own,
+                                        "static"};
+    EXPECT_EQ(
+        describe(
+            velk::syntax::to_stream(velk::quote("#a | #b", {{"a", as_written}, {"b", at_static}}))),
+        "p:& pj:' id:x id:Vec p:< id:for p:< pj:' id:y p:> id:fn ( p:& pj:' id:y id:u8 ) "
+        "pj:- p:> p:& pj:' id:x id:u8 p:> p:| "
+        "p:& pj:' id:static id:Vec p:< id:for p:< pj:' id:y p:> id:fn ( p:& pj:' id:y id:u8 ) "
+        "pj:- p:> p:& pj:' id:static id:u8 p:>");
+
+    const std::vector<Ident> names = {Ident("A", Span::text(3, {0, 1, 0}, 1), 5), Ident("B")};
+    const velk::syntax::TokenBuffer out = velk::quote("<#(#names),*>", {{"names", names}});
+    EXPECT_EQ(describe(velk::syntax::to_stream(out)), "p:< id:A p:, id:B p:>");
+    EXPECT_EQ(out.span(1), names[0].span);
+    EXPECT_EQ(out[1].link, 5u);
+    EXPECT_TRUE(out.span(3).is_call_site());
+}
+
+// Appending copies each token's own text, also from a buffer whose text is
+// not stored in token order.
+TEST(Quote, AValueWhoseTextIsOutOfOrderKeepsEveryTokensText) {
+    velk::syntax::TokenBuffer value;
+    value.push_ident("first", 0, velk::kNoOrigin);
+    value.push_ident("second", 0, velk::kNoOrigin);
+    value.push_ident("third", 0, velk::kNoOrigin);
+    // `second` and `third` trade places in the text, not in the array.
+    value.at(1).text_offset = 11;
+    value.at(2).text_offset = 5;
+    value.at(2).text_length = 6;
+    value.at(1).text_length = 5;
+    EXPECT_EQ(describe(velk::syntax::to_stream(velk::quote("[#v] #v", {{"v", value}}))),
+              "[ id:first id:third id:second ] id:first id:third id:second");
 }
 
 TEST(Quote, RepetitionsWithAndWithoutSeparators) {
