@@ -20,14 +20,14 @@
 
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string_view>
 
 namespace velk::text_runs_detail {
 
-[[nodiscard]] std::string_view text_of(const VelkToken& token) {
-    return token.text_len == 0 ? std::string_view() : std::string_view(token.text, token.text_len);
-}
+using syntax::Token;
+using syntax::TokenBuffer;
+using syntax::TokenIndex;
+using syntax::TokenKind;
 
 [[nodiscard]] bool is_ascii_identifier(std::string_view text) {
     if (text.empty()) return false;
@@ -48,18 +48,56 @@ namespace velk::text_runs_detail {
            name != "Self" && name != "super";
 }
 
+// How the bridge is to make a token's span: a VelkSpanKind and a handle.
+struct SpanRef {
+    std::uint8_t kind = VELK_SPAN_CALL_SITE;
+    std::uint32_t handle = 0;
+};
+
+// Almost every output token has the call site or an input span, which the
+// token holds itself; only located spans are looked up in the table.
+[[nodiscard]] SpanRef span_of(const TokenBuffer& tokens, TokenIndex k) {
+    const std::uint32_t raw = tokens[k].span;
+    if (raw == 0) return {};
+    if ((raw & syntax::kCompilerSpan) != 0) return {VELK_SPAN_INPUT, raw & ~syntax::kCompilerSpan};
+    const Span span = tokens.span(k);
+    // Text spans belong to the C++ tools' own lexer and cannot reach here
+    // from the compiler; the call site is the only place left to point at.
+    if (span.origin != Span::Origin::Compiler) return {};
+    return {span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT, span.handle};
+}
+
+[[nodiscard]] std::uint8_t entry_kind(TokenKind kind) {
+    switch (kind) {
+        case TokenKind::Ident:
+            return VELK_IDENT;
+        case TokenKind::Literal:
+            return VELK_LITERAL;
+        case TokenKind::Open:
+            return VELK_GROUP;
+        case TokenKind::Close:
+            return VELK_GROUP_END;
+        default:
+            return VELK_PUNCT;
+    }
+}
+
 // The input's idents, puncts and literals in order: what `origin` counts.
+// Indexed only when a literal asks, which few outputs have.
 class InputLeaves {
   public:
     InputLeaves(const VelkToken* input, std::size_t count) : input_(input), count_(count) {}
 
-    // Whether `token` is a literal that copies its origin's text unchanged.
-    [[nodiscard]] bool is_copy(const VelkToken& token) {
-        if (token.origin == VELK_NO_ORIGIN) return false;
+    // Whether the output's token `k` copies the text of its origin unchanged.
+    [[nodiscard]] bool is_copy(const TokenBuffer& tokens, TokenIndex k) {
+        const std::uint32_t origin = tokens[k].link;
+        if (origin == VELK_NO_ORIGIN) return false;
         if (leaves_.empty()) index();
-        if (token.origin >= leaves_.size()) return false;
-        const VelkToken& original = *leaves_[token.origin];
-        return original.kind == token.kind && text_of(original) == text_of(token);
+        if (origin >= leaves_.size()) return false;
+        const VelkToken& original = *leaves_[origin];
+        const std::string_view text = tokens.text(k);
+        return original.kind == entry_kind(tokens[k].kind) && original.text_len == text.size() &&
+               std::memcmp(original.text, text.data(), text.size()) == 0;
     }
 
   private:
@@ -85,60 +123,59 @@ struct Next {
 };
 
 // Whether a leaf with the call-site span may go into text, given what follows it.
-[[nodiscard]] bool leaf_in_text(const VelkToken& token, Next after, InputLeaves& input) {
-    const std::string_view text = text_of(token);
-    switch (token.kind) {
-        case VELK_IDENT:
-            return is_ascii_identifier(text) || is_raw_identifier(text);
-        case VELK_LITERAL:
-            return !text.starts_with('-') && input.is_copy(token);
-        default:
-            break;
+[[nodiscard]] bool leaf_in_text(const TokenBuffer& tokens, TokenIndex k, Next after,
+                                InputLeaves& input) {
+    const Token& token = tokens[k];
+    if (token.kind == TokenKind::Ident) {
+        const std::string_view text = tokens.text(k);
+        return is_ascii_identifier(text) || is_raw_identifier(text);
     }
-    if (text.size() != 1) return false;
-    const char ch = text[0];
-    if (token.spacing == VELK_ALONE) return ch != '\'';
+    if (token.kind == TokenKind::Literal) {
+        return !tokens.text(k).starts_with('-') && input.is_copy(tokens, k);
+    }
+    const char ch = tokens.punct_char(k);
+    if (token.spacing == Spacing::Alone) return ch != '\'';
     if (ch == '\'') return after.kind == Next::PlainIdent;
     return after.kind == Next::Punct && after.ch != '\'' &&
            !(ch == '/' && (after.ch == '/' || after.ch == '*'));
 }
 
-// For every entry whether it goes into text (a group: the whole group). Walks
-// from the back: a token's place depends on the token after it, and a
-// group's on everything inside it. Raw pointers over plain arrays: the core
-// is built at -Og for a proc macro, where even `vector::operator[]` stays a call.
-[[nodiscard]] std::vector<std::uint8_t> plan(const std::vector<VelkToken>& tokens,
-                                             InputLeaves& input) {
+// For every token whether it goes into text (an open token: the whole group;
+// a close token is never marked). Walks from the back: a token's place
+// depends on the token after it, and a group's on everything inside it.
+// Raw pointers over plain arrays: the core is built at -Og for a proc macro,
+// where even `vector::operator[]` stays a call.
+[[nodiscard]] std::vector<std::uint8_t> plan(const TokenBuffer& tokens, InputLeaves& input) {
     struct Contents {
         bool all_in_text = true;
         Next next;
     };
-    std::vector<std::uint8_t> in_text(tokens.size(), 0);
+    const auto count = static_cast<TokenIndex>(tokens.size());
+    std::vector<std::uint8_t> in_text(count, 0);
     std::vector<Contents> groups(1);
-    const VelkToken* const first = tokens.data();
     std::uint8_t* const flags = in_text.data();
     std::size_t depth = 0;  // index of the innermost group in `groups`
-    for (std::size_t k = tokens.size(); k-- > 0;) {
-        const VelkToken& token = first[k];
-        if (token.kind == VELK_GROUP_END) {
+    for (TokenIndex k = count; k-- > 0;) {
+        const Token& token = tokens[k];
+        if (token.kind == TokenKind::Close) {
             if (++depth == groups.size()) groups.emplace_back();
             groups.data()[depth] = Contents{};
             continue;
         }
-        const bool call_site = token.span_kind == VELK_SPAN_CALL_SITE;
+        const bool call_site = token.span == 0 || span_of(tokens, k).kind == VELK_SPAN_CALL_SITE;
         bool yes = false;
         Next next;
-        if (token.kind == VELK_GROUP) {
+        if (token.kind == TokenKind::Open) {
             if (depth > 0) {  // else unbalanced: left to the bridge to report
-                yes = groups.data()[depth].all_in_text && call_site && token.delimiter != VELK_NONE;
+                yes = groups.data()[depth].all_in_text && call_site &&
+                      token.delimiter != Delimiter::None;
                 --depth;
             }
-        } else if (call_site && leaf_in_text(token, groups.data()[depth].next, input)) {
+        } else if (call_site && leaf_in_text(tokens, k, groups.data()[depth].next, input)) {
             yes = true;
-            if (token.kind == VELK_PUNCT) {
-                next = {Next::Punct, token.text[0]};
-            } else if (token.kind == VELK_IDENT &&
-                       !(token.text[0] == 'r' && token.text_len > 1 && token.text[1] == '#')) {
+            if (token.kind == TokenKind::Punct) {
+                next = {Next::Punct, tokens.punct_char(k)};
+            } else if (token.kind == TokenKind::Ident && !tokens.text(k).starts_with("r#")) {
                 next = {Next::PlainIdent};
             }
         }
@@ -150,103 +187,148 @@ struct Next {
     return in_text;
 }
 
-// Writes runs of entries into a buffer sized for the worst case, a space
-// between tokens except after a joint punct. Every run starts with a space,
-// so that a leading `#!` is never read as a shebang line.
-class RunWriter {
-  public:
-    explicit RunWriter(char* out) : out_(out) {}
-
-    [[nodiscard]] char* position() const { return out_; }
-    void start_run() { joint_before_ = false; }
-
-    // Writes the entry at `k`, or the whole group it opens; returns the index after it.
-    [[nodiscard]] std::size_t write(const VelkToken* tokens, std::size_t k) {
-        std::size_t depth = 0;
-        do {
-            const VelkToken& token = tokens[k++];
-            if (!joint_before_) *out_++ = ' ';
-            joint_before_ = false;
-            if (token.kind == VELK_GROUP) {
-                *out_++ = kOpen[token.delimiter];
-                closers_.push_back(kClose[token.delimiter]);
-                ++depth;
-            } else if (token.kind == VELK_GROUP_END) {
-                *out_++ = closers_.back();
-                closers_.pop_back();
-                --depth;
-            } else {
-                std::memcpy(out_, token.text, token.text_len);
-                out_ += token.text_len;
-                joint_before_ = token.kind == VELK_PUNCT && token.spacing == VELK_JOINT;
-            }
-        } while (depth != 0);
-        return k;
-    }
-
-  private:
-    static constexpr std::string_view kOpen = "({[";  // indexed by VelkDelimiter
-    static constexpr std::string_view kClose = ")}]";
-
-    char* out_;
-    std::vector<char> closers_;
-    bool joint_before_ = false;
-};
-
 // Whether the run at `k` is a few plain tokens: to the compiler, reading a
 // text costs about as much as taking two or three tokens one by one.
-[[nodiscard]] bool is_short_run(const VelkToken* entries, const std::uint8_t* flags, std::size_t k,
-                                std::size_t count) {
-    constexpr std::size_t kShortest = 3;
-    for (std::size_t j = k; j < k + kShortest; ++j) {
-        if (j == count || flags[j] == 0) return true;
-        if (entries[j].kind == VELK_GROUP) return false;
+[[nodiscard]] bool is_short_run(const TokenBuffer& tokens, const std::uint8_t* flags,
+                                TokenIndex k) {
+    constexpr TokenIndex kShortest = 3;
+    for (TokenIndex j = k; j < k + kShortest; ++j) {
+        if (j == tokens.size() || flags[j] == 0) return true;
+        if (tokens[j].kind == TokenKind::Open) return false;
     }
     return false;
 }
+
+// Writes entries and their texts front to back into arrays sized for the
+// worst case: an entry a token, and a token's text with a separator or a
+// delimiter and a separator.
+class Writer {
+  public:
+    Writer(const TokenBuffer& tokens, VelkToken* entries, char* text)
+        : tokens_(tokens), entries_(entries), first_entry_(entries), text_(text) {}
+
+    [[nodiscard]] std::size_t entries_written() const {
+        return static_cast<std::size_t>(entries_ - first_entry_);
+    }
+    [[nodiscard]] char* text_end() const { return text_; }
+
+    // Token `k` as an entry of its own.
+    void entry(TokenIndex k) {
+        const Token& t = tokens_[k];
+        VelkToken& out = *entries_++;
+        out.kind = entry_kind(t.kind);
+        out.origin = VELK_NO_ORIGIN;
+        if (t.kind == TokenKind::Close) return;
+        const SpanRef span = span_of(tokens_, k);
+        out.span_kind = span.kind;
+        out.span = span.handle;
+        if (t.kind == TokenKind::Open) {
+            out.delimiter = static_cast<std::uint8_t>(t.delimiter);
+            return;
+        }
+        if (t.kind == TokenKind::Punct && t.spacing == Spacing::Joint) out.spacing = VELK_JOINT;
+        out.origin = t.link;
+        const std::string_view text = tokens_.text(k);
+        out.text_len = static_cast<std::uint32_t>(text.size());
+        if (text.empty()) return;
+        out.text = text_;
+        std::memcpy(text_, text.data(), text.size());
+        text_ += text.size();
+    }
+
+    // The run of marked tokens from `k` as one entry, a space between tokens
+    // except after a joint punct. It starts with a space, so that a leading
+    // `#!` is never read as a shebang line. Returns the index after the run,
+    // or `k` when the run's text is too long for an entry.
+    [[nodiscard]] TokenIndex run(TokenIndex k, const std::uint8_t* flags) {
+        char* const start = text_;
+        const auto count = static_cast<TokenIndex>(tokens_.size());
+        bool joint_before = false;
+        TokenIndex at = k;
+        while (at < count && flags[at] != 0) {
+            // A marked open token stands for its whole group.
+            const TokenIndex end = tokens_[at].kind == TokenKind::Open ? tokens_[at].link : at;
+            for (; at <= end; ++at) {
+                if (!joint_before) *text_++ = ' ';
+                joint_before = write_text(at);
+            }
+        }
+        const auto length = static_cast<std::size_t>(text_ - start);
+        if (length > UINT32_MAX) return k;
+        VelkToken& out = *entries_++;
+        out.kind = VELK_TEXT;
+        out.span_kind = VELK_SPAN_CALL_SITE;
+        out.origin = VELK_NO_ORIGIN;
+        out.text = start;
+        out.text_len = static_cast<std::uint32_t>(length);
+        return at;
+    }
+
+  private:
+    // Writes token `k` into a run; returns whether it is a joint punct.
+    bool write_text(TokenIndex k) {
+        static constexpr std::string_view kOpen = "({[";  // indexed by Delimiter
+        static constexpr std::string_view kClose = ")}]";
+        const Token& t = tokens_[k];
+        const auto delimiter = static_cast<std::size_t>(t.delimiter);
+        switch (t.kind) {
+            case TokenKind::Open:
+                *text_++ = kOpen[delimiter];
+                return false;
+            case TokenKind::Close:
+                *text_++ = kClose[delimiter];
+                return false;
+            default:
+                break;
+        }
+        const std::string_view text = tokens_.text(k);
+        std::memcpy(text_, text.data(), text.size());
+        text_ += text.size();
+        return t.kind == TokenKind::Punct && t.spacing == Spacing::Joint;
+    }
+
+    const TokenBuffer& tokens_;
+    VelkToken* entries_;
+    VelkToken* const first_entry_;
+    char* text_;
+};
 
 }  // namespace velk::text_runs_detail
 
 namespace velk::ffi {
 
-void write_text_runs(std::vector<VelkToken>& tokens, std::string& run_text, const VelkToken* input,
-                     std::size_t input_count) {
-    text_runs_detail::InputLeaves leaves(input, input_count);
-    const std::vector<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
-
-    // A separator and a delimiter at most per entry: sized in full, so the
-    // text never moves under the entries that point into it.
-    std::size_t bytes = 0;
-    for (const VelkToken& token : tokens) bytes += token.text_len + 2;
-    run_text.resize(bytes);
-
-    text_runs_detail::RunWriter writer(run_text.data());
-    // Runs shrink the array, so it is rewritten in place from the front.
-    VelkToken* const entries = tokens.data();
-    const std::uint8_t* const flags = in_text.data();
-    const std::size_t count = tokens.size();
-    std::size_t out = 0;
-    std::size_t k = 0;
-    while (k < count) {
-        if (flags[k] == 0 || text_runs_detail::is_short_run(entries, flags, k, count)) {
-            entries[out++] = entries[k++];
-            continue;
+bool write_output(const syntax::TokenBuffer& tokens, const VelkToken* input,
+                  std::size_t input_count, bool with_runs, std::vector<VelkToken>& entries,
+                  std::string& text) {
+    using text_runs_detail::Writer;
+    const auto count = static_cast<syntax::TokenIndex>(tokens.size());
+    std::size_t text_bytes = 0;
+    for (syntax::TokenIndex k = 0; k < count; ++k) text_bytes += tokens[k].text_length + 2;
+    // Sized in full before anything is written, so the text never moves under
+    // the entries that point into it; cut to what was written at the end.
+    entries.resize(count);
+    text.resize(text_bytes);
+    Writer writer(tokens, entries.data(), text.data());
+    if (with_runs) {
+        text_runs_detail::InputLeaves leaves(input, input_count);
+        const std::vector<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
+        const std::uint8_t* const flags = in_text.data();
+        syntax::TokenIndex k = 0;
+        while (k < count) {
+            if (flags[k] == 0 || text_runs_detail::is_short_run(tokens, flags, k)) {
+                writer.entry(k++);
+            } else if (const syntax::TokenIndex next = writer.run(k, flags); next != k) {
+                k = next;
+            } else {
+                return false;
+            }
         }
-        char* const start = writer.position();
-        writer.start_run();
-        while (k < count && flags[k] != 0) k = writer.write(entries, k);
-        const auto length = static_cast<std::size_t>(writer.position() - start);
-        if (length > UINT32_MAX) throw std::length_error("a run of output text exceeds 4 GiB");
-        VelkToken run{};
-        run.kind = VELK_TEXT;
-        run.span_kind = VELK_SPAN_CALL_SITE;
-        run.origin = VELK_NO_ORIGIN;
-        run.text = start;
-        run.text_len = static_cast<std::uint32_t>(length);
-        entries[out++] = run;
+    } else {
+        for (syntax::TokenIndex k = 0; k < count; ++k) writer.entry(k);
     }
-    tokens.resize(out);
-    run_text.resize(static_cast<std::size_t>(writer.position() - run_text.data()));
+    entries.resize(writer.entries_written());
+    text.resize(static_cast<std::size_t>(writer.text_end() - text.data()));
+    return true;
 }
 
 }  // namespace velk::ffi
