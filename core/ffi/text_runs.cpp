@@ -29,23 +29,44 @@ using syntax::TokenBuffer;
 using syntax::TokenIndex;
 using syntax::TokenKind;
 
-[[nodiscard]] bool is_ascii_identifier(std::string_view text) {
-    if (text.empty()) return false;
-    const char* const chars = text.data();
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const char c = chars[k];
+// The output tokens as plain arrays. Every loop here runs once a token, and
+// at -Og, as the core is built for a proc macro, every accessor of
+// TokenBuffer, std::vector and std::string_view stays a call.
+struct Tokens {
+    explicit Tokens(const TokenBuffer& buffer)
+        : buffer(buffer),
+          first(buffer.data()),
+          text(buffer.text_data()),
+          count(static_cast<TokenIndex>(buffer.size())) {}
+
+    [[nodiscard]] const char* text_of(const Token& t) const { return text + t.text_offset; }
+
+    const TokenBuffer& buffer;
+    const Token* first;
+    const char* text;
+    TokenIndex count;
+};
+
+[[nodiscard]] bool is_ascii_identifier(const char* text, std::size_t size) {
+    if (size == 0) return false;
+    for (std::size_t k = 0; k < size; ++k) {
+        const char c = text[k];
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
         if (!letter && !(k > 0 && c >= '0' && c <= '9')) return false;
     }
     return true;
 }
 
+[[nodiscard]] bool is_raw(const char* text, std::size_t size) {
+    return size > 2 && text[0] == 'r' && text[1] == '#';
+}
+
 // The names `Ident::new_raw` refuses.
-[[nodiscard]] bool is_raw_identifier(std::string_view text) {
-    if (!text.starts_with("r#")) return false;
-    const std::string_view name = text.substr(2);
-    return is_ascii_identifier(name) && name != "_" && name != "crate" && name != "self" &&
-           name != "Self" && name != "super";
+[[nodiscard]] bool is_raw_identifier(const char* text, std::size_t size) {
+    if (!is_raw(text, size)) return false;
+    const std::string_view name(text + 2, size - 2);
+    return is_ascii_identifier(text + 2, size - 2) && name != "_" && name != "crate" &&
+           name != "self" && name != "Self" && name != "super";
 }
 
 // How the bridge is to make a token's span: a VelkSpanKind and a handle.
@@ -56,11 +77,11 @@ struct SpanRef {
 
 // Almost every output token has the call site or an input span, which the
 // token holds itself; only located spans are looked up in the table.
-[[nodiscard]] SpanRef span_of(const TokenBuffer& tokens, TokenIndex k) {
-    const std::uint32_t raw = tokens[k].span;
+[[nodiscard]] SpanRef span_of(const Tokens& tokens, TokenIndex k) {
+    const std::uint32_t raw = tokens.first[k].span;
     if (raw == 0) return {};
     if ((raw & syntax::kCompilerSpan) != 0) return {VELK_SPAN_INPUT, raw & ~syntax::kCompilerSpan};
-    const Span span = tokens.span(k);
+    const Span span = tokens.buffer.span(k);
     // Text spans belong to the C++ tools' own lexer and cannot reach here
     // from the compiler; the call site is the only place left to point at.
     if (span.origin != Span::Origin::Compiler) return {};
@@ -88,16 +109,14 @@ class InputLeaves {
   public:
     InputLeaves(const VelkToken* input, std::size_t count) : input_(input), count_(count) {}
 
-    // Whether the output's token `k` copies the text of its origin unchanged.
-    [[nodiscard]] bool is_copy(const TokenBuffer& tokens, TokenIndex k) {
-        const std::uint32_t origin = tokens[k].link;
-        if (origin == VELK_NO_ORIGIN) return false;
+    // Whether `t` copies the text of its origin unchanged.
+    [[nodiscard]] bool is_copy(const Tokens& tokens, const Token& t) {
+        if (t.link == VELK_NO_ORIGIN) return false;
         if (leaves_.empty()) index();
-        if (origin >= leaves_.size()) return false;
-        const VelkToken& original = *leaves_[origin];
-        const std::string_view text = tokens.text(k);
-        return original.kind == entry_kind(tokens[k].kind) && original.text_len == text.size() &&
-               std::memcmp(original.text, text.data(), text.size()) == 0;
+        if (t.link >= leaves_.size()) return false;
+        const VelkToken& original = *leaves_[t.link];
+        return original.kind == entry_kind(t.kind) && original.text_len == t.text_length &&
+               std::memcmp(original.text, tokens.text_of(t), t.text_length) == 0;
     }
 
   private:
@@ -122,19 +141,25 @@ struct Next {
     char ch = 0;
 };
 
-// Whether a leaf with the call-site span may go into text, given what follows it.
-[[nodiscard]] bool leaf_in_text(const TokenBuffer& tokens, TokenIndex k, Next after,
-                                InputLeaves& input) {
-    const Token& token = tokens[k];
-    if (token.kind == TokenKind::Ident) {
-        const std::string_view text = tokens.text(k);
-        return is_ascii_identifier(text) || is_raw_identifier(text);
+// Whether a leaf with the call-site span may go into text, given what
+// follows it; `looks` is set to how it looks to the token before it.
+[[nodiscard]] bool leaf_in_text(const Tokens& tokens, const Token& t, Next after,
+                                InputLeaves& input, Next& looks) {
+    const char* const text = tokens.text_of(t);
+    const std::size_t size = t.text_length;
+    if (t.kind == TokenKind::Ident) {
+        if (is_ascii_identifier(text, size)) {
+            looks = {Next::PlainIdent};
+            return true;
+        }
+        return is_raw_identifier(text, size);
     }
-    if (token.kind == TokenKind::Literal) {
-        return !tokens.text(k).starts_with('-') && input.is_copy(tokens, k);
+    if (t.kind == TokenKind::Literal) {
+        return size != 0 && text[0] != '-' && input.is_copy(tokens, t);
     }
-    const char ch = tokens.punct_char(k);
-    if (token.spacing == Spacing::Alone) return ch != '\'';
+    const char ch = text[0];
+    looks = {Next::Punct, ch};
+    if (t.spacing == Spacing::Alone) return ch != '\'';
     if (ch == '\'') return after.kind == Next::PlainIdent;
     return after.kind == Next::Punct && after.ch != '\'' &&
            !(ch == '/' && (after.ch == '/' || after.ch == '*'));
@@ -143,20 +168,17 @@ struct Next {
 // For every token whether it goes into text (an open token: the whole group;
 // a close token is never marked). Walks from the back: a token's place
 // depends on the token after it, and a group's on everything inside it.
-// Raw pointers over plain arrays: the core is built at -Og for a proc macro,
-// where even `vector::operator[]` stays a call.
-[[nodiscard]] std::vector<std::uint8_t> plan(const TokenBuffer& tokens, InputLeaves& input) {
+[[nodiscard]] std::vector<std::uint8_t> plan(const Tokens& tokens, InputLeaves& input) {
     struct Contents {
         bool all_in_text = true;
         Next next;
     };
-    const auto count = static_cast<TokenIndex>(tokens.size());
-    std::vector<std::uint8_t> in_text(count, 0);
+    std::vector<std::uint8_t> in_text(tokens.count, 0);
     std::vector<Contents> groups(1);
     std::uint8_t* const flags = in_text.data();
     std::size_t depth = 0;  // index of the innermost group in `groups`
-    for (TokenIndex k = count; k-- > 0;) {
-        const Token& token = tokens[k];
+    for (TokenIndex k = tokens.count; k-- > 0;) {
+        const Token& token = tokens.first[k];
         if (token.kind == TokenKind::Close) {
             if (++depth == groups.size()) groups.emplace_back();
             groups.data()[depth] = Contents{};
@@ -171,13 +193,10 @@ struct Next {
                       token.delimiter != Delimiter::None;
                 --depth;
             }
-        } else if (call_site && leaf_in_text(tokens, k, groups.data()[depth].next, input)) {
-            yes = true;
-            if (token.kind == TokenKind::Punct) {
-                next = {Next::Punct, tokens.punct_char(k)};
-            } else if (token.kind == TokenKind::Ident && !tokens.text(k).starts_with("r#")) {
-                next = {Next::PlainIdent};
-            }
+        } else if (call_site) {
+            Next looks;
+            yes = leaf_in_text(tokens, token, groups.data()[depth].next, input, looks);
+            if (yes) next = looks;
         }
         flags[k] = yes;
         Contents& around = groups.data()[depth];
@@ -189,12 +208,11 @@ struct Next {
 
 // Whether the run at `k` is a few plain tokens: to the compiler, reading a
 // text costs about as much as taking two or three tokens one by one.
-[[nodiscard]] bool is_short_run(const TokenBuffer& tokens, const std::uint8_t* flags,
-                                TokenIndex k) {
+[[nodiscard]] bool is_short_run(const Tokens& tokens, const std::uint8_t* flags, TokenIndex k) {
     constexpr TokenIndex kShortest = 3;
     for (TokenIndex j = k; j < k + kShortest; ++j) {
-        if (j == tokens.size() || flags[j] == 0) return true;
-        if (tokens[j].kind == TokenKind::Open) return false;
+        if (j == tokens.count || flags[j] == 0) return true;
+        if (tokens.first[j].kind == TokenKind::Open) return false;
     }
     return false;
 }
@@ -204,7 +222,7 @@ struct Next {
 // delimiter and a separator.
 class Writer {
   public:
-    Writer(const TokenBuffer& tokens, VelkToken* entries, char* text)
+    Writer(const Tokens& tokens, VelkToken* entries, char* text)
         : tokens_(tokens), entries_(entries), first_entry_(entries), text_(text) {}
 
     [[nodiscard]] std::size_t entries_written() const {
@@ -214,7 +232,7 @@ class Writer {
 
     // Token `k` as an entry of its own.
     void entry(TokenIndex k) {
-        const Token& t = tokens_[k];
+        const Token& t = tokens_.first[k];
         VelkToken& out = *entries_++;
         out.kind = entry_kind(t.kind);
         out.origin = VELK_NO_ORIGIN;
@@ -228,12 +246,11 @@ class Writer {
         }
         if (t.kind == TokenKind::Punct && t.spacing == Spacing::Joint) out.spacing = VELK_JOINT;
         out.origin = t.link;
-        const std::string_view text = tokens_.text(k);
-        out.text_len = static_cast<std::uint32_t>(text.size());
-        if (text.empty()) return;
+        out.text_len = t.text_length;
+        if (t.text_length == 0) return;
         out.text = text_;
-        std::memcpy(text_, text.data(), text.size());
-        text_ += text.size();
+        std::memcpy(text_, tokens_.text_of(t), t.text_length);
+        text_ += t.text_length;
     }
 
     // The run of marked tokens from `k` as one entry, a space between tokens
@@ -241,16 +258,29 @@ class Writer {
     // `#!` is never read as a shebang line. Returns the index after the run,
     // or `k` when the run's text is too long for an entry.
     [[nodiscard]] TokenIndex run(TokenIndex k, const std::uint8_t* flags) {
+        static constexpr char kOpen[] = "({[";  // indexed by Delimiter
+        static constexpr char kClose[] = ")}]";
         char* const start = text_;
-        const auto count = static_cast<TokenIndex>(tokens_.size());
+        const Token* const first = tokens_.first;
         bool joint_before = false;
         TokenIndex at = k;
-        while (at < count && flags[at] != 0) {
+        while (at < tokens_.count && flags[at] != 0) {
             // A marked open token stands for its whole group.
-            const TokenIndex end = tokens_[at].kind == TokenKind::Open ? tokens_[at].link : at;
+            const TokenIndex end = first[at].kind == TokenKind::Open ? first[at].link : at;
             for (; at <= end; ++at) {
+                const Token& t = first[at];
                 if (!joint_before) *text_++ = ' ';
-                joint_before = write_text(at);
+                joint_before = false;
+                const auto delimiter = static_cast<std::size_t>(t.delimiter);
+                if (t.kind == TokenKind::Open) {
+                    *text_++ = kOpen[delimiter];
+                } else if (t.kind == TokenKind::Close) {
+                    *text_++ = kClose[delimiter];
+                } else {
+                    std::memcpy(text_, tokens_.text_of(t), t.text_length);
+                    text_ += t.text_length;
+                    joint_before = t.kind == TokenKind::Punct && t.spacing == Spacing::Joint;
+                }
             }
         }
         const auto length = static_cast<std::size_t>(text_ - start);
@@ -265,29 +295,7 @@ class Writer {
     }
 
   private:
-    // Writes token `k` into a run; returns whether it is a joint punct.
-    bool write_text(TokenIndex k) {
-        static constexpr std::string_view kOpen = "({[";  // indexed by Delimiter
-        static constexpr std::string_view kClose = ")}]";
-        const Token& t = tokens_[k];
-        const auto delimiter = static_cast<std::size_t>(t.delimiter);
-        switch (t.kind) {
-            case TokenKind::Open:
-                *text_++ = kOpen[delimiter];
-                return false;
-            case TokenKind::Close:
-                *text_++ = kClose[delimiter];
-                return false;
-            default:
-                break;
-        }
-        const std::string_view text = tokens_.text(k);
-        std::memcpy(text_, text.data(), text.size());
-        text_ += text.size();
-        return t.kind == TokenKind::Punct && t.spacing == Spacing::Joint;
-    }
-
-    const TokenBuffer& tokens_;
+    const Tokens& tokens_;
     VelkToken* entries_;
     VelkToken* const first_entry_;
     char* text_;
@@ -297,16 +305,18 @@ class Writer {
 
 namespace velk::ffi {
 
-bool write_output(const syntax::TokenBuffer& tokens, const VelkToken* input,
+bool write_output(const syntax::TokenBuffer& buffer, const VelkToken* input,
                   std::size_t input_count, bool with_runs, std::vector<VelkToken>& entries,
                   std::string& text) {
     using text_runs_detail::Writer;
-    const auto count = static_cast<syntax::TokenIndex>(tokens.size());
+    const text_runs_detail::Tokens tokens(buffer);
     std::size_t text_bytes = 0;
-    for (syntax::TokenIndex k = 0; k < count; ++k) text_bytes += tokens[k].text_length + 2;
+    for (syntax::TokenIndex k = 0; k < tokens.count; ++k) {
+        text_bytes += tokens.first[k].text_length + 2;
+    }
     // Sized in full before anything is written, so the text never moves under
     // the entries that point into it; cut to what was written at the end.
-    entries.resize(count);
+    entries.resize(tokens.count);
     text.resize(text_bytes);
     Writer writer(tokens, entries.data(), text.data());
     if (with_runs) {
@@ -314,7 +324,7 @@ bool write_output(const syntax::TokenBuffer& tokens, const VelkToken* input,
         const std::vector<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
         const std::uint8_t* const flags = in_text.data();
         syntax::TokenIndex k = 0;
-        while (k < count) {
+        while (k < tokens.count) {
             if (flags[k] == 0 || text_runs_detail::is_short_run(tokens, flags, k)) {
                 writer.entry(k++);
             } else if (const syntax::TokenIndex next = writer.run(k, flags); next != k) {
@@ -324,7 +334,7 @@ bool write_output(const syntax::TokenBuffer& tokens, const VelkToken* input,
             }
         }
     } else {
-        for (syntax::TokenIndex k = 0; k < count; ++k) writer.entry(k);
+        for (syntax::TokenIndex k = 0; k < tokens.count; ++k) writer.entry(k);
     }
     entries.resize(writer.entries_written());
     text.resize(static_cast<std::size_t>(writer.text_end() - text.data()));
