@@ -21,15 +21,20 @@ namespace velk::ffi_detail {
 // back into this. The VelkOutput fields point into the members.
 struct OwnedOutput : VelkOutput {
     std::vector<VelkToken> token_storage;
-    std::string text;  // of every entry
+    std::string text_storage;
     std::string message_storage;
 };
 
 // Never freed, never written after start-up: what is left to return when even
 // the message of an output cannot be allocated.
 constinit const char kOutOfMemoryMessage[] = "the derive ran out of memory";
-constinit VelkOutput out_of_memory{VELK_INTERNAL_ERROR, nullptr, 0, kOutOfMemoryMessage,
-                                   sizeof kOutOfMemoryMessage - 1};
+constinit VelkOutput out_of_memory{.status = VELK_INTERNAL_ERROR,
+                                   .tokens = nullptr,
+                                   .token_count = 0,
+                                   .message = kOutOfMemoryMessage,
+                                   .message_len = sizeof kOutOfMemoryMessage - 1,
+                                   .text = nullptr,
+                                   .text_len = 0};
 
 // What is wrong with one token: a fixed text, and a code to print after it
 // (or kNoCode). Built only on the way out, so the common case makes no string.
@@ -290,13 +295,15 @@ void set_failure(OwnedOutput& out, VelkStatus status, std::string message) {
     const bool with_runs = runs != nullptr && (runs->flags & VELK_TEXT_OFF) == 0;
     if (!ffi::write_output(std::get<syntax::TokenBuffer>(outcome),
                            with_runs ? runs->input : nullptr, with_runs ? runs->input_count : 0,
-                           with_runs, out->token_storage, out->text)) {
+                           with_runs, out->token_storage, out->text_storage)) {
         set_failure(*out, VELK_INTERNAL_ERROR, "a run of output text exceeds 4 GiB");
         return out;
     }
     out->status = VELK_OK;
     out->tokens = out->token_storage.empty() ? nullptr : out->token_storage.data();
     out->token_count = out->token_storage.size();
+    out->text = out->text_storage.empty() ? nullptr : out->text_storage.data();
+    out->text_len = out->text_storage.size();
     return out;
 }
 
