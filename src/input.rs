@@ -104,7 +104,13 @@ impl FlatInput {
     /// names one of the same kind and text (and, for punctuation, the same
     /// spacing).
     pub fn original(&self, token: &VelkToken, text: &str) -> Option<&TokenTree> {
-        let (leaf, range) = self.leaves.get(usize::try_from(token.origin).ok()?)?;
+        if token.origin == VELK_NO_ORIGIN {
+            return None;
+        }
+        let (leaf, range) = self.leaves.get(token.origin as usize)?;
+        if range.end - range.start != text.len() {
+            return None;
+        }
         let same_kind = match leaf {
             TokenTree::Ident(_) => token.kind == VELK_IDENT,
             TokenTree::Punct(punct) => {
