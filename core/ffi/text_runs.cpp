@@ -39,8 +39,6 @@ struct Tokens {
           text(buffer.text_data()),
           count(static_cast<TokenIndex>(buffer.size())) {}
 
-    [[nodiscard]] const char* text_of(const Token& t) const { return text + t.text_offset; }
-
     const TokenBuffer& buffer;
     const Token* first;
     const char* text;
@@ -116,7 +114,7 @@ class InputLeaves {
         if (t.link >= leaves_.size()) return false;
         const VelkToken& original = *leaves_[t.link];
         return original.kind == entry_kind(t.kind) && original.text_len == t.text_length &&
-               std::memcmp(original.text, tokens.text_of(t), t.text_length) == 0;
+               std::memcmp(original.text, tokens.text + t.text_offset, t.text_length) == 0;
     }
 
   private:
@@ -145,7 +143,7 @@ struct Next {
 // follows it; `looks` is set to how it looks to the token before it.
 [[nodiscard]] bool leaf_in_text(const Tokens& tokens, const Token& t, Next after,
                                 InputLeaves& input, Next& looks) {
-    const char* const text = tokens.text_of(t);
+    const char* const text = tokens.text + t.text_offset;
     const std::size_t size = t.text_length;
     if (t.kind == TokenKind::Ident) {
         if (is_ascii_identifier(text, size)) {
@@ -174,14 +172,18 @@ struct Next {
         Next next;
     };
     std::vector<std::uint8_t> in_text(tokens.count, 0);
-    std::vector<Contents> groups(1);
+    std::vector<Contents> groups(16);
+    Contents* open = groups.data();  // the groups around the token, innermost at `depth`
     std::uint8_t* const flags = in_text.data();
-    std::size_t depth = 0;  // index of the innermost group in `groups`
+    std::size_t depth = 0;
     for (TokenIndex k = tokens.count; k-- > 0;) {
         const Token& token = tokens.first[k];
         if (token.kind == TokenKind::Close) {
-            if (++depth == groups.size()) groups.emplace_back();
-            groups.data()[depth] = Contents{};
+            if (++depth == groups.size()) {
+                groups.resize(2 * depth);
+                open = groups.data();
+            }
+            open[depth] = Contents{};
             continue;
         }
         const bool call_site = token.span == 0 || span_of(tokens, k).kind == VELK_SPAN_CALL_SITE;
@@ -189,17 +191,16 @@ struct Next {
         Next next;
         if (token.kind == TokenKind::Open) {
             if (depth > 0) {  // else unbalanced: left to the bridge to report
-                yes = groups.data()[depth].all_in_text && call_site &&
-                      token.delimiter != Delimiter::None;
+                yes = open[depth].all_in_text && call_site && token.delimiter != Delimiter::None;
                 --depth;
             }
         } else if (call_site) {
             Next looks;
-            yes = leaf_in_text(tokens, token, groups.data()[depth].next, input, looks);
+            yes = leaf_in_text(tokens, token, open[depth].next, input, looks);
             if (yes) next = looks;
         }
         flags[k] = yes;
-        Contents& around = groups.data()[depth];
+        Contents& around = open[depth];
         around.all_in_text = around.all_in_text && yes;
         around.next = next;
     }
@@ -249,7 +250,7 @@ class Writer {
         out.text_len = t.text_length;
         if (t.text_length == 0) return;
         out.text = text_;
-        std::memcpy(text_, tokens_.text_of(t), t.text_length);
+        std::memcpy(text_, tokens_.text + t.text_offset, t.text_length);
         text_ += t.text_length;
     }
 
@@ -277,7 +278,7 @@ class Writer {
                 } else if (t.kind == TokenKind::Close) {
                     *text_++ = kClose[delimiter];
                 } else {
-                    std::memcpy(text_, tokens_.text_of(t), t.text_length);
+                    std::memcpy(text_, tokens_.text + t.text_offset, t.text_length);
                     text_ += t.text_length;
                     joint_before = t.kind == TokenKind::Punct && t.spacing == Spacing::Joint;
                 }
