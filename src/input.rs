@@ -22,7 +22,16 @@ impl FlatInput {
     /// Walks the input with an explicit stack, so that deeply nested groups
     /// cannot overflow the compiler thread's stack.
     pub fn flatten(input: TokenStream) -> FlatInput {
-        let mut flat = FlatInput { tokens: Vec::new(), text: String::new(), spans: Vec::new(), leaves: Vec::new() };
+        // Room for a declaration of a usual size from the start: growing
+        // four vectors step by step from empty costs more than the flattening
+        // of a small declaration itself.
+        const USUAL_TOKENS: usize = 128;
+        let mut flat = FlatInput {
+            tokens: Vec::with_capacity(USUAL_TOKENS),
+            text: String::with_capacity(4 * USUAL_TOKENS),
+            spans: Vec::with_capacity(USUAL_TOKENS),
+            leaves: Vec::with_capacity(USUAL_TOKENS),
+        };
         let mut open = vec![input.into_iter()];
         while let Some(trees) = open.last_mut() {
             match trees.next() {
@@ -38,6 +47,14 @@ impl FlatInput {
                     }
                 }
             }
+        }
+        // Checked once here instead of at every token: no handle and no
+        // token's text length can exceed these.
+        if flat.spans.len() > u32::MAX as usize {
+            crate::internal_error("the input has more than 2^32 tokens");
+        }
+        if flat.text.len() > u32::MAX as usize {
+            crate::internal_error("the input's text exceeds 4 GiB");
         }
         flat.point_into_text();
         flat
@@ -73,15 +90,15 @@ impl FlatInput {
             }
             TokenTree::Group(_) => unreachable!("groups are flattened by push_group"),
         }
-        token.text_len = u32::try_from(self.text.len() - start)
-            .unwrap_or_else(|_| crate::internal_error("an input token's text exceeds 4 GiB"));
+        // Wraps only past 4 GiB of text, which `flatten` refuses.
+        token.text_len = (self.text.len() - start) as u32;
         self.tokens.push(token);
         self.leaves.push((leaf, start..self.text.len()));
     }
 
+    /// Wraps only past 2^32 spans, which `flatten` refuses.
     fn push_span(&mut self, span: Span) -> u32 {
-        let handle = u32::try_from(self.spans.len())
-            .unwrap_or_else(|_| crate::internal_error("the input has more than 2^32 tokens"));
+        let handle = self.spans.len() as u32;
         self.spans.push(span);
         handle
     }
