@@ -22,9 +22,9 @@ impl FlatInput {
     /// Walks the input with an explicit stack, so that deeply nested groups
     /// cannot overflow the compiler thread's stack.
     pub fn flatten(input: TokenStream) -> FlatInput {
-        // Room for a declaration of a usual size from the start: growing
-        // four vectors step by step from empty costs more than the flattening
-        // of a small declaration itself.
+        // Room for a declaration of a usual size from the start: grown from
+        // empty by doubling, the four vectors would be reallocated some twenty
+        // times for a declaration of fifty tokens.
         const USUAL_TOKENS: usize = 128;
         let mut flat = FlatInput {
             tokens: Vec::with_capacity(USUAL_TOKENS),
