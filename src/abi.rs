@@ -48,6 +48,8 @@ struct VelkOutput {
     token_count: usize,
     message: *const c_char,
     message_len: usize,
+    text: *const c_char,
+    text_len: usize,
 }
 
 extern "C" {
@@ -102,16 +104,31 @@ impl Expansion {
         String::from_utf8_lossy(bytes).into_owned()
     }
 
-    /// The text of one of `tokens()`.
-    pub fn text(&self, token: &VelkToken) -> Result<&str, String> {
-        if token.text_len != 0 && token.text.is_null() {
-            return Err("a token's text is missing".to_string());
+    /// The bytes that every entry's text lies within, checked as UTF-8 once
+    /// instead of token by token.
+    pub fn all_text(&self) -> Result<&str, String> {
+        let header = self.header();
+        if header.text_len != 0 && header.text.is_null() {
+            return Err("the output's text is missing".to_string());
         }
-        // SAFETY: `token` is one of `tokens()`, whose `text` points to
-        // `text_len` bytes of the output's text, alive until the output is
-        // freed; a null text has length 0.
-        let bytes = unsafe { bytes(token.text, token.text_len as usize) };
-        std::str::from_utf8(bytes).map_err(|_| "a token's text is not UTF-8".to_string())
+        // SAFETY: `text` points to `text_len` bytes owned by the output,
+        // alive and unchanged until it is freed; a null text has length 0.
+        let bytes = unsafe { bytes(header.text, header.text_len) };
+        std::str::from_utf8(bytes).map_err(|_| "the output's text is not UTF-8".to_string())
+    }
+}
+
+/// The text of `token`, one of `tokens()`, found in `all`, the expansion's
+/// `all_text()`: by address, with no access through the token's pointer.
+pub fn text_in<'a>(all: &'a str, token: &VelkToken) -> Result<&'a str, String> {
+    if token.text_len == 0 {
+        return Ok("");
+    }
+    let start = (token.text as usize).wrapping_sub(all.as_ptr() as usize);
+    let end = start.wrapping_add(token.text_len as usize);
+    match all.get(start..end) {
+        Some(text) => Ok(text),
+        None => Err("a token's text is not within the output's text".to_string()),
     }
 }
 

@@ -22,7 +22,16 @@ impl FlatInput {
     /// Walks the input with an explicit stack, so that deeply nested groups
     /// cannot overflow the compiler thread's stack.
     pub fn flatten(input: TokenStream) -> FlatInput {
-        let mut flat = FlatInput { tokens: Vec::new(), text: String::new(), spans: Vec::new(), leaves: Vec::new() };
+        // Room for a declaration of a usual size from the start: grown from
+        // empty by doubling, the four vectors would be reallocated some twenty
+        // times for a declaration of fifty tokens.
+        const USUAL_TOKENS: usize = 128;
+        let mut flat = FlatInput {
+            tokens: Vec::with_capacity(USUAL_TOKENS),
+            text: String::with_capacity(4 * USUAL_TOKENS),
+            spans: Vec::with_capacity(USUAL_TOKENS),
+            leaves: Vec::with_capacity(USUAL_TOKENS),
+        };
         let mut open = vec![input.into_iter()];
         while let Some(trees) = open.last_mut() {
             match trees.next() {
@@ -38,6 +47,14 @@ impl FlatInput {
                     }
                 }
             }
+        }
+        // Checked once here instead of at every token: no handle and no
+        // token's text length can exceed these.
+        if flat.spans.len() > u32::MAX as usize {
+            crate::internal_error("the input has more than 2^32 tokens");
+        }
+        if flat.text.len() > u32::MAX as usize {
+            crate::internal_error("the input's text exceeds 4 GiB");
         }
         flat.point_into_text();
         flat
@@ -73,15 +90,15 @@ impl FlatInput {
             }
             TokenTree::Group(_) => unreachable!("groups are flattened by push_group"),
         }
-        token.text_len = u32::try_from(self.text.len() - start)
-            .unwrap_or_else(|_| crate::internal_error("an input token's text exceeds 4 GiB"));
+        // Wraps only past 4 GiB of text, which `flatten` refuses.
+        token.text_len = (self.text.len() - start) as u32;
         self.tokens.push(token);
         self.leaves.push((leaf, start..self.text.len()));
     }
 
+    /// Wraps only past 2^32 spans, which `flatten` refuses.
     fn push_span(&mut self, span: Span) -> u32 {
-        let handle = u32::try_from(self.spans.len())
-            .unwrap_or_else(|_| crate::internal_error("the input has more than 2^32 tokens"));
+        let handle = self.spans.len() as u32;
         self.spans.push(span);
         handle
     }
@@ -104,7 +121,13 @@ impl FlatInput {
     /// names one of the same kind and text (and, for punctuation, the same
     /// spacing).
     pub fn original(&self, token: &VelkToken, text: &str) -> Option<&TokenTree> {
-        let (leaf, range) = self.leaves.get(usize::try_from(token.origin).ok()?)?;
+        if token.origin == VELK_NO_ORIGIN {
+            return None;
+        }
+        let (leaf, range) = self.leaves.get(token.origin as usize)?;
+        if range.end - range.start != text.len() {
+            return None;
+        }
         let same_kind = match leaf {
             TokenTree::Ident(_) => token.kind == VELK_IDENT,
             TokenTree::Punct(punct) => {

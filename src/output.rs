@@ -15,6 +15,7 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 
 pub fn rebuild(input: &FlatInput, expansion: &Expansion, call_site: Span) -> Result<TokenStream, String> {
     let tokens = expansion.tokens();
+    let all_text = expansion.all_text()?;
     // Each entry adds at most one tree, one piece or one open group.
     let mut out = Builder {
         input,
@@ -28,7 +29,7 @@ pub fn rebuild(input: &FlatInput, expansion: &Expansion, call_site: Span) -> Res
         match token.kind {
             VELK_TEXT => {
                 out.flush_trees(open.last().map_or(0, |group| group.trees_start));
-                let text = expansion.text(token).map_err(|e| format!("output entry {}: {}", k, e))?;
+                let text = text_in(all_text, token).map_err(|e| format!("output entry {}: {}", k, e))?;
                 let run = text.parse().map_err(|e| format!("output entry {} does not read back: {}", k, e))?;
                 out.pieces.push(run);
             }
@@ -49,8 +50,10 @@ pub fn rebuild(input: &FlatInput, expansion: &Expansion, call_site: Span) -> Res
                 out.trees.push(TokenTree::Group(group));
             }
             VELK_IDENT | VELK_PUNCT | VELK_LITERAL => {
-                let tree = expansion.text(token).and_then(|text| out.leaf(token, text));
-                out.trees.push(tree.map_err(|e| format!("output entry {}: {}", k, e))?);
+                match text_in(all_text, token).and_then(|text| out.leaf(token, text)) {
+                    Ok(tree) => out.trees.push(tree),
+                    Err(fault) => return Err(format!("output entry {}: {}", k, fault)),
+                }
             }
             kind => return Err(format!("output entry {} has unknown kind {}", k, kind)),
         }
@@ -156,20 +159,25 @@ fn new_ident(text: &str, span: Span) -> Result<Ident, String> {
 }
 
 fn is_identifier(text: &str) -> bool {
+    // Byte by byte while ASCII: at opt-level 0, as cargo builds proc macros,
+    // the `char` iterators below (and even `is_ascii`) cost several times as
+    // much, and almost every identifier is ASCII.
     let bytes = text.as_bytes();
-    if bytes.is_ascii() {
-        // Byte by byte: at opt-level 0 the `char` iterators below cost
-        // several times as much, and almost every identifier is ASCII.
-        let mut k = 0;
-        while k < bytes.len() {
-            let b = bytes[k];
-            if !(b == b'_' || b.is_ascii_alphabetic() || (k > 0 && b.is_ascii_digit())) {
-                return false;
-            }
-            k += 1;
+    let mut k = 0;
+    while k < bytes.len() {
+        let b = bytes[k];
+        if b >= 0x80 {
+            return is_unicode_identifier(text);
         }
-        return k > 0;
+        if !(b == b'_' || b.is_ascii_alphabetic() || (k > 0 && b.is_ascii_digit())) {
+            return false;
+        }
+        k += 1;
     }
+    k > 0
+}
+
+fn is_unicode_identifier(text: &str) -> bool {
     let mut chars = text.chars();
     match chars.next() {
         Some(first) if first == '_' || first.is_alphabetic() => chars.all(|c| c == '_' || c.is_alphanumeric()),
@@ -178,16 +186,15 @@ fn is_identifier(text: &str) -> bool {
 }
 
 fn new_punct(text: &str, spacing: u8, span: Span) -> Result<Punct, String> {
-    const PUNCTUATION: &str = "=<>!~+-*/%^&|@.,;:#$?'";
     let spacing = match spacing {
         VELK_ALONE => Spacing::Alone,
         VELK_JOINT => Spacing::Joint,
         code => return Err(format!("unknown spacing {}", code)),
     };
-    let mut chars = text.chars();
-    match (chars.next(), chars.next()) {
-        (Some(ch), None) if PUNCTUATION.contains(ch) => {
-            let mut punct = Punct::new(ch, spacing);
+    match text.as_bytes() {
+        [ch @ (b'=' | b'<' | b'>' | b'!' | b'~' | b'+' | b'-' | b'*' | b'/' | b'%' | b'^' | b'&' | b'|' | b'@'
+        | b'.' | b',' | b';' | b':' | b'#' | b'$' | b'?' | b'\'')] => {
+            let mut punct = Punct::new(char::from(*ch), spacing);
             punct.set_span(span);
             Ok(punct)
         }

@@ -1,10 +1,10 @@
 #include "ffi/ffi_detail.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,28 +21,55 @@ namespace velk::ffi_detail {
 // back into this. The VelkOutput fields point into the members.
 struct OwnedOutput : VelkOutput {
     std::vector<VelkToken> token_storage;
-    std::string arena;
-    std::string run_text;
+    std::string text_storage;
     std::string message_storage;
 };
 
 // Never freed, never written after start-up: what is left to return when even
 // the message of an output cannot be allocated.
 constinit const char kOutOfMemoryMessage[] = "the derive ran out of memory";
-constinit VelkOutput out_of_memory{VELK_INTERNAL_ERROR, nullptr, 0, kOutOfMemoryMessage,
-                                   sizeof kOutOfMemoryMessage - 1};
+constinit VelkOutput out_of_memory{.status = VELK_INTERNAL_ERROR,
+                                   .tokens = nullptr,
+                                   .token_count = 0,
+                                   .message = kOutOfMemoryMessage,
+                                   .message_len = sizeof kOutOfMemoryMessage - 1,
+                                   .text = nullptr,
+                                   .text_len = 0};
 
-// The characters Rust's punctuation tokens are made of.
-constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
+// What is wrong with one token: a fixed text, and a code to print after it
+// (or kNoCode). Built only on the way out, so the common case makes no string.
+struct TokenFault {
+    static constexpr unsigned kNoCode = 0x100;
+    const char* what = nullptr;
+    unsigned code = kNoCode;
+};
 
-[[nodiscard]] std::string token_fault(std::size_t index, std::string_view what) {
-    return "input token " + std::to_string(index) + ": " + std::string(what);
+void append_number(std::string& out, std::size_t number) {
+    char digits[20];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    while (count > 0) out += digits[--count];
 }
 
-[[nodiscard]] bool is_utf8(std::string_view text) {
-    std::size_t k = 0;
-    while (k < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[k]);
+[[nodiscard]] std::string token_fault(std::size_t index, TokenFault fault) {
+    std::string message = "input token ";
+    append_number(message, index);
+    message += ": ";
+    message += fault.what;
+    if (fault.code != TokenFault::kNoCode) {
+        message += ' ';
+        append_number(message, fault.code);
+    }
+    return message;
+}
+
+// The full check, from the first byte that is not ASCII.
+[[nodiscard]] bool is_utf8_from(const unsigned char* text, std::size_t size, std::size_t k) {
+    while (k < size) {
+        const unsigned lead = text[k];
         std::size_t extra = 0;
         std::uint32_t min = 0;
         if (lead < 0x80) {
@@ -60,10 +87,10 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
         } else {
             return false;
         }
-        if (text.size() - k <= extra) return false;
-        std::uint32_t scalar = lead & (0x3F >> extra);
+        if (size - k <= extra) return false;
+        std::uint32_t scalar = lead & (0x3Fu >> extra);
         for (std::size_t j = 1; j <= extra; ++j) {
-            const auto next = static_cast<unsigned char>(text[k + j]);
+            const unsigned next = text[k + j];
             if ((next & 0xC0) != 0x80) return false;
             scalar = (scalar << 6) | (next & 0x3F);
         }
@@ -75,23 +102,39 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
     return true;
 }
 
-// The text of an ident or literal, or why it cannot be read.
-[[nodiscard]] std::optional<std::string> word_fault(const VelkToken& token) {
-    if (token.text == nullptr && token.text_len != 0) return "text is null";
-    if (token.text_len == 0) return "text is empty";
-    if (!is_utf8(std::string_view(token.text, token.text_len))) return "text is not UTF-8";
-    return std::nullopt;
+// Almost every token is ASCII: one test a byte until the first that is not.
+[[nodiscard]] bool is_utf8(const char* chars, std::size_t size) {
+    const auto* const text = reinterpret_cast<const unsigned char*>(chars);
+    for (std::size_t k = 0; k < size; ++k) {
+        if (text[k] >= 0x80) return is_utf8_from(text, size, k);
+    }
+    return true;
 }
 
-[[nodiscard]] std::optional<std::string> punct_fault(const VelkToken& token) {
-    if (token.spacing != VELK_ALONE && token.spacing != VELK_JOINT) {
-        return "unknown spacing " + std::to_string(token.spacing);
+// The characters Rust's punctuation tokens are made of, as a table.
+struct PunctuationTable {
+    bool is[256] = {};
+    constexpr PunctuationTable() {
+        for (const char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?'")) {
+            is[static_cast<unsigned char>(c)] = true;
+        }
     }
-    if (token.text == nullptr) return "text is null";
-    if (token.text_len != 1 || kPunctuation.find(token.text[0]) == std::string_view::npos) {
-        return "punct text is not one punctuation character";
+};
+constexpr PunctuationTable kPunctuation;
+
+[[nodiscard]] TokenFault leaf_fault(const VelkToken& token) {
+    if (token.kind == VELK_PUNCT) {
+        if (token.spacing > VELK_JOINT) return {"unknown spacing", token.spacing};
+        if (token.text == nullptr) return {"text is null"};
+        if (token.text_len != 1 || !kPunctuation.is[static_cast<unsigned char>(token.text[0])]) {
+            return {"punct text is not one punctuation character"};
+        }
+        return {};
     }
-    return std::nullopt;
+    if (token.text_len == 0) return {"text is empty"};
+    if (token.text == nullptr) return {"text is null"};
+    if (!is_utf8(token.text, token.text_len)) return {"text is not UTF-8"};
+    return {};
 }
 
 // Checks the whole array before anything is built, so that building may trust
@@ -99,44 +142,47 @@ constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?'";
 // an otherwise valid array.
 std::optional<ffi::ArrayFault> find_fault(const VelkToken* tokens, std::size_t count) {
     if (tokens == nullptr && count != 0) {
-        return ffi::InvalidTokens{"null token array with " + std::to_string(count) + " tokens"};
+        std::string message = "null token array with ";
+        append_number(message, count);
+        return ffi::InvalidTokens{message + " tokens"};
     }
     std::size_t depth = 0;
     std::size_t leaves = 0;
-    std::optional<std::size_t> first_too_deep;
+    std::size_t first_too_deep = count;
     for (std::size_t k = 0; k < count; ++k) {
         const VelkToken& token = tokens[k];
-        std::optional<std::string> fault;
+        TokenFault fault;
         switch (token.kind) {
             case VELK_IDENT:
             case VELK_LITERAL:
-                fault = word_fault(token);
-                ++leaves;
-                break;
             case VELK_PUNCT:
-                fault = punct_fault(token);
+                fault = leaf_fault(token);
                 ++leaves;
                 break;
             case VELK_GROUP:
-                if (token.delimiter > VELK_NONE) {
-                    fault = "unknown delimiter " + std::to_string(token.delimiter);
-                }
-                if (++depth > kMaxGroupDepth && !first_too_deep) first_too_deep = k;
+                if (token.delimiter > VELK_NONE) fault = {"unknown delimiter", token.delimiter};
+                if (++depth > kMaxGroupDepth && first_too_deep == count) first_too_deep = k;
                 break;
             case VELK_GROUP_END:
-                if (depth == 0) fault = "group end without an open group";
-                else --depth;
+                if (depth == 0)
+                    fault = {"group end without an open group"};
+                else
+                    --depth;
                 break;
             default:
-                fault = "unknown kind " + std::to_string(token.kind);
+                fault = {"unknown kind", token.kind};
         }
-        if (fault) return ffi::InvalidTokens{token_fault(k, *fault)};
+        if (fault.what != nullptr) return ffi::InvalidTokens{token_fault(k, fault)};
     }
     if (depth != 0) {
-        return ffi::InvalidTokens{std::to_string(depth) + " groups are not closed"};
+        std::string message;
+        append_number(message, depth);
+        return ffi::InvalidTokens{message + " groups are not closed"};
     }
     if (leaves >= kNoOrigin) return ffi::InvalidTokens{"too many tokens to index"};
-    if (first_too_deep) return ffi::NestingTooDeep{Span::compiler(tokens[*first_too_deep].span)};
+    if (first_too_deep != count) {
+        return ffi::NestingTooDeep{Span::compiler(tokens[first_too_deep].span)};
+    }
     return std::nullopt;
 }
 
@@ -176,86 +222,6 @@ std::optional<ffi::ArrayFault> find_fault(const VelkToken* tokens, std::size_t c
     return out;
 }
 
-void set_span(VelkToken& out, const Span& span) {
-    if (span.origin == Span::Origin::Compiler) {
-        out.span_kind = span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT;
-        out.span = span.handle;
-    } else {
-        // Text spans belong to the C++ tools' own lexer and cannot reach here
-        // from the compiler; the call site is the only place left to point at.
-        out.span_kind = VELK_SPAN_CALL_SITE;
-        out.span = 0;
-    }
-}
-
-[[nodiscard]] std::uint32_t text_length(std::size_t size) {
-    if (size > UINT32_MAX) throw std::length_error("an output token's text exceeds 4 GiB");
-    return static_cast<std::uint32_t>(size);
-}
-
-// Writes the derive's tokens into `out`. Text is counted first, so that it is
-// allocated once at its final size and each token can point into it as it is
-// written.
-class Flattener {
-public:
-    explicit Flattener(OwnedOutput& out) : out_(out) {}
-
-    // The derive's own output, flat already: one entry per token.
-    void flatten(const syntax::TokenBuffer& tokens) {
-        std::size_t text_bytes = 0;
-        for (syntax::TokenIndex k = 0; k < tokens.size(); ++k) text_bytes += tokens.text(k).size();
-        out_.token_storage.reserve(tokens.size());
-        out_.arena.reserve(text_bytes);
-        for (syntax::TokenIndex k = 0; k < tokens.size(); ++k) {
-            const syntax::Token& t = tokens[k];
-            switch (t.kind) {
-                case syntax::TokenKind::Open: {
-                    VelkToken token = blank(VELK_GROUP);
-                    token.delimiter = static_cast<std::uint8_t>(t.delimiter);
-                    set_span(token, tokens.span(k));
-                    out_.token_storage.push_back(token);
-                    break;
-                }
-                case syntax::TokenKind::Close:
-                    push_group_end();
-                    break;
-                default: {
-                    VelkToken token = blank(VELK_IDENT);
-                    if (t.kind == syntax::TokenKind::Punct) {
-                        token.kind = VELK_PUNCT;
-                        token.spacing = t.spacing == Spacing::Joint ? VELK_JOINT : VELK_ALONE;
-                    } else if (t.kind == syntax::TokenKind::Literal) {
-                        token.kind = VELK_LITERAL;
-                    }
-                    token.origin = t.link;
-                    set_span(token, tokens.span(k));
-                    push_text(token, tokens.text(k));
-                }
-            }
-        }
-    }
-
-private:
-    void push_group_end() { out_.token_storage.push_back(blank(VELK_GROUP_END)); }
-
-    void push_text(VelkToken& token, std::string_view text) {
-        token.text_len = text_length(text.size());
-        // The arena was reserved in full, so it never moves under `text`.
-        token.text = text.empty() ? nullptr : out_.arena.data() + out_.arena.size();
-        out_.arena += text;
-        out_.token_storage.push_back(token);
-    }
-
-    [[nodiscard]] static VelkToken blank(std::uint8_t kind) {
-        VelkToken token{};
-        token.kind = kind;
-        token.origin = VELK_NO_ORIGIN;
-        return token;
-    }
-
-    OwnedOutput& out_;
-};
-
 struct Failure {
     VelkStatus status;
     std::string message;
@@ -279,9 +245,9 @@ struct Outcome {
         return Failure{VELK_INTERNAL_ERROR, "invalid input from the bridge: " + invalid->message};
     }
     const ffi::NestingTooDeep& deep = *fault->nesting_too_deep();
-    return compile_error_tokens(SpannedError::at(
-        deep.group_span,
-        "token nesting exceeds the limit of " + std::to_string(kMaxGroupDepth) + " levels"));
+    std::string message = "token nesting exceeds the limit of ";
+    append_number(message, kMaxGroupDepth);
+    return compile_error_tokens(SpannedError::at(deep.group_span, message + " levels"));
 }
 
 [[nodiscard]] Outcome read_and_derive(FlatDerive derive, const void* context,
@@ -320,23 +286,32 @@ struct TextRuns {
     std::uint32_t flags;
 };
 
+void set_failure(OwnedOutput& out, VelkStatus status, std::string message) {
+    out.status = status;
+    out.message_storage = std::move(message);
+    out.message = out.message_storage.data();
+    out.message_len = out.message_storage.size();
+}
+
 [[nodiscard]] std::unique_ptr<OwnedOutput> make_output(const Outcome& outcome,
                                                        const TextRuns* runs) {
     auto out = std::make_unique<OwnedOutput>();
     if (outcome.failed) {
-        out->status = outcome.failure.status;
-        out->message_storage = outcome.failure.message;
-        out->message = out->message_storage.data();
-        out->message_len = out->message_storage.size();
+        set_failure(*out, outcome.failure.status, outcome.failure.message);
         return out;
     }
-    Flattener(*out).flatten(outcome.tokens);
-    if (runs != nullptr && (runs->flags & VELK_TEXT_OFF) == 0) {
-        ffi::write_text_runs(out->token_storage, out->run_text, runs->input, runs->input_count);
+    const bool with_runs = runs != nullptr && (runs->flags & VELK_TEXT_OFF) == 0;
+    if (!ffi::write_output(outcome.tokens, with_runs ? runs->input : nullptr,
+                           with_runs ? runs->input_count : 0, with_runs, out->token_storage,
+                           out->text_storage)) {
+        set_failure(*out, VELK_INTERNAL_ERROR, "a run of output text exceeds 4 GiB");
+        return out;
     }
     out->status = VELK_OK;
     out->tokens = out->token_storage.empty() ? nullptr : out->token_storage.data();
     out->token_count = out->token_storage.size();
+    out->text = out->text_storage.empty() ? nullptr : out->text_storage.data();
+    out->text_len = out->text_storage.size();
     return out;
 }
 
@@ -356,12 +331,14 @@ VelkOutput* expand_flat_text(FlatDerive derive, const void* context, const VelkT
         const TextRuns runs{tokens, count, flags};
         return make_output(run_derive(derive, context, tokens, count), &runs).release();
     } catch (...) {
-        // Only allocation can fail here (or a run of text past 4 GiB).
+        // Only allocation can fail here: the outcome's message or the output.
         return &out_of_memory;
     }
 }
 
-VelkOutput* out_of_memory_output() noexcept { return &out_of_memory; }
+VelkOutput* out_of_memory_output() noexcept {
+    return &out_of_memory;
+}
 
 }  // namespace velk::ffi_detail
 

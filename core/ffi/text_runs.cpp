@@ -20,46 +20,101 @@
 
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string_view>
 
 namespace velk::text_runs_detail {
 
-[[nodiscard]] std::string_view text_of(const VelkToken& token) {
-    return token.text_len == 0 ? std::string_view() : std::string_view(token.text, token.text_len);
-}
+using syntax::Token;
+using syntax::TokenBuffer;
+using syntax::TokenIndex;
+using syntax::TokenKind;
 
-[[nodiscard]] bool is_ascii_identifier(std::string_view text) {
-    if (text.empty()) return false;
-    const char* const chars = text.data();
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        const char c = chars[k];
+// The output tokens as plain arrays. Every loop here runs once a token, and
+// at -Og, as the core is built for a proc macro, every accessor of
+// TokenBuffer, std::vector and std::string_view stays a call.
+struct Tokens {
+    explicit Tokens(const TokenBuffer& buffer)
+        : buffer(buffer),
+          first(buffer.data()),
+          text(buffer.text_data()),
+          count(static_cast<TokenIndex>(buffer.size())) {}
+
+    const TokenBuffer& buffer;
+    const Token* first;
+    const char* text;
+    TokenIndex count;
+};
+
+[[nodiscard]] bool is_ascii_identifier(const char* text, std::size_t size) {
+    if (size == 0) return false;
+    for (std::size_t k = 0; k < size; ++k) {
+        const char c = text[k];
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
         if (!letter && !(k > 0 && c >= '0' && c <= '9')) return false;
     }
     return true;
 }
 
+[[nodiscard]] bool is_raw(const char* text, std::size_t size) {
+    return size > 2 && text[0] == 'r' && text[1] == '#';
+}
+
 // The names `Ident::new_raw` refuses.
-[[nodiscard]] bool is_raw_identifier(std::string_view text) {
-    if (!text.starts_with("r#")) return false;
-    const std::string_view name = text.substr(2);
-    return is_ascii_identifier(name) && name != "_" && name != "crate" && name != "self" &&
-           name != "Self" && name != "super";
+[[nodiscard]] bool is_raw_identifier(const char* text, std::size_t size) {
+    if (!is_raw(text, size)) return false;
+    const std::string_view name(text + 2, size - 2);
+    return is_ascii_identifier(text + 2, size - 2) && name != "_" && name != "crate" &&
+           name != "self" && name != "Self" && name != "super";
+}
+
+// How the bridge is to make a token's span: a VelkSpanKind and a handle.
+struct SpanRef {
+    std::uint8_t kind = VELK_SPAN_CALL_SITE;
+    std::uint32_t handle = 0;
+};
+
+// Almost every output token has the call site or an input span, which the
+// token holds itself; only located spans are looked up in the table.
+[[nodiscard]] SpanRef span_of(const Tokens& tokens, TokenIndex k) {
+    const std::uint32_t raw = tokens.first[k].span;
+    if (raw == 0) return {};
+    if ((raw & syntax::kCompilerSpan) != 0) return {VELK_SPAN_INPUT, raw & ~syntax::kCompilerSpan};
+    const Span span = tokens.buffer.span(k);
+    // Text spans belong to the C++ tools' own lexer and cannot reach here
+    // from the compiler; the call site is the only place left to point at.
+    if (span.origin != Span::Origin::Compiler) return {};
+    return {span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT, span.handle};
+}
+
+[[nodiscard]] std::uint8_t entry_kind(TokenKind kind) {
+    switch (kind) {
+        case TokenKind::Ident:
+            return VELK_IDENT;
+        case TokenKind::Literal:
+            return VELK_LITERAL;
+        case TokenKind::Open:
+            return VELK_GROUP;
+        case TokenKind::Close:
+            return VELK_GROUP_END;
+        default:
+            return VELK_PUNCT;
+    }
 }
 
 // The input's idents, puncts and literals in order: what `origin` counts.
+// Indexed only when a literal asks, which few outputs have.
 class InputLeaves {
   public:
     InputLeaves(const VelkToken* input, std::size_t count) : input_(input), count_(count) {}
 
-    // Whether `token` is a literal that copies its origin's text unchanged.
-    [[nodiscard]] bool is_copy(const VelkToken& token) {
-        if (token.origin == VELK_NO_ORIGIN) return false;
+    // Whether `t` copies the text of its origin unchanged.
+    [[nodiscard]] bool is_copy(const Tokens& tokens, const Token& t) {
+        if (t.link == VELK_NO_ORIGIN) return false;
         if (leaves_.empty()) index();
-        if (token.origin >= leaves_.size()) return false;
-        const VelkToken& original = *leaves_[token.origin];
-        return original.kind == token.kind && text_of(original) == text_of(token);
+        if (t.link >= leaves_.size()) return false;
+        const VelkToken& original = *leaves_[t.link];
+        return original.kind == entry_kind(t.kind) && original.text_len == t.text_length &&
+               std::memcmp(original.text, tokens.text + t.text_offset, t.text_length) == 0;
     }
 
   private:
@@ -84,169 +139,207 @@ struct Next {
     char ch = 0;
 };
 
-// Whether a leaf with the call-site span may go into text, given what follows it.
-[[nodiscard]] bool leaf_in_text(const VelkToken& token, Next after, InputLeaves& input) {
-    const std::string_view text = text_of(token);
-    switch (token.kind) {
-        case VELK_IDENT:
-            return is_ascii_identifier(text) || is_raw_identifier(text);
-        case VELK_LITERAL:
-            return !text.starts_with('-') && input.is_copy(token);
-        default:
-            break;
+// Whether a leaf with the call-site span may go into text, given what
+// follows it; `looks` is set to how it looks to the token before it.
+[[nodiscard]] bool leaf_in_text(const Tokens& tokens, const Token& t, Next after,
+                                InputLeaves& input, Next& looks) {
+    const char* const text = tokens.text + t.text_offset;
+    const std::size_t size = t.text_length;
+    if (t.kind == TokenKind::Ident) {
+        if (is_ascii_identifier(text, size)) {
+            looks = {Next::PlainIdent};
+            return true;
+        }
+        return is_raw_identifier(text, size);
     }
-    if (text.size() != 1) return false;
+    if (t.kind == TokenKind::Literal) {
+        return size != 0 && text[0] != '-' && input.is_copy(tokens, t);
+    }
     const char ch = text[0];
-    if (token.spacing == VELK_ALONE) return ch != '\'';
+    looks = {Next::Punct, ch};
+    if (t.spacing == Spacing::Alone) return ch != '\'';
     if (ch == '\'') return after.kind == Next::PlainIdent;
     return after.kind == Next::Punct && after.ch != '\'' &&
            !(ch == '/' && (after.ch == '/' || after.ch == '*'));
 }
 
-// For every entry whether it goes into text (a group: the whole group). Walks
-// from the back: a token's place depends on the token after it, and a
-// group's on everything inside it. Raw pointers over plain arrays: the core
-// is built at -Og for a proc macro, where even `vector::operator[]` stays a call.
-[[nodiscard]] std::vector<std::uint8_t> plan(const std::vector<VelkToken>& tokens,
-                                             InputLeaves& input) {
+// For every token whether it goes into text (an open token: the whole group;
+// a close token is never marked). Walks from the back: a token's place
+// depends on the token after it, and a group's on everything inside it.
+[[nodiscard]] std::vector<std::uint8_t> plan(const Tokens& tokens, InputLeaves& input) {
     struct Contents {
         bool all_in_text = true;
         Next next;
     };
-    std::vector<std::uint8_t> in_text(tokens.size(), 0);
-    std::vector<Contents> groups(1);
-    const VelkToken* const first = tokens.data();
+    std::vector<std::uint8_t> in_text(tokens.count, 0);
+    std::vector<Contents> groups(16);
+    Contents* open = groups.data();  // the groups around the token, innermost at `depth`
     std::uint8_t* const flags = in_text.data();
-    std::size_t depth = 0;  // index of the innermost group in `groups`
-    for (std::size_t k = tokens.size(); k-- > 0;) {
-        const VelkToken& token = first[k];
-        if (token.kind == VELK_GROUP_END) {
-            if (++depth == groups.size()) groups.emplace_back();
-            groups.data()[depth] = Contents{};
+    std::size_t depth = 0;
+    for (TokenIndex k = tokens.count; k-- > 0;) {
+        const Token& token = tokens.first[k];
+        if (token.kind == TokenKind::Close) {
+            if (++depth == groups.size()) {
+                groups.resize(2 * depth);
+                open = groups.data();
+            }
+            open[depth] = Contents{};
             continue;
         }
-        const bool call_site = token.span_kind == VELK_SPAN_CALL_SITE;
+        const bool call_site = token.span == 0 || span_of(tokens, k).kind == VELK_SPAN_CALL_SITE;
         bool yes = false;
         Next next;
-        if (token.kind == VELK_GROUP) {
+        if (token.kind == TokenKind::Open) {
             if (depth > 0) {  // else unbalanced: left to the bridge to report
-                yes = groups.data()[depth].all_in_text && call_site && token.delimiter != VELK_NONE;
+                yes = open[depth].all_in_text && call_site && token.delimiter != Delimiter::None;
                 --depth;
             }
-        } else if (call_site && leaf_in_text(token, groups.data()[depth].next, input)) {
-            yes = true;
-            if (token.kind == VELK_PUNCT) {
-                next = {Next::Punct, token.text[0]};
-            } else if (token.kind == VELK_IDENT &&
-                       !(token.text[0] == 'r' && token.text_len > 1 && token.text[1] == '#')) {
-                next = {Next::PlainIdent};
-            }
+        } else if (call_site) {
+            Next looks;
+            yes = leaf_in_text(tokens, token, open[depth].next, input, looks);
+            if (yes) next = looks;
         }
         flags[k] = yes;
-        Contents& around = groups.data()[depth];
+        Contents& around = open[depth];
         around.all_in_text = around.all_in_text && yes;
         around.next = next;
     }
     return in_text;
 }
 
-// Writes runs of entries into a buffer sized for the worst case, a space
-// between tokens except after a joint punct. Every run starts with a space,
-// so that a leading `#!` is never read as a shebang line.
-class RunWriter {
-  public:
-    explicit RunWriter(char* out) : out_(out) {}
-
-    [[nodiscard]] char* position() const { return out_; }
-    void start_run() { joint_before_ = false; }
-
-    // Writes the entry at `k`, or the whole group it opens; returns the index after it.
-    [[nodiscard]] std::size_t write(const VelkToken* tokens, std::size_t k) {
-        std::size_t depth = 0;
-        do {
-            const VelkToken& token = tokens[k++];
-            if (!joint_before_) *out_++ = ' ';
-            joint_before_ = false;
-            if (token.kind == VELK_GROUP) {
-                *out_++ = kOpen[token.delimiter];
-                closers_.push_back(kClose[token.delimiter]);
-                ++depth;
-            } else if (token.kind == VELK_GROUP_END) {
-                *out_++ = closers_.back();
-                closers_.pop_back();
-                --depth;
-            } else {
-                std::memcpy(out_, token.text, token.text_len);
-                out_ += token.text_len;
-                joint_before_ = token.kind == VELK_PUNCT && token.spacing == VELK_JOINT;
-            }
-        } while (depth != 0);
-        return k;
-    }
-
-  private:
-    static constexpr std::string_view kOpen = "({[";  // indexed by VelkDelimiter
-    static constexpr std::string_view kClose = ")}]";
-
-    char* out_;
-    std::vector<char> closers_;
-    bool joint_before_ = false;
-};
-
 // Whether the run at `k` is a few plain tokens: to the compiler, reading a
 // text costs about as much as taking two or three tokens one by one.
-[[nodiscard]] bool is_short_run(const VelkToken* entries, const std::uint8_t* flags, std::size_t k,
-                                std::size_t count) {
-    constexpr std::size_t kShortest = 3;
-    for (std::size_t j = k; j < k + kShortest; ++j) {
-        if (j == count || flags[j] == 0) return true;
-        if (entries[j].kind == VELK_GROUP) return false;
+[[nodiscard]] bool is_short_run(const Tokens& tokens, const std::uint8_t* flags, TokenIndex k) {
+    constexpr TokenIndex kShortest = 3;
+    for (TokenIndex j = k; j < k + kShortest; ++j) {
+        if (j == tokens.count || flags[j] == 0) return true;
+        if (tokens.first[j].kind == TokenKind::Open) return false;
     }
     return false;
 }
+
+// Writes entries and their texts front to back into arrays sized for the
+// worst case: an entry a token, and a token's text with a separator or a
+// delimiter and a separator.
+class Writer {
+  public:
+    Writer(const Tokens& tokens, VelkToken* entries, char* text)
+        : tokens_(tokens), entries_(entries), first_entry_(entries), text_(text) {}
+
+    [[nodiscard]] std::size_t entries_written() const {
+        return static_cast<std::size_t>(entries_ - first_entry_);
+    }
+    [[nodiscard]] char* text_end() const { return text_; }
+
+    // Token `k` as an entry of its own.
+    void entry(TokenIndex k) {
+        const Token& t = tokens_.first[k];
+        VelkToken& out = *entries_++;
+        out.kind = entry_kind(t.kind);
+        out.origin = VELK_NO_ORIGIN;
+        if (t.kind == TokenKind::Close) return;
+        const SpanRef span = span_of(tokens_, k);
+        out.span_kind = span.kind;
+        out.span = span.handle;
+        if (t.kind == TokenKind::Open) {
+            out.delimiter = static_cast<std::uint8_t>(t.delimiter);
+            return;
+        }
+        if (t.kind == TokenKind::Punct && t.spacing == Spacing::Joint) out.spacing = VELK_JOINT;
+        out.origin = t.link;
+        out.text_len = t.text_length;
+        if (t.text_length == 0) return;
+        out.text = text_;
+        std::memcpy(text_, tokens_.text + t.text_offset, t.text_length);
+        text_ += t.text_length;
+    }
+
+    // The run of marked tokens from `k` as one entry, a space between tokens
+    // except after a joint punct. It starts with a space, so that a leading
+    // `#!` is never read as a shebang line. Returns the index after the run,
+    // or `k` when the run's text is too long for an entry.
+    [[nodiscard]] TokenIndex run(TokenIndex k, const std::uint8_t* flags) {
+        static constexpr char kOpen[] = "({[";  // indexed by Delimiter
+        static constexpr char kClose[] = ")}]";
+        char* const start = text_;
+        const Token* const first = tokens_.first;
+        bool joint_before = false;
+        TokenIndex at = k;
+        while (at < tokens_.count && flags[at] != 0) {
+            // A marked open token stands for its whole group.
+            const TokenIndex end = first[at].kind == TokenKind::Open ? first[at].link : at;
+            for (; at <= end; ++at) {
+                const Token& t = first[at];
+                if (!joint_before) *text_++ = ' ';
+                joint_before = false;
+                const auto delimiter = static_cast<std::size_t>(t.delimiter);
+                if (t.kind == TokenKind::Open) {
+                    *text_++ = kOpen[delimiter];
+                } else if (t.kind == TokenKind::Close) {
+                    *text_++ = kClose[delimiter];
+                } else {
+                    std::memcpy(text_, tokens_.text + t.text_offset, t.text_length);
+                    text_ += t.text_length;
+                    joint_before = t.kind == TokenKind::Punct && t.spacing == Spacing::Joint;
+                }
+            }
+        }
+        const auto length = static_cast<std::size_t>(text_ - start);
+        if (length > UINT32_MAX) return k;
+        VelkToken& out = *entries_++;
+        out.kind = VELK_TEXT;
+        out.span_kind = VELK_SPAN_CALL_SITE;
+        out.origin = VELK_NO_ORIGIN;
+        out.text = start;
+        out.text_len = static_cast<std::uint32_t>(length);
+        return at;
+    }
+
+  private:
+    const Tokens& tokens_;
+    VelkToken* entries_;
+    VelkToken* const first_entry_;
+    char* text_;
+};
 
 }  // namespace velk::text_runs_detail
 
 namespace velk::ffi {
 
-void write_text_runs(std::vector<VelkToken>& tokens, std::string& run_text, const VelkToken* input,
-                     std::size_t input_count) {
-    text_runs_detail::InputLeaves leaves(input, input_count);
-    const std::vector<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
-
-    // A separator and a delimiter at most per entry: sized in full, so the
-    // text never moves under the entries that point into it.
-    std::size_t bytes = 0;
-    for (const VelkToken& token : tokens) bytes += token.text_len + 2;
-    run_text.resize(bytes);
-
-    text_runs_detail::RunWriter writer(run_text.data());
-    // Runs shrink the array, so it is rewritten in place from the front.
-    VelkToken* const entries = tokens.data();
-    const std::uint8_t* const flags = in_text.data();
-    const std::size_t count = tokens.size();
-    std::size_t out = 0;
-    std::size_t k = 0;
-    while (k < count) {
-        if (flags[k] == 0 || text_runs_detail::is_short_run(entries, flags, k, count)) {
-            entries[out++] = entries[k++];
-            continue;
-        }
-        char* const start = writer.position();
-        writer.start_run();
-        while (k < count && flags[k] != 0) k = writer.write(entries, k);
-        const auto length = static_cast<std::size_t>(writer.position() - start);
-        if (length > UINT32_MAX) throw std::length_error("a run of output text exceeds 4 GiB");
-        VelkToken run{};
-        run.kind = VELK_TEXT;
-        run.span_kind = VELK_SPAN_CALL_SITE;
-        run.origin = VELK_NO_ORIGIN;
-        run.text = start;
-        run.text_len = static_cast<std::uint32_t>(length);
-        entries[out++] = run;
+bool write_output(const syntax::TokenBuffer& buffer, const VelkToken* input,
+                  std::size_t input_count, bool with_runs, std::vector<VelkToken>& entries,
+                  std::string& text) {
+    using text_runs_detail::Writer;
+    const text_runs_detail::Tokens tokens(buffer);
+    std::size_t text_bytes = 0;
+    for (syntax::TokenIndex k = 0; k < tokens.count; ++k) {
+        text_bytes += tokens.first[k].text_length + 2;
     }
-    tokens.resize(out);
-    run_text.resize(static_cast<std::size_t>(writer.position() - run_text.data()));
+    // Sized in full before anything is written, so the text never moves under
+    // the entries that point into it; cut to what was written at the end.
+    entries.resize(tokens.count);
+    text.resize(text_bytes);
+    Writer writer(tokens, entries.data(), text.data());
+    if (with_runs) {
+        text_runs_detail::InputLeaves leaves(input, input_count);
+        const std::vector<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
+        const std::uint8_t* const flags = in_text.data();
+        syntax::TokenIndex k = 0;
+        while (k < tokens.count) {
+            if (flags[k] == 0 || text_runs_detail::is_short_run(tokens, flags, k)) {
+                writer.entry(k++);
+            } else if (const syntax::TokenIndex next = writer.run(k, flags); next != k) {
+                k = next;
+            } else {
+                return false;
+            }
+        }
+    } else {
+        for (syntax::TokenIndex k = 0; k < tokens.count; ++k) writer.entry(k);
+    }
+    entries.resize(writer.entries_written());
+    text.resize(static_cast<std::size_t>(writer.text_end() - text.data()));
+    return true;
 }
 
 }  // namespace velk::ffi

@@ -84,6 +84,10 @@ typedef struct VelkOutput {
     size_t token_count;
     const char* message;
     size_t message_len;
+    /* Every entry's text lies within these `text_len` bytes (NULL when there
+     * is none), so that the bridge can check them as UTF-8 at once. */
+    const char* text;
+    size_t text_len;
 } VelkOutput;
 
 /* Runs the derive on `count` input tokens. Never returns NULL and never lets an

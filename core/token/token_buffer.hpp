@@ -100,6 +100,10 @@ class TokenBuffer {
         append(other, 0, static_cast<TokenIndex>(other.size()));
     }
     [[nodiscard]] bool empty() const { return tokens_.empty(); }
+    // The records and the text they hold offsets into, as plain arrays: for
+    // loops that run once a token, where at -Og every accessor stays a call.
+    [[nodiscard]] const Token* data() const { return tokens_.data(); }
+    [[nodiscard]] const char* text_data() const { return text_.data(); }
 
     void reserve(std::size_t tokens, std::size_t text_bytes);
 

@@ -187,6 +187,15 @@ namespace abi_array_detail {
     }
 }
 
+// The bridge finds every entry's text within the output's one text, by address.
+[[nodiscard]] inline bool text_within(const VelkOutput& out, const VelkToken& t) {
+    if (t.text_len == 0) return true;
+    if (out.text == nullptr || t.text == nullptr) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(t.text);
+    const auto start = reinterpret_cast<std::uintptr_t>(out.text);
+    return at >= start && at - start <= out.text_len && t.text_len <= out.text_len - (at - start);
+}
+
 [[nodiscard]] inline std::optional<std::string> tokens_fault(const VelkOutput& out,
                                                              const AbiArray& input) {
     if (out.token_count != 0 && out.tokens == nullptr) return "tokens missing";
@@ -197,6 +206,9 @@ namespace abi_array_detail {
         const VelkToken& t = out.tokens[k];
         if (auto fault = token_fault(t, handles, leaves)) {
             return "output token " + std::to_string(k) + ": " + *fault;
+        }
+        if (!text_within(out, t)) {
+            return "output token " + std::to_string(k) + ": text outside the output's text";
         }
         if (t.kind == VELK_GROUP) ++depth;
         if (t.kind == VELK_GROUP_END && depth-- == 0) return "a group end without a group";

@@ -83,6 +83,9 @@ inline void check_text_runs(const VelkOutput& plain, const AbiArray& input) {
     std::vector<std::string> read_back;
     for (std::size_t k = 0; k < runs->token_count; ++k) {
         const VelkToken& t = runs->tokens[k];
+        if (!abi_array_detail::text_within(*runs, t)) {
+            finding("an entry's text lies outside the output's text", entry(t));
+        }
         if (t.kind != VELK_TEXT) {
             read_back.push_back(entry(t));
             continue;

@@ -145,6 +145,11 @@ TEST(FfiInput, MalformedArraysAreInternalErrorsAndNeverReachTheDerive) {
     cases.push_back({"null text", Tokens().raw(null_text), "token 0: text is null"});
     cases.push_back({"empty ident", Tokens().ident(""), "token 0: text is empty"});
     cases.push_back({"literal not UTF-8", Tokens().literal("\"\xff\""), "not UTF-8"});
+    cases.push_back({"cut after ASCII", Tokens().ident("ab\xc3"), "not UTF-8"});
+    cases.push_back({"overlong", Tokens().ident("a\xc0\x80"), "not UTF-8"});
+    cases.push_back({"surrogate", Tokens().literal("\"\xed\xa0\x80\""), "not UTF-8"});
+    cases.push_back(
+        {"past the last scalar", Tokens().literal("\"\xf4\x90\x80\x80\""), "not UTF-8"});
     cases.push_back({"two-character punct", Tokens().punct("::"), "not one punctuation"});
     cases.push_back({"letter as punct", Tokens().punct("a"), "not one punctuation"});
     {
@@ -182,7 +187,7 @@ TEST(FfiRoundTrip, EchoKeepsEveryTokenItsSpanAndItsOrigin) {
     Tokens in;
     in.ident("r#type").punct(":", VELK_JOINT).punct(":").ident("Vec");
     in.open(VELK_BRACE).literal("b\"\\x00\"").open(VELK_NONE).punct("'", VELK_JOINT).ident("a");
-    in.close().open(VELK_BRACKET).close().close().literal("1u8");
+    in.close().open(VELK_BRACKET).close().close().literal("1u8").ident("été");
 
     Output out = expand(in);
     ASSERT_EQ(out->status, VELK_OK) << message(*out);
@@ -208,9 +213,13 @@ TEST(FfiRoundTrip, EchoKeepsEveryTokenItsSpanAndItsOrigin) {
         }
         if (b.text_len == 0) {
             EXPECT_EQ(b.text, nullptr);
+        } else {
+            // The bridge finds each text within the output's one text.
+            EXPECT_GE(b.text, out->text);
+            EXPECT_LE(b.text + b.text_len, out->text + out->text_len);
         }
     }
-    EXPECT_EQ(text_of(*out), "r#type :: Vec { b\"\\x00\" 'a [] } 1u8");
+    EXPECT_EQ(text_of(*out), "r#type :: Vec { b\"\\x00\" 'a [] } 1u8 été");
 }
 
 TokenStream spans_of_every_kind(const TokenStream&) {

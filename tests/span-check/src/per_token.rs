@@ -9,6 +9,7 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 pub fn rebuild(input: &FlatInput, expansion: &Expansion) -> Result<TokenStream, String> {
     let mut root: Vec<TokenTree> = Vec::new();
     let mut open: Vec<OpenGroup> = Vec::new();
+    let all_text = expansion.all_text()?;
     for (index, token) in expansion.tokens().iter().enumerate() {
         let tree = match token.kind {
             VELK_GROUP => {
@@ -24,7 +25,7 @@ pub fn rebuild(input: &FlatInput, expansion: &Expansion) -> Result<TokenStream, 
                 None => return Err(format!("output token {} closes a group that is not open", index)),
             },
             VELK_IDENT | VELK_PUNCT | VELK_LITERAL => {
-                let text = expansion.text(token)?;
+                let text = text_in(all_text, token)?;
                 leaf(input, token, text).map_err(|e| format!("output token {}: {}", index, e))?
             }
             kind => return Err(format!("output token {} has unknown kind {}", index, kind)),
