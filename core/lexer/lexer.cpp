@@ -213,8 +213,7 @@ class Cursor {
         return d.ch;
     }
 
-    template <class Predicate>
-    void eat_while(Predicate keep) {
+    void eat_while(bool (*keep)(char32_t)) {
         while (!at_end() && keep(peek())) bump();
     }
 
@@ -750,7 +749,7 @@ void Lexer::emit_lifetime(const Cursor& start) {
 // the digits starts the suffix.
 void Lexer::lex_number() {
     const Cursor start = cursor_;
-    const auto eat_digits = [this](auto is_digit) {
+    const auto eat_digits = [this](bool (*is_digit)(char32_t)) {
         bool any = false;
         while (cursor_.peek() == U'_' || is_digit(cursor_.peek())) {
             any = any || cursor_.peek() != U'_';
