@@ -58,10 +58,12 @@ class PlainArray : private PlainStorage {
     [[nodiscard]] bool empty() const { return size_ == 0; }
     [[nodiscard]] T* data() { return static_cast<T*>(data_); }
     [[nodiscard]] const T* data() const { return static_cast<const T*>(data_); }
-    [[nodiscard]] T& operator[](std::size_t i) { return data()[i]; }
-    [[nodiscard]] const T& operator[](std::size_t i) const { return data()[i]; }
-    [[nodiscard]] T& back() { return data()[size_ - 1]; }
-    [[nodiscard]] const T& back() const { return data()[size_ - 1]; }
+    [[nodiscard]] T& operator[](std::size_t i) { return static_cast<T*>(data_)[i]; }
+    [[nodiscard]] const T& operator[](std::size_t i) const {
+        return static_cast<const T*>(data_)[i];
+    }
+    [[nodiscard]] T& back() { return static_cast<T*>(data_)[size_ - 1]; }
+    [[nodiscard]] const T& back() const { return static_cast<const T*>(data_)[size_ - 1]; }
     [[nodiscard]] T* begin() { return data(); }
     [[nodiscard]] T* end() { return data() + size_; }
     [[nodiscard]] const T* begin() const { return data(); }
