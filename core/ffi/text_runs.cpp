@@ -23,8 +23,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "token/plain_array.hpp"
-
 namespace velk::text_runs_detail {
 
 [[nodiscard]] std::string_view text_of(const VelkToken& token) {
@@ -76,7 +74,7 @@ class InputLeaves {
 
     const VelkToken* input_;
     std::size_t count_;
-    PlainArray<const VelkToken*> leaves_;
+    std::vector<const VelkToken*> leaves_;
 };
 
 // How a token that goes into text looks to the token before it.
@@ -109,23 +107,21 @@ struct Next {
 // from the back: a token's place depends on the token after it, and a
 // group's on everything inside it. Raw pointers over plain arrays: the core
 // is built at -Og for a proc macro, where even `vector::operator[]` stays a call.
-[[nodiscard]] PlainArray<std::uint8_t> plan(const std::vector<VelkToken>& tokens,
-                                            InputLeaves& input) {
+[[nodiscard]] std::vector<std::uint8_t> plan(const std::vector<VelkToken>& tokens,
+                                             InputLeaves& input) {
     struct Contents {
         bool all_in_text = true;
         Next next;
     };
-    PlainArray<std::uint8_t> in_text;
-    in_text.resize(tokens.size(), 0);
-    PlainArray<Contents> groups;
-    groups.push_back(Contents{});
+    std::vector<std::uint8_t> in_text(tokens.size(), 0);
+    std::vector<Contents> groups(1);
     const VelkToken* const first = tokens.data();
     std::uint8_t* const flags = in_text.data();
     std::size_t depth = 0;  // index of the innermost group in `groups`
     for (std::size_t k = tokens.size(); k-- > 0;) {
         const VelkToken& token = first[k];
         if (token.kind == VELK_GROUP_END) {
-            if (++depth == groups.size()) groups.push_back(Contents{});
+            if (++depth == groups.size()) groups.emplace_back();
             groups.data()[depth] = Contents{};
             continue;
         }
@@ -193,7 +189,7 @@ class RunWriter {
     static constexpr std::string_view kClose = ")}]";
 
     char* out_;
-    PlainArray<char> closers_;
+    std::vector<char> closers_;
     bool joint_before_ = false;
 };
 
@@ -216,7 +212,7 @@ namespace velk::ffi {
 void write_text_runs(std::vector<VelkToken>& tokens, std::string& run_text, const VelkToken* input,
                      std::size_t input_count) {
     text_runs_detail::InputLeaves leaves(input, input_count);
-    const PlainArray<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
+    const std::vector<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
 
     // A separator and a delimiter at most per entry: sized in full, so the
     // text never moves under the entries that point into it.
@@ -249,8 +245,7 @@ void write_text_runs(std::vector<VelkToken>& tokens, std::string& run_text, cons
         run.text_len = static_cast<std::uint32_t>(length);
         entries[out++] = run;
     }
-    // Popping shrinks without the growth path that resize() brings along.
-    while (tokens.size() > out) tokens.pop_back();
+    tokens.resize(out);
     run_text.resize(static_cast<std::size_t>(writer.position() - run_text.data()));
 }
 
