@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+
+#include "token/plain_array.hpp"
 
 namespace velk::lexer_detail {
 

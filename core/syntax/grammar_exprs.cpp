@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "syntax/grammar.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk::syntax::grammar {
 

@@ -6,6 +6,7 @@
 
 #include "syntax/grammar.hpp"
 #include "syntax/parse_with.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk::syntax {
 
