@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
+
+#include "token/plain_array.hpp"
 
 namespace velk::lexer_detail {
 
@@ -73,28 +74,50 @@ inline constexpr std::size_t kMaxRawStringHashes = 255;
     return -1;
 }
 
-// How the compiler shows a character in a message: printable ASCII as itself,
-// anything else escaped.
-[[nodiscard]] std::string escaped_char(char32_t c) {
-    if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
+// A character as the compiler shows it in a message, in a plain buffer: a
+// message is joined from views once, where it is raised.
+struct ShownChar {
+    char text[12] = {};
+    std::uint8_t size = 0;
+
+    [[nodiscard]] std::string_view view() const { return std::string_view(text, size); }
+};
+
+// Printable ASCII as itself, anything else escaped.
+[[nodiscard]] ShownChar escaped_char(char32_t c) {
+    ShownChar shown;
+    const auto put = [&shown](std::string_view piece) {
+        for (const char ch : piece) shown.text[shown.size++] = ch;
+    };
+    if (c >= 0x20 && c <= 0x7E) {
+        shown.text[shown.size++] = static_cast<char>(c);
+        return shown;
+    }
     switch (c) {
         case U'\t':
-            return "\\t";
+            put("\\t");
+            return shown;
         case U'\r':
-            return "\\r";
+            put("\\r");
+            return shown;
         case U'\n':
-            return "\\n";
+            put("\\n");
+            return shown;
         default:
             break;
     }
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string digits;
+    char digits[8];
+    std::size_t count = 0;
     auto value = static_cast<std::uint32_t>(c);
     do {
-        digits.insert(digits.begin(), kHex[value % 16]);
+        digits[count++] = kHex[value % 16];
         value /= 16;
     } while (value != 0);
-    return "\\u{" + digits + "}";
+    put("\\u{");
+    while (count > 0) shown.text[shown.size++] = digits[--count];
+    put("}");
+    return shown;
 }
 
 // ---------------------------------------------------------------------------
@@ -191,8 +214,7 @@ class Cursor {
         return d.ch;
     }
 
-    template <class Predicate>
-    void eat_while(Predicate keep) {
+    void eat_while(bool (*keep)(char32_t)) {
         while (!at_end() && keep(peek())) bump();
     }
 
@@ -407,19 +429,33 @@ class Lexer {
         out_.push_literal(text, out_.add_span(where), kNoOrigin);
     }
 
-    [[noreturn]] void fail(TextPos start, TextPos end, std::string message) const {
-        throw LexFailure{SpannedError::at(span(start, end), std::move(message))};
+    // The message is joined from its pieces here, out of the way of the scanners.
+    [[noreturn]] void fail(TextPos start, TextPos end,
+                           std::initializer_list<std::string_view> message) const;
+    [[noreturn]] void fail(TextPos start, TextPos end, std::string_view message) const;
+    [[noreturn]] void fail(const Cursor& start, const Cursor& end,
+                           std::initializer_list<std::string_view> message) const {
+        fail(start.pos(), end.pos(), message);
     }
     [[noreturn]] void fail(const Cursor& start, const Cursor& end, std::string_view message) const {
-        fail(start.pos(), end.pos(), std::string(message));
+        fail(start.pos(), end.pos(), message);
     }
 
     std::string_view source_;
     std::uint32_t source_id_;
     Cursor cursor_;
-    std::vector<OpenGroup> groups_;
+    PlainArray<OpenGroup> groups_;
     syntax::TokenBuffer out_;
 };
+
+void Lexer::fail(TextPos start, TextPos end,
+                 std::initializer_list<std::string_view> message) const {
+    throw LexFailure{SpannedError::at(span(start, end), joined(message))};
+}
+
+void Lexer::fail(TextPos start, TextPos end, std::string_view message) const {
+    fail(start, end, {message});
+}
 
 syntax::TokenBuffer Lexer::run() {
     skip_bom_and_shebang();
@@ -487,7 +523,7 @@ void Lexer::lex_token() {
     if (is_punct_char(c)) return lex_punct();
     const Cursor start = cursor_;
     cursor_.bump();
-    fail(start, cursor_, "unknown start of token: " + escaped_char(c));
+    fail(start, cursor_, {"unknown start of token: ", escaped_char(c).view()});
 }
 
 // ---------------------------------------------------------------------------
@@ -555,8 +591,8 @@ void Lexer::open_group() {
     // The bottom entry is the text itself, so the size is the depth after this one.
     if (groups_.size() > kMaxGroupDepth) {
         fail(start, cursor_,
-             "delimiters nested too deeply: at most " + decimal(kMaxGroupDepth) +
-                 " levels of groups are supported");
+             {"delimiters nested too deeply: at most ", decimal_text(kMaxGroupDepth).view(),
+              " levels of groups are supported"});
     }
     OpenGroup group;
     group.open_start = start.pos();
@@ -576,10 +612,13 @@ void Lexer::open_group() {
 void Lexer::close_group() {
     const Cursor start = cursor_;
     const char32_t close = cursor_.bump();
-    const std::string shown = escaped_char(close);
-    if (groups_.size() == 1) fail(start, cursor_, "unexpected closing delimiter: `" + shown + "`");
+    if (groups_.size() == 1) {
+        fail(start, cursor_, {"unexpected closing delimiter: `", escaped_char(close).view(), "`"});
+    }
     OpenGroup& top = groups_.back();
-    if (top.closer != close) fail(start, cursor_, "mismatched closing delimiter: `" + shown + "`");
+    if (top.closer != close) {
+        fail(start, cursor_, {"mismatched closing delimiter: `", escaped_char(close).view(), "`"});
+    }
     out_.at(top.open).span = out_.add_span(span(top.open_start, cursor_.pos()));
     out_.close_group(top.open);
     groups_.pop_back();
@@ -645,7 +684,7 @@ void Lexer::lex_ident(const Cursor& start) {
     // Since the 2021 edition `ident"..."`, `ident'x'` and `ident#` are reserved.
     const char32_t next = cursor_.peek();
     if (next == U'#' || next == U'"' || next == U'\'') {
-        fail(start, cursor_, "prefix `" + std::string(text) + "` is unknown");
+        fail(start, cursor_, {"prefix `", text, "` is unknown"});
     }
     emit_ident(text, span_from(start));
 }
@@ -657,7 +696,7 @@ void Lexer::lex_raw_ident(const Cursor& start) {
     const std::string_view text = cursor_.text_since(start.offset());
     const std::string_view name = text.substr(2);
     if (is_reserved_raw_name(name)) {
-        fail(start, cursor_, "`" + std::string(name) + "` cannot be a raw identifier");
+        fail(start, cursor_, {"`", name, "` cannot be a raw identifier"});
     }
     emit_ident(text, span_from(start));
 }
@@ -688,8 +727,7 @@ void Lexer::lex_lifetime_or_char() {
         return emit_literal(start);
     }
     if (cursor_.peek() == U'#' && !is_ascii_digit(first)) {
-        fail(start, cursor_,
-             "prefix `" + std::string(cursor_.text_since(start.offset())) + "` is unknown");
+        fail(start, cursor_, {"prefix `", cursor_.text_since(start.offset()), "` is unknown"});
     }
     if (is_ascii_digit(first)) fail(start, cursor_, "lifetimes cannot start with a number");
     emit_lifetime(start);
@@ -712,7 +750,7 @@ void Lexer::emit_lifetime(const Cursor& start) {
 // the digits starts the suffix.
 void Lexer::lex_number() {
     const Cursor start = cursor_;
-    const auto eat_digits = [this](auto is_digit) {
+    const auto eat_digits = [this](bool (*is_digit)(char32_t)) {
         bool any = false;
         while (cursor_.peek() == U'_' || is_digit(cursor_.peek())) {
             any = any || cursor_.peek() != U'_';
@@ -773,7 +811,7 @@ void Lexer::check_number(const Cursor& start, std::size_t suffix_start, int base
         fail(start, digits_end, "expected at least one digit in exponent");
     if (is_float && base != 10) {
         const std::string_view name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
-        fail(start.pos(), digits_end.pos(), std::string(name) + " float literal is not supported");
+        fail(start, digits_end, {name, " float literal is not supported"});
     }
     if (base != 2 && base != 8) return;
     Cursor at = start;
@@ -783,8 +821,9 @@ void Lexer::check_number(const Cursor& start, std::size_t suffix_start, int base
         const Cursor digit = at;
         const char32_t ch = at.bump();
         if (ch != U'_' && hex_digit_value(ch) >= base) {
-            fail(digit.pos(), at.pos(),
-                 "invalid digit for a base " + decimal(static_cast<std::size_t>(base)) + " literal");
+            fail(digit, at,
+                 {"invalid digit for a base ", decimal_text(static_cast<std::size_t>(base)).view(),
+                  " literal"});
         }
     }
 }
@@ -859,9 +898,9 @@ void Lexer::lex_raw_string(const Cursor& start, Quoted kind) {
     if (cursor_.peek() != U'"') {
         const Cursor bad = cursor_;
         cursor_.bump();
-        fail(bad.pos(), cursor_.pos(),
-             "found invalid character; only `#` is allowed in raw string delimitation: " +
-                 escaped_char(bad.peek()));
+        fail(bad, cursor_,
+             {"found invalid character; only `#` is allowed in raw string delimitation: ",
+              escaped_char(bad.peek()).view()});
     }
     cursor_.bump();
     const Cursor content = cursor_;
@@ -879,10 +918,10 @@ void Lexer::lex_raw_string(const Cursor& start, Quoted kind) {
         if (closing == hashes) break;
     }
     if (hashes > kMaxRawStringHashes) {
-        fail(start.pos(), cursor_.pos(),
-             "too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but "
-             "found " +
-                 decimal(hashes));
+        fail(start, cursor_,
+             {"too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but "
+              "found ",
+              decimal_text(hashes).view()});
     }
     check_raw_string_content(bounded(content, content_end), kind);
     eat_literal_suffix();
@@ -901,9 +940,9 @@ void Lexer::check_char_content(const Cursor& start, Cursor content, Quoted kind)
     } else if (ch == U'\n' || ch == U'\t' || ch == U'\'' || ch == U'\r') {
         Cursor after = content;
         after.bump();
-        fail(content.pos(), after.pos(),
-             std::string(byte_or_character(kind)) + " constant must be escaped: `" +
-                 escaped_char(ch) + "`");
+        fail(content, after,
+             {byte_or_character(kind), " constant must be escaped: `", escaped_char(ch).view(),
+              "`"});
     } else {
         check_plain_char(content, kind);
         content.bump();
@@ -929,7 +968,7 @@ void Lexer::check_string_content(Cursor content, Quoted kind) const {
         if (ch == U'\\') {
             const Cursor escape = content;
             if (check_escape(content, kind) == 0 && kind == Quoted::CStr) {
-                fail(escape.pos(), content.pos(), std::string(kNulInCString));
+                fail(escape, content, kNulInCString);
             }
             continue;
         }
@@ -989,9 +1028,8 @@ char32_t Lexer::check_escape(Cursor& at, Quoted kind) const {
         case U'u':
             return check_unicode_escape(at, escape, kind);
         default:
-            fail(escape.pos(), at.pos(),
-                 "unknown " + std::string(byte_or_character(kind)) + " escape: `" +
-                     escaped_char(ch) + "`");
+            fail(escape, at,
+                 {"unknown ", byte_or_character(kind), " escape: `", escaped_char(ch).view(), "`"});
     }
 }
 
@@ -1002,8 +1040,9 @@ char32_t Lexer::check_hex_escape(Cursor& at, const Cursor& escape, Quoted kind) 
         const char32_t ch = at.bump();
         const int digit = hex_digit_value(ch);
         if (digit < 0) {
-            fail(escape.pos(), at.pos(),
-                 "invalid character in numeric character escape: `" + escaped_char(ch) + "`");
+            fail(
+                escape, at,
+                {"invalid character in numeric character escape: `", escaped_char(ch).view(), "`"});
         }
         value = value * 16 + static_cast<char32_t>(digit);
     }
@@ -1029,8 +1068,8 @@ char32_t Lexer::check_unicode_escape(Cursor& at, const Cursor& escape, Quoted ki
         if (ch == U'_') continue;
         const int digit = hex_digit_value(ch);
         if (digit < 0) {
-            fail(escape.pos(), at.pos(),
-                 "invalid character in unicode escape: `" + escaped_char(ch) + "`");
+            fail(escape, at,
+                 {"invalid character in unicode escape: `", escaped_char(ch).view(), "`"});
         }
         // Past six digits the value no longer matters, and must not overflow.
         if (++digits <= 6) value = value * 16 + static_cast<char32_t>(digit);
@@ -1060,7 +1099,7 @@ namespace velk {
 Result<syntax::TokenBuffer> lex_tokens(std::string_view source, std::uint32_t source_id) {
     using lexer_detail::LexFailure;
     // Offsets are 32-bit; the last value stays free so that an end offset fits.
-    if (source.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    if (source.size() >= UINT32_MAX) {
         return SpannedError::at(Span::text(source_id, {}, 0), "source text is too large to lex");
     }
     if (const std::size_t bad = lexer_detail::find_invalid_utf8(source);

@@ -3,9 +3,9 @@
 #include <array>
 #include <initializer_list>
 #include <string_view>
-#include <vector>
 
 #include "syntax/grammar.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk::syntax::grammar {
 
@@ -191,8 +191,8 @@ Form parse_expr_early(Parser& input);
 // costs no stack; each reduction completes the node of one operator over its
 // two operands, which are always the last two subtrees built.
 Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first) {
-    std::vector<Tree::Marker> operands;
-    std::vector<Prec> ops;
+    PlainArray<Tree::Marker> operands;
+    PlainArray<Prec> ops;
     operands.push_back(first.ready ? first.start : input.start());
     Form form = first.ready ? first.form : parse_unary(input, allow_struct);
     ChainDepth chain(input);
@@ -262,7 +262,7 @@ Form parse_range(Parser& input, bool allow_struct, FirstOperand first) {
 }
 
 Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
-    std::vector<Tree::Marker> operands;
+    PlainArray<Tree::Marker> operands;
     operands.push_back(first.ready ? first.start : input.start());
     const Form form = parse_range(input, allow_struct, first);
     ChainDepth chain(input);

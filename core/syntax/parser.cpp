@@ -28,7 +28,8 @@ bool is_keyword(std::string_view text) {
 }
 
 std::string too_deep_message() {
-    return "syntax nested deeper than the limit of " + decimal(kMaxDepth) + " levels";
+    return joined(
+        {"syntax nested deeper than the limit of ", decimal_text(kMaxDepth).view(), " levels"});
 }
 
 Depth::Depth(const Parser& input) : state_(&input.state()) {
@@ -126,19 +127,19 @@ TokenIndex Parser::advance_verbatim() {
 }
 
 TokenIndex Parser::expect_punct(char c) {
-    if (!peek_punct(c)) expected(std::string("`") + c + "`");
+    if (!peek_punct(c)) expected(joined({"`", std::string_view(&c, 1), "`"}));
     return take(0);
 }
 
 TokenIndex Parser::expect_op(std::string_view op) {
-    if (!peek_op(op)) expected("`" + std::string(op) + "`");
+    if (!peek_op(op)) expected(joined({"`", op, "`"}));
     const TokenIndex first = pos_;
     for (std::size_t k = 0; k < op.size(); ++k) take(k + 1 < op.size() ? kTakenJoint : 0);
     return first;
 }
 
 TokenIndex Parser::expect_keyword(std::string_view keyword) {
-    if (!peek_ident(keyword)) expected("`" + std::string(keyword) + "`");
+    if (!peek_ident(keyword)) expected(joined({"`", keyword, "`"}));
     return take(kTakenKeyword);
 }
 
@@ -149,7 +150,7 @@ TokenIndex Parser::take_keyword() {
 TokenIndex Parser::expect_plain_ident() {
     if (!peek_plain_ident()) {
         if (peek_any_ident()) {
-            error("expected identifier, found keyword `" + std::string(text(pos_)) + "`");
+            error(joined({"expected identifier, found keyword `", text(pos_), "`"}));
         }
         expected("identifier");
     }
@@ -192,21 +193,21 @@ Span Parser::cursor_span() const {
     return at_end() ? end_span_ : tokens().span(pos_);
 }
 
-void Parser::error(std::string message) const {
-    error_at_span(cursor_span(), std::move(message));
+void Parser::error(std::string_view message) const {
+    error_at_span(cursor_span(), message);
 }
 
-void Parser::error_at(TokenIndex token, std::string message) const {
-    error_at_span(tokens().span(token), std::move(message));
+void Parser::error_at(TokenIndex token, std::string_view message) const {
+    error_at_span(tokens().span(token), message);
 }
 
-void Parser::error_at_span(Span span, std::string message) const {
-    throw ParseError(SpannedError::at(span, std::move(message)));
+void Parser::error_at_span(Span span, std::string_view message) const {
+    throw ParseError(SpannedError::at(span, std::string(message)));
 }
 
 void Parser::expected(std::string_view what) const {
-    if (at_end()) error("unexpected end of input, expected " + std::string(what));
-    error("expected " + std::string(what));
+    if (at_end()) error(joined({"unexpected end of input, expected ", what}));
+    error(joined({"expected ", what}));
 }
 
 void Parser::mark_verbatim(Tree::Marker start) {

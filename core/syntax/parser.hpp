@@ -96,9 +96,9 @@ class Parser {
     TokenIndex expect_group_verbatim(Delimiter d);
     void expect_end() const;
 
-    [[noreturn]] void error(std::string message) const;
-    [[noreturn]] void error_at(TokenIndex token, std::string message) const;
-    [[noreturn]] void error_at_span(Span span, std::string message) const;
+    [[noreturn]] void error(std::string_view message) const;
+    [[noreturn]] void error_at(TokenIndex token, std::string_view message) const;
+    [[noreturn]] void error_at_span(Span span, std::string_view message) const;
     [[noreturn]] void expected(std::string_view what) const;
     [[nodiscard]] Span cursor_span() const;
     [[nodiscard]] Span end_span() const { return end_span_; }

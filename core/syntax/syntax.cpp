@@ -6,6 +6,7 @@
 
 #include "syntax/grammar.hpp"
 #include "syntax/parse_with.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk::syntax {
 
@@ -31,7 +32,7 @@ class Walker {
             found.type_paths.push_back(node);
         }
         for (const NodeIndex child : tree_.children(node)) walk(child);
-        bound_.resize(scope);
+        bound_.truncate(scope);
     }
 
   private:
@@ -55,7 +56,7 @@ class Walker {
     const Tree& tree_;
     const TokenBuffer& tokens_;
     // The names the binders around the node declare, as their identifiers.
-    std::vector<TokenIndex> bound_;
+    PlainArray<TokenIndex> bound_;
 };
 
 Result<Syntax> parse_with(TokenBuffer tokens, ReadNode read) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "token/plain_array.hpp"
 #include "token/token_buffer.hpp"
 
 namespace velk::syntax {
@@ -140,11 +141,11 @@ class Tree {
     // taken before its generic arguments were known to follow).
     void extend_last(Marker marker) { nodes_.back().first_token = marker.first_token; }
     // Drops every node built since `marker` (for backtracking).
-    void rewind(Marker marker) { nodes_.resize(marker.first_node); }
+    void rewind(Marker marker) { nodes_.truncate(marker.first_node); }
     void reserve(std::size_t nodes) { nodes_.reserve(nodes); }
 
   private:
-    std::vector<Node> nodes_;
+    PlainArray<Node> nodes_;
 };
 
 }  // namespace velk::syntax

@@ -46,6 +46,16 @@ namespace views_detail {
     return kNoNode;
 }
 
+// One view per node. Made at its final size: filling the array costs the
+// compiler less than the code that grows it.
+template <class ViewT>
+[[nodiscard]] std::vector<ViewT> views_of(const Syntax& syntax,
+                                          const std::vector<NodeIndex>& nodes) {
+    std::vector<ViewT> out(nodes.size(), ViewT(syntax, kNoNode));
+    for (std::size_t k = 0; k < nodes.size(); ++k) out[k] = ViewT(syntax, nodes[k]);
+    return out;
+}
+
 }  // namespace views_detail
 
 FieldsView VariantView::fields() const {
@@ -75,11 +85,9 @@ DataKind DeclarationView::data() const {
 }
 
 std::vector<GenericParamView> DeclarationView::generic_params() const {
-    std::vector<GenericParamView> out;
     const NodeIndex g = generics();
-    if (g == kNoNode) return out;
-    for (const NodeIndex c : syntax_->tree.children(g)) out.emplace_back(*syntax_, c);
-    return out;
+    if (g == kNoNode) return {};
+    return views_detail::views_of<GenericParamView>(*syntax_, syntax_->tree.children(g));
 }
 
 std::vector<NodeIndex> DeclarationView::where_predicates() const {
@@ -95,11 +103,9 @@ FieldsView DeclarationView::fields() const {
 }
 
 std::vector<VariantView> DeclarationView::variants() const {
-    std::vector<VariantView> out;
     const NodeIndex body = child(NodeKind::EnumBody);
-    if (body == kNoNode) return out;
-    for (const NodeIndex v : syntax_->tree.children(body)) out.emplace_back(*syntax_, v);
-    return out;
+    if (body == kNoNode) return {};
+    return views_detail::views_of<VariantView>(*syntax_, syntax_->tree.children(body));
 }
 
 TokenIndex sole_list_argument(const Syntax& syntax, NodeIndex attribute) {

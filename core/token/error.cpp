@@ -18,14 +18,29 @@ void SpannedError::combine(SpannedError other) {
     for (ErrorMessage& m : other.messages) messages.push_back(std::move(m));
 }
 
-std::string decimal(std::size_t value) {
-    char digits[24];
-    std::size_t at = sizeof digits;
+DecimalText decimal_text(std::size_t value) {
+    char reversed[sizeof(DecimalText::digits)];
+    std::size_t count = 0;
     do {
-        digits[--at] = static_cast<char>('0' + value % 10);
+        reversed[count++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    return std::string(digits + at, sizeof digits - at);
+    DecimalText text;
+    while (count > 0) text.digits[text.size++] = reversed[--count];
+    return text;
+}
+
+std::string decimal(std::size_t value) {
+    return std::string(decimal_text(value).view());
+}
+
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    std::string out;
+    out.reserve(size);
+    for (const std::string_view piece : pieces) out.append(piece);
+    return out;
 }
 
 std::string string_literal(std::string_view text) {
@@ -35,12 +50,24 @@ std::string string_literal(std::string_view text) {
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default:
                 if (u < 0x20 || u == 0x7F) {
                     char buf[8];

@@ -1,6 +1,9 @@
 // The spanned error: every failure the user can cause, as a value.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +65,19 @@ class [[nodiscard]] Result {
 
 // `value` in decimal digits, for messages.
 [[nodiscard]] std::string decimal(std::size_t value);
+
+// The same digits in a plain buffer, as one piece of a joined message.
+struct DecimalText {
+    char digits[24] = {};
+    std::uint8_t size = 0;
+
+    [[nodiscard]] std::string_view view() const { return std::string_view(digits, size); }
+};
+[[nodiscard]] DecimalText decimal_text(std::size_t value);
+
+// The pieces one after another. Messages are joined from views where they are
+// raised, so that the places that raise them build no strings of their own.
+[[nodiscard]] std::string joined(std::initializer_list<std::string_view> pieces);
 
 // The text as a Rust string literal, quotes included.
 [[nodiscard]] std::string string_literal(std::string_view text);

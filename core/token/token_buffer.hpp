@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "token/plain_array.hpp"
 #include "token/span.hpp"
 #include "token/token.hpp"
 
@@ -68,7 +69,7 @@ class TokenBuffer {
     [[nodiscard]] Token& at(TokenIndex i) { return tokens_[i]; }
     [[nodiscard]] std::string_view text(TokenIndex i) const {
         const Token& t = tokens_[i];
-        return std::string_view(text_).substr(t.text_offset, t.text_length);
+        return std::string_view(text_.data() + t.text_offset, t.text_length);
     }
     [[nodiscard]] char punct_char(TokenIndex i) const { return text_[tokens_[i].text_offset]; }
     [[nodiscard]] Span span(TokenIndex i) const {
@@ -108,9 +109,9 @@ class TokenBuffer {
     void reserve(std::size_t tokens, std::size_t text_bytes);
 
   private:
-    std::vector<Token> tokens_;
+    PlainArray<Token> tokens_;
     std::string text_;
-    std::vector<Span> spans_;
+    PlainArray<Span> spans_;
 };
 
 // The token trees of `[first, end)` written as printing writes a node (see

@@ -322,7 +322,8 @@ TEST(Lexer, GroupDepthIsLimited) {
     const auto too_deep = velk::lex(nested(velk::kMaxGroupDepth + 1, "[", "]"));
     const auto* error = too_deep.error_if();
     ASSERT_NE(error, nullptr);
-    EXPECT_NE(error->messages.at(0).text.find("nested too deeply"), std::string::npos);
+    EXPECT_EQ(error->messages.at(0).text,
+              "delimiters nested too deeply: at most 256 levels of groups are supported");
     EXPECT_EQ(error->messages.at(0).start.start.column, velk::kMaxGroupDepth);
 
     // Far past the limit: refused, not a stack overflow.
