@@ -41,4 +41,11 @@ void PlainStorage::take(PlainStorage& other) noexcept {
     other.capacity_ = 0;
 }
 
+void PlainStorage::append_copies(const void* from, std::size_t count, std::size_t element_size) {
+    if (count == 0) return;
+    if (count > capacity_ - size_) grow(size_ + count, element_size);
+    std::memcpy(static_cast<char*>(data_) + size_ * element_size, from, count * element_size);
+    size_ += count;
+}
+
 }  // namespace velk

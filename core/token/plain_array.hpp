@@ -30,6 +30,8 @@ class PlainStorage {
     void copy_from(const PlainStorage& other, std::size_t element_size);
     // Takes `other`'s elements, leaving it empty.
     void take(PlainStorage& other) noexcept;
+    // Copies `count` elements from `from`, which lies outside this array, to the end.
+    void append_copies(const void* from, std::size_t count, std::size_t element_size);
 
     void* data_ = nullptr;
     std::size_t size_ = 0;
@@ -73,6 +75,10 @@ class PlainArray : private PlainStorage {
         if (size_ == capacity_) grow(size_ + 1, sizeof(T));
         ::new (static_cast<void*>(data() + size_)) T(value);
         ++size_;
+    }
+    // Copies [first, last) of another array to the end.
+    void append(const T* first, const T* last) {
+        append_copies(first, static_cast<std::size_t>(last - first), sizeof(T));
     }
     void pop_back() { --size_; }
     void reserve(std::size_t count) {

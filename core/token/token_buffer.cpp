@@ -199,7 +199,7 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
     // The arrays grow geometrically, as by push_back: appending piece by
     // piece stays linear. The tokens are copied whole, then adjusted.
     const std::size_t at = tokens_.size();
-    tokens_.insert(tokens_.end(), other.tokens_.begin() + first, other.tokens_.begin() + end);
+    tokens_.append(other.tokens_.begin() + first, other.tokens_.begin() + end);
     const std::size_t text_start = text_.size();
     if (text_bytes != 0 && in_one_piece) {
         text_.append(other.text_, next_offset - text_bytes, text_bytes);
