@@ -76,9 +76,8 @@ QuoteSize make_and_transform_mut_size(const ImplInputs& inputs) {
 syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
     syntax::TokenBuffer out;
     single_lifetime::impl_head_into(out, inputs);
-    quote_into(
-        out, "where #(#static_bounds,)* #(#where_predicates,)*",
-        {{"static_bounds", inputs.static_bounds}, {"where_predicates", inputs.where_predicates}});
+    quote_into(out, "where #(#type_names: 'static,)* #(#where_predicates,)*",
+               {{"type_names", inputs.type_names}, {"where_predicates", inputs.where_predicates}});
     const syntax::TokenIndex body = out.open_group(Delimiter::Brace, 0);
     single_lifetime::output_type_into(out, inputs);
     quote_into(out, R"(
