@@ -2,7 +2,7 @@
 // the pieces the single-lifetime and manual-covariance forms share.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <vector>
 
 #include "derive/structure.hpp"
@@ -36,6 +36,8 @@ struct ImplInputs {
     // `transform_mut`'s closure type parameter: `F`, unless the declaration
     // already names a parameter `F`.
     Ident closure_param;
+    // How many lifetime parameters the declaration has: which form the impl takes.
+    std::size_t lifetime_params = 0;
     // The lifetimes taken at `'static` in a parameter or a predicate, for
     // those that have any.
     std::vector<std::vector<syntax::TokenIndex>> replaced_lifetimes;

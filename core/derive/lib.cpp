@@ -66,6 +66,20 @@ struct AtStatic {
 
 inline constexpr std::string_view kStaticName = "static";
 
+// Whether `'name` is written anywhere in [first, end). Most bounds and
+// predicates do not name the declared lifetime, and finding which of its
+// uses a binder or a macro body owns takes a walk of the tree.
+[[nodiscard]] bool names_lifetime(const syntax::TokenBuffer& tokens, syntax::TokenIndex first,
+                                  syntax::TokenIndex end, std::string_view name) {
+    for (syntax::TokenIndex t = first; t + 1 < end; ++t) {
+        if (tokens[t].kind == syntax::TokenKind::Punct && tokens.punct_char(t) == '\'' &&
+            tokens.text(t + 1) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // [node's first token, end) as the impl prints it, its lifetimes taken at
 // `'static` with `at_static`. A piece with lifetimes to replace gets its list
 // appended to `replaced` and points at it once every list is made (see
@@ -74,7 +88,10 @@ inline constexpr std::string_view kStaticName = "static";
                                           syntax::TokenIndex end, const ReplaceLifetime* at_static,
                                           std::vector<std::vector<syntax::TokenIndex>>& replaced) {
     PrintedTokens printed{&input.tokens, input.tree[node].first_token, end, nullptr, {}};
-    if (at_static == nullptr) return printed;
+    if (at_static == nullptr ||
+        !names_lifetime(input.tokens, printed.first, end, at_static->only)) {
+        return printed;
+    }
     std::vector<syntax::TokenIndex> lifetimes = at_static->replaced(input, node, end);
     if (lifetimes.empty()) return printed;
     // The inputs outlive `at_static`; the name they print is always this one.
@@ -144,7 +161,10 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
     ImplInputs inputs;
     inputs.name = declaration.name();
     for (const syntax::GenericParamView& param : params) {
-        if (param.kind() == syntax::NodeKind::LifetimeParam) continue;
+        if (param.kind() == syntax::NodeKind::LifetimeParam) {
+            ++inputs.lifetime_params;
+            continue;
+        }
         Ident ident = param.ident();
         // The impl's generics cannot carry defaults; a type parameter's bounds
         // are taken at `'static`. Everything else stays as written.
@@ -187,7 +207,7 @@ Span generic_params_span(const Declaration& input) {
 
 syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
     const ImplInputs inputs = prepare_impl_inputs(input);
-    const std::size_t lifetimes = count_lifetime_params(input);
+    const std::size_t lifetimes = inputs.lifetime_params;
     if (lifetimes == 0) return emit_lifetime_free(inputs);
     if (lifetimes > 1) return lib_detail::multiple_lifetimes_error(input);
     if (lib_detail::has_manual_covariance_marker(input)) {

@@ -178,6 +178,7 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
         EXPECT_EQ(joined(inputs.type_names), c.type_names);
         EXPECT_EQ(joined(inputs.where_predicates), c.where_predicates);
         EXPECT_EQ(count_lifetime_params(input), c.lifetimes);
+        EXPECT_EQ(inputs.lifetime_params, c.lifetimes);
     }
 }
 
