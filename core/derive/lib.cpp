@@ -160,6 +160,11 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
 
     ImplInputs inputs;
     inputs.name = declaration.name();
+    // Each list is made at its size: a declaration has a handful of
+    // parameters, and growing would cost an allocation per step.
+    inputs.type_params.reserve(params.size());
+    inputs.type_param_names.reserve(params.size());
+    inputs.type_names.reserve(params.size());
     for (const syntax::GenericParamView& param : params) {
         if (param.kind() == syntax::NodeKind::LifetimeParam) {
             ++inputs.lifetime_params;
@@ -175,7 +180,9 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
         if (type_param) inputs.type_names.push_back(ident);
         inputs.type_param_names.push_back(std::move(ident));
     }
-    for (const syntax::NodeIndex predicate : declaration.where_predicates()) {
+    const std::vector<syntax::NodeIndex> predicates = declaration.where_predicates();
+    inputs.where_predicates.reserve(predicates.size());
+    for (const syntax::NodeIndex predicate : predicates) {
         inputs.where_predicates.push_back(
             lib_detail::printed_piece(input, predicate, input.tree[predicate].end_token, at_static,
                                       inputs.replaced_lifetimes));
