@@ -2,7 +2,7 @@
 // the pieces the single-lifetime and manual-covariance forms share.
 #pragma once
 
-#include <string>
+#include <cstddef>
 #include <vector>
 
 #include "derive/structure.hpp"
@@ -11,23 +11,36 @@
 
 namespace velk {
 
-// What the analysis prepares for every emitter, printed: the emitters only
-// interpolate these.
+// What the analysis prepares for every emitter: the emitters only
+// interpolate these. The pieces of the declaration are printed from its
+// tokens where they go, so the declaration must outlive the inputs.
 struct ImplInputs {
+    ImplInputs() = default;
+    // The printed pieces point into `replaced_lifetimes`, which a move keeps
+    // in place and a copy would not.
+    ImplInputs(ImplInputs&&) = default;
+    ImplInputs& operator=(ImplInputs&&) = default;
+    ImplInputs(const ImplInputs&) = delete;
+    ImplInputs& operator=(const ImplInputs&) = delete;
+
     Ident name;  // the declared type's identifier, with its declaration span
     // The type and const parameters in declaration order, defaults removed.
-    std::vector<syntax::TokenBuffer> type_params;
+    std::vector<PrintedTokens> type_params;
     // Their identifiers, same order.
     std::vector<Ident> type_param_names;
-    // The names of the type parameters alone (no const parameters).
-    std::vector<std::string> type_names;
-    // `T: 'static` for each type parameter (none for const parameters).
-    std::vector<syntax::TokenBuffer> static_bounds;
+    // The identifiers of the type parameters alone (no const parameters):
+    // each is bounded by `'static`.
+    std::vector<Ident> type_names;
     // The declaration's where clause, its declared lifetime taken at `'static`.
-    std::vector<syntax::TokenBuffer> where_predicates;
+    std::vector<PrintedTokens> where_predicates;
     // `transform_mut`'s closure type parameter: `F`, unless the declaration
     // already names a parameter `F`.
     Ident closure_param;
+    // How many lifetime parameters the declaration has: which form the impl takes.
+    std::size_t lifetime_params = 0;
+    // The lifetimes taken at `'static` in a parameter or a predicate, for
+    // those that have any.
+    std::vector<std::vector<syntax::TokenIndex>> replaced_lifetimes;
 };
 
 // No lifetime parameter: the type is its own `Output`.

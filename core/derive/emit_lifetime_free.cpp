@@ -6,7 +6,7 @@ namespace velk {
 syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
     return quote(R"(
         unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<#(#type_param_names),*>
-        where #(#static_bounds,)* #(#where_predicates,)* Self: Sized {
+        where #(#type_names: 'static,)* #(#where_predicates,)* Self: Sized {
             type Output = Self;
             #[inline]
             fn transform(&self) -> &Self::Output {
@@ -30,7 +30,7 @@ syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
                  {{"type_params", inputs.type_params},
                   {"name", inputs.name},
                   {"type_param_names", inputs.type_param_names},
-                  {"static_bounds", inputs.static_bounds},
+                  {"type_names", inputs.type_names},
                   {"where_predicates", inputs.where_predicates},
                   {"F", inputs.closure_param}});
 }

@@ -36,7 +36,7 @@ struct FieldType {
 // Const parameters are values, never types a field could name.
 [[nodiscard]] TypeParamSet type_param_set(const ImplInputs& inputs) {
     TypeParamSet set;
-    for (const std::string& name : inputs.type_names) set.insert(name);
+    for (const Ident& name : inputs.type_names) set.insert(name.text);
     return set;
 }
 
@@ -75,9 +75,9 @@ class ManualImpl {
         read_field_types();
         tree = syntax::Tree();
         single_lifetime::impl_head_into(out_, inputs_);
-        quote_into(out_, "where #(#static_bounds,)* #(#where_predicates,)*",
-                   {{"static_bounds", inputs_.static_bounds},
-                    {"where_predicates", inputs_.where_predicates}});
+        quote_into(
+            out_, "where #(#type_names: 'static,)* #(#where_predicates,)*",
+            {{"type_names", inputs_.type_names}, {"where_predicates", inputs_.where_predicates}});
         reserve_rest();
         for (const FieldType& ty : types_) {
             if (ty.names_type_param) write_field_bound(ty);

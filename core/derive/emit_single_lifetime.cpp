@@ -73,15 +73,14 @@ QuoteSize make_and_transform_mut_size(const ImplInputs& inputs) {
 
 }  // namespace single_lifetime
 
+// Written as one template, so that its array is made at its size. The
+// manual-covariance form writes the same head, `Output`, `make` and
+// `transform_mut` from the pieces above.
 syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
-    syntax::TokenBuffer out;
-    single_lifetime::impl_head_into(out, inputs);
-    quote_into(
-        out, "where #(#static_bounds,)* #(#where_predicates,)*",
-        {{"static_bounds", inputs.static_bounds}, {"where_predicates", inputs.where_predicates}});
-    const syntax::TokenIndex body = out.open_group(Delimiter::Brace, 0);
-    single_lifetime::output_type_into(out, inputs);
-    quote_into(out, R"(
+    return quote(R"(
+        unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<'static, #(#type_param_names),*>
+        where #(#type_names: 'static,)* #(#where_predicates,)* {
+            type Output = #name<'a, #(#type_param_names),*>;
             #[inline]
             fn transform(&'a self) -> &'a Self::Output {
                 self
@@ -90,10 +89,30 @@ syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
             fn transform_owned(self) -> Self::Output {
                 self
             }
-    )");
-    single_lifetime::make_and_transform_mut_into(out, inputs);
-    out.close_group(body);
-    return out;
+            #[inline]
+            unsafe fn make(this: Self::Output) -> Self {
+                use ::core::{mem, ptr};
+                debug_assert!(mem::size_of::<Self::Output>() == mem::size_of::<Self>());
+                let ptr: *const Self = (&this as *const Self::Output).cast();
+                #[allow(forgetting_copy_types, clippy::forget_copy, clippy::forget_non_drop)]
+                mem::forget(this);
+                ptr::read(ptr)
+            }
+            #[inline]
+            fn transform_mut<#F>(&'a mut self, f: #F)
+            where #F: 'static + for<'b> FnOnce(&'b mut Self::Output) {
+                unsafe {
+                    f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self))
+                }
+            }
+        }
+    )",
+                 {{"type_params", inputs.type_params},
+                  {"name", inputs.name},
+                  {"type_param_names", inputs.type_param_names},
+                  {"type_names", inputs.type_names},
+                  {"where_predicates", inputs.where_predicates},
+                  {"F", inputs.closure_param}});
 }
 
 }  // namespace velk

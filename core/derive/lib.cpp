@@ -10,18 +10,24 @@
 
 namespace velk {
 
-syntax::TokenBuffer ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
-                                          syntax::TokenIndex end) const {
-    std::vector<syntax::TokenIndex> replaced;
+std::vector<syntax::TokenIndex> ReplaceLifetime::replaced(const syntax::Syntax& syntax,
+                                                          syntax::NodeIndex node,
+                                                          syntax::TokenIndex end) const {
+    std::vector<syntax::TokenIndex> out;
     for (const syntax::TokenIndex apostrophe :
          syntax::walk_type(syntax.tree, syntax.tokens, node).lifetimes) {
         if (apostrophe >= end) break;
         if (!only.empty() && syntax.tokens.text(apostrophe + 1) != only) continue;
-        replaced.push_back(apostrophe);
+        out.push_back(apostrophe);
     }
+    return out;
+}
+
+syntax::TokenBuffer ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                          syntax::TokenIndex end) const {
     syntax::TokenBuffer out;
-    syntax::print_into(syntax.tokens, syntax.tree[node].first_token, end, out, replaced,
-                       replacement.name);
+    syntax::print_into(syntax.tokens, syntax.tree[node].first_token, end, out,
+                       replaced(syntax, node, end), replacement.name);
     return out;
 }
 
@@ -58,23 +64,50 @@ struct AtStatic {
     return AtStatic{ReplaceLifetime{static_lt(), std::move(declared)}};
 }
 
-// The impl's generics cannot carry defaults; with `at_static`, a type
-// parameter's bounds are taken at `'static`. Everything else stays as written.
-[[nodiscard]] syntax::TokenBuffer impl_param(const syntax::GenericParamView& param,
-                                             const ReplaceLifetime* at_static) {
-    const syntax::TokenIndex end = param.end_without_default();
-    if (at_static != nullptr && param.kind() == syntax::NodeKind::TypeParam) {
-        return at_static->fold(param.syntax(), param.node(), end);
+inline constexpr std::string_view kStaticName = "static";
+
+// Whether `'name` is written anywhere in [first, end). Most bounds and
+// predicates do not name the declared lifetime, and finding which of its
+// uses a binder or a macro body owns takes a walk of the tree.
+[[nodiscard]] bool names_lifetime(const syntax::TokenBuffer& tokens, syntax::TokenIndex first,
+                                  syntax::TokenIndex end, std::string_view name) {
+    for (syntax::TokenIndex t = first; t + 1 < end; ++t) {
+        if (tokens[t].kind == syntax::TokenKind::Punct && tokens.punct_char(t) == '\'' &&
+            tokens.text(t + 1) == name) {
+            return true;
+        }
     }
-    syntax::TokenBuffer out;
-    syntax::print_into(param.syntax().tokens, param.info().first_token, end, out);
-    return out;
+    return false;
 }
 
-[[nodiscard]] syntax::TokenBuffer static_bound(const Ident& type_param) {
-    syntax::TokenBuffer out;
-    parse_composed_predicate_into(quote("#T: 'static", {{"T", type_param}}), out);
-    return out;
+// [node's first token, end) as the impl prints it, its lifetimes taken at
+// `'static` with `at_static`. A piece with lifetimes to replace gets its list
+// appended to `replaced` and points at it once every list is made (see
+// point_at_replaced): adding a list may move the others.
+[[nodiscard]] PrintedTokens printed_piece(const Declaration& input, syntax::NodeIndex node,
+                                          syntax::TokenIndex end, const ReplaceLifetime* at_static,
+                                          std::vector<std::vector<syntax::TokenIndex>>& replaced) {
+    PrintedTokens printed{&input.tokens, input.tree[node].first_token, end, nullptr, {}};
+    if (at_static == nullptr ||
+        !names_lifetime(input.tokens, printed.first, end, at_static->only)) {
+        return printed;
+    }
+    std::vector<syntax::TokenIndex> lifetimes = at_static->replaced(input, node, end);
+    if (lifetimes.empty()) return printed;
+    // The inputs outlive `at_static`; the name they print is always this one.
+    printed.lifetime = kStaticName;
+    replaced.push_back(std::move(lifetimes));
+    return printed;
+}
+
+// The pieces with a lifetime to write took their lists in order.
+void point_at_replaced(ImplInputs& inputs) {
+    std::size_t next = 0;
+    for (std::vector<PrintedTokens>* pieces : {&inputs.type_params, &inputs.where_predicates}) {
+        for (PrintedTokens& piece : *pieces) {
+            if (!piece.lifetime.empty()) piece.replaced = &inputs.replaced_lifetimes[next++];
+        }
+    }
 }
 
 [[nodiscard]] bool names_param(const std::vector<Ident>& names, std::string_view text) {
@@ -127,22 +160,34 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
 
     ImplInputs inputs;
     inputs.name = declaration.name();
+    // Each list is made at its size: a declaration has a handful of
+    // parameters, and growing would cost an allocation per step.
+    inputs.type_params.reserve(params.size());
+    inputs.type_param_names.reserve(params.size());
+    inputs.type_names.reserve(params.size());
     for (const syntax::GenericParamView& param : params) {
-        if (param.kind() == syntax::NodeKind::LifetimeParam) continue;
-        const Ident ident = param.ident();
-        inputs.type_params.push_back(lib_detail::impl_param(param, at_static));
-        if (param.kind() == syntax::NodeKind::TypeParam) {
-            inputs.static_bounds.push_back(lib_detail::static_bound(ident));
-            inputs.type_names.push_back(ident.text);
+        if (param.kind() == syntax::NodeKind::LifetimeParam) {
+            ++inputs.lifetime_params;
+            continue;
         }
-        inputs.type_param_names.push_back(ident);
+        Ident ident = param.ident();
+        // The impl's generics cannot carry defaults; a type parameter's bounds
+        // are taken at `'static`. Everything else stays as written.
+        const bool type_param = param.kind() == syntax::NodeKind::TypeParam;
+        inputs.type_params.push_back(
+            lib_detail::printed_piece(input, param.node(), param.end_without_default(),
+                                      type_param ? at_static : nullptr, inputs.replaced_lifetimes));
+        if (type_param) inputs.type_names.push_back(ident);
+        inputs.type_param_names.push_back(std::move(ident));
     }
-    for (const syntax::NodeIndex predicate : declaration.where_predicates()) {
+    const std::vector<syntax::NodeIndex> predicates = declaration.where_predicates();
+    inputs.where_predicates.reserve(predicates.size());
+    for (const syntax::NodeIndex predicate : predicates) {
         inputs.where_predicates.push_back(
-            at_static != nullptr
-                ? at_static->fold(input, predicate, input.tree[predicate].end_token)
-                : input.write(predicate));
+            lib_detail::printed_piece(input, predicate, input.tree[predicate].end_token, at_static,
+                                      inputs.replaced_lifetimes));
     }
+    lib_detail::point_at_replaced(inputs);
     inputs.closure_param = lib_detail::closure_param(inputs.type_param_names);
     return inputs;
 }
@@ -169,7 +214,7 @@ Span generic_params_span(const Declaration& input) {
 
 syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
     const ImplInputs inputs = prepare_impl_inputs(input);
-    const std::size_t lifetimes = count_lifetime_params(input);
+    const std::size_t lifetimes = inputs.lifetime_params;
     if (lifetimes == 0) return emit_lifetime_free(inputs);
     if (lifetimes > 1) return lib_detail::multiple_lifetimes_error(input);
     if (lib_detail::has_manual_covariance_marker(input)) {

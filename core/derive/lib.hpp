@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "syntax/views.hpp"
 #include "token/token.hpp"
@@ -41,9 +42,11 @@ using Declaration = syntax::Syntax;
 
 // The analysis, step by step.
 
-// {name}, {type_params}, {type_param_names}, {static_bounds}, the carried
-// where clause and the name of `transform_mut`'s closure type parameter.
+// {name}, {type_params}, {type_param_names}, the type parameters alone, the
+// carried where clause and the name of `transform_mut`'s closure type
+// parameter. The inputs print pieces of `input`, which must outlive them.
 [[nodiscard]] ImplInputs prepare_impl_inputs(const Declaration& input);
+ImplInputs prepare_impl_inputs(Declaration&&) = delete;
 [[nodiscard]] std::size_t count_lifetime_params(const Declaration& input);
 // `#[any_path(prove_covariance_manually)]`, in any delimiters, and nothing else.
 [[nodiscard]] bool is_manual_covariance_marker(const Declaration& input,
@@ -77,6 +80,10 @@ struct ReplaceLifetime {
     // The tokens of [node's first token, end) with the lifetimes replaced.
     [[nodiscard]] syntax::TokenBuffer fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
                                            syntax::TokenIndex end) const;
+    // The apostrophes of the lifetimes fold() replaces, in token order.
+    [[nodiscard]] std::vector<syntax::TokenIndex> replaced(const syntax::Syntax& syntax,
+                                                           syntax::NodeIndex node,
+                                                           syntax::TokenIndex end) const;
 };
 
 }  // namespace velk

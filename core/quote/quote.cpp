@@ -475,8 +475,9 @@ class Expander {
     [[nodiscard]] const QuoteSlot& lookup(std::string_view name) const;
     void interpolate(std::string_view name, TokenBuffer& out, std::size_t item) const;
     void repeat(const Repetition& rep, TokenBuffer& out) const;
-    void collect_lists(TokenIndex first, TokenIndex end,
-                       std::vector<std::pair<std::string_view, std::size_t>>& lists) const;
+    // How many times a repetition's body is written: the length of the lists
+    // named inside, which must agree. Zero lists give `kNoItem`.
+    [[nodiscard]] std::size_t rounds(const Repetition& rep) const;
 
     const TokenBuffer& tmpl_;
     std::initializer_list<QuoteArg> args_;
@@ -532,9 +533,8 @@ void Expander::measure(const CompiledTemplate& compiled, QuoteSize& size) const 
             continue;
         }
         const Repetition rep = read_repetition(tmpl_, at, end);
-        std::vector<std::pair<std::string_view, std::size_t>> lists;
-        collect_lists(rep.body, rep.body_end, lists);
-        const std::size_t items = lists.empty() ? 0 : lists.front().second;
+        const std::size_t rounds_or_none = rounds(rep);
+        const std::size_t items = rounds_or_none == kNoItem ? 0 : rounds_or_none;
         const QuoteSize body = own_size(tmpl_, rep.body, rep.body_end);
         if (items == 0) {
             size.tokens -= body.tokens;
@@ -566,10 +566,12 @@ void Expander::interpolate(std::string_view name, TokenBuffer& out, std::size_t 
     value.write_item(out, item);
 }
 
-// Lists named anywhere inside the body, nested groups included.
-void Expander::collect_lists(TokenIndex first, TokenIndex end,
-                             std::vector<std::pair<std::string_view, std::size_t>>& lists) const {
-    for (TokenIndex at = first; at < end; ++at) {
+// Lists named anywhere inside the body, nested groups included, counted
+// without a list of their own: a derive runs a handful of repetitions.
+std::size_t Expander::rounds(const Repetition& rep) const {
+    std::size_t items = kNoItem;
+    std::string_view first_list;
+    for (TokenIndex at = rep.body; at < rep.body_end; ++at) {
         const std::uint8_t flags = tmpl_[at].flags;
         if ((flags & kRepetition) != 0) {
             template_error("repetitions inside repetitions are not supported");
@@ -577,23 +579,24 @@ void Expander::collect_lists(TokenIndex first, TokenIndex end,
         if ((flags & kVariable) == 0) continue;
         const std::string_view name = tmpl_.text(at + 1);
         const QuoteSlot& value = lookup(name);
-        if (value.is_list()) lists.emplace_back(name, value.list_size());
+        if (!value.is_list()) continue;
+        const std::size_t size = value.list_size();
+        if (items == kNoItem) {
+            items = size;
+            first_list = name;
+        } else if (size != items) {
+            template_error("lists repeated together differ in length: `#" +
+                           std::string(first_list) + "` has " + decimal(items) + " items, `#" +
+                           std::string(name) + "` has " + decimal(size));
+        }
     }
+    return items;
 }
 
 void Expander::repeat(const Repetition& rep, TokenBuffer& out) const {
-    std::vector<std::pair<std::string_view, std::size_t>> lists;
-    collect_lists(rep.body, rep.body_end, lists);
-    if (lists.empty()) template_error("`#( ... )*` names no list variable to repeat over");
-    for (const auto& [name, size] : lists) {
-        if (size != lists.front().second) {
-            template_error("lists repeated together differ in length: `#" +
-                           std::string(lists.front().first) + "` has " +
-                           decimal(lists.front().second) + " items, `#" + std::string(name) +
-                           "` has " + decimal(size));
-        }
-    }
-    for (std::size_t item = 0; item < lists.front().second; ++item) {
+    const std::size_t items = rounds(rep);
+    if (items == kNoItem) template_error("`#( ... )*` names no list variable to repeat over");
+    for (std::size_t item = 0; item < items; ++item) {
         if (item > 0 && rep.separator != '\0') {
             out.push_punct(rep.separator, Spacing::Alone, 0, kNoOrigin);
         }
@@ -606,7 +609,9 @@ void Expander::repeat(const Repetition& rep, TokenBuffer& out) const {
 namespace velk {
 
 std::size_t QuoteSlot::list_size() const {
-    return kind_ == Kind::Idents ? idents_->size() : list().size();
+    if (kind_ == Kind::Idents) return idents_->size();
+    if (kind_ == Kind::PrintedList) return printed_list_->size();
+    return list().size();
 }
 
 namespace quote_detail {
@@ -616,6 +621,26 @@ namespace quote_detail {
     QuoteSize size{end - first, 0};
     for (syntax::TokenIndex t = first; t < end; ++t) size.text += tokens[t].text_length;
     return size;
+}
+
+[[nodiscard]] QuoteSize size_of(const PrintedTokens& printed) {
+    QuoteSize size = size_of(*printed.tokens, printed.first, printed.end);
+    if (printed.replaced != nullptr) {
+        for (const syntax::TokenIndex apostrophe : *printed.replaced) {
+            size.text += printed.lifetime.size();
+            size.text -= (*printed.tokens)[apostrophe + 1].text_length;
+        }
+    }
+    return size;
+}
+
+void write_printed(const PrintedTokens& printed, syntax::TokenBuffer& out) {
+    if (printed.replaced == nullptr) {
+        syntax::print_into(*printed.tokens, printed.first, printed.end, out);
+    } else {
+        syntax::print_into(*printed.tokens, printed.first, printed.end, out, *printed.replaced,
+                           printed.lifetime);
+    }
 }
 
 }  // namespace quote_detail
@@ -631,13 +656,8 @@ void QuoteSlot::add_size(QuoteSize& size, std::size_t item) const {
             more = quote_detail::size_of(*tokens_, first_, end_);
             break;
         case Kind::Printed:
-            more = quote_detail::size_of(*tokens_, first_, end_);
-            if (replaced_ != nullptr) {
-                for (const syntax::TokenIndex apostrophe : *replaced_) {
-                    more.text += lifetime_.size();
-                    more.text -= (*tokens_)[apostrophe + 1].text_length;
-                }
-            }
+            more =
+                quote_detail::size_of(PrintedTokens{tokens_, first_, end_, replaced_, lifetime_});
             break;
         case Kind::Ident:
             more = {1, ident_->text.size()};
@@ -649,6 +669,9 @@ void QuoteSlot::add_size(QuoteSize& size, std::size_t item) const {
         }
         case Kind::Idents:
             more = {1, (*idents_)[item].text.size()};
+            break;
+        case Kind::PrintedList:
+            more = quote_detail::size_of((*printed_list_)[item]);
             break;
     }
     size.tokens += more.tokens;
@@ -664,17 +687,15 @@ void QuoteSlot::write(syntax::TokenBuffer& out) const {
             out.append(*tokens_, first_, end_);
             break;
         case Kind::Printed:
-            if (replaced_ == nullptr) {
-                syntax::print_into(*tokens_, first_, end_, out);
-            } else {
-                syntax::print_into(*tokens_, first_, end_, out, *replaced_, lifetime_);
-            }
+            quote_detail::write_printed(PrintedTokens{tokens_, first_, end_, replaced_, lifetime_},
+                                        out);
             break;
         case Kind::Ident:
             out.push(*ident_);
             break;
         case Kind::List:
         case Kind::Idents:
+        case Kind::PrintedList:
             break;
     }
 }
@@ -682,6 +703,8 @@ void QuoteSlot::write(syntax::TokenBuffer& out) const {
 void QuoteSlot::write_item(syntax::TokenBuffer& out, std::size_t item) const {
     if (kind_ == Kind::Idents) {
         out.push((*idents_)[item]);
+    } else if (kind_ == Kind::PrintedList) {
+        quote_detail::write_printed((*printed_list_)[item], out);
     } else {
         out.append(list()[item]);
     }

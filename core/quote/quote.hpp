@@ -56,7 +56,7 @@ struct PrintedTokens {
 // the call; the owned forms keep a temporary's tokens.
 class QuoteSlot {
   public:
-    enum class Kind : std::uint8_t { Tokens, Range, Printed, Ident, List, Idents };
+    enum class Kind : std::uint8_t { Tokens, Range, Printed, Ident, List, Idents, PrintedList };
 
     // No tokens.
     QuoteSlot() : kind_(Kind::Tokens), owns_(true) {}
@@ -77,8 +77,12 @@ class QuoteSlot {
           lifetime_(printed.lifetime) {}
     QuoteSlot(const Ident* ident) : kind_(Kind::Ident), ident_(ident) {}
     QuoteSlot(const std::vector<Ident>* idents) : kind_(Kind::Idents), idents_(idents) {}
+    QuoteSlot(const std::vector<PrintedTokens>* printed)
+        : kind_(Kind::PrintedList), printed_list_(printed) {}
 
-    [[nodiscard]] bool is_list() const { return kind_ == Kind::List || kind_ == Kind::Idents; }
+    [[nodiscard]] bool is_list() const {
+        return kind_ == Kind::List || kind_ == Kind::Idents || kind_ == Kind::PrintedList;
+    }
     [[nodiscard]] std::size_t list_size() const;
     // A single value, or item `item` of a list, appended to `out`.
     void write(syntax::TokenBuffer& out) const;
@@ -101,6 +105,7 @@ class QuoteSlot {
     const Ident* ident_ = nullptr;
     const std::vector<Ident>* idents_ = nullptr;
     const std::vector<syntax::TokenBuffer>* list_ = nullptr;
+    const std::vector<PrintedTokens>* printed_list_ = nullptr;
     syntax::TokenBuffer owned_;
     std::vector<syntax::TokenBuffer> owned_list_;
     bool owns_ = false;
@@ -121,6 +126,8 @@ struct QuoteValue {
     // An identifier with its text, span and origin; a list of them.
     QuoteValue(const Ident& ident) : value(&ident) {}
     QuoteValue(const std::vector<Ident>& idents) : value(&idents) {}
+    // Pieces of the input, each printed where an item goes.
+    QuoteValue(const std::vector<PrintedTokens>& printed) : value(&printed) {}
 };
 
 struct QuoteArg {

@@ -58,6 +58,23 @@ std::string joined(const std::vector<syntax::TokenBuffer>& items) {
     return out;
 }
 
+// A piece of the declaration as the emitters write it.
+syntax::TokenBuffer written(const PrintedTokens& piece) {
+    return quote("#piece", {{"piece", piece}});
+}
+
+std::string joined(const std::vector<PrintedTokens>& items) {
+    std::vector<syntax::TokenBuffer> tokens;
+    for (const PrintedTokens& item : items) tokens.push_back(written(item));
+    return joined(tokens);
+}
+
+std::string joined(const std::vector<Ident>& names) {
+    std::string out;
+    for (const Ident& name : names) out += (out.empty() ? "" : " | ") + name.text;
+    return out;
+}
+
 // The type with its lifetimes replaced, as a stream.
 TokenStream replaced(const TypeView& ty, const Lifetime& lifetime) {
     return syntax::to_stream(replace_lifetime(ty, lifetime));
@@ -99,13 +116,14 @@ void to_compiler_spans(TokenStream& stream, std::uint32_t& next) {
     }
 }
 
-// --- {type_params}, {type_param_names}, {static_bounds}, lifetime count ------
+// --- {type_params}, {type_param_names}, type parameters, lifetime count -----
 
 struct PreparationCase {
     std::string_view declaration;
     std::string_view type_params;
     std::string_view type_param_names;
-    std::string_view static_bounds;
+    // The type parameters alone, each bounded by 'static.
+    std::string_view type_names;
     std::string_view where_predicates;
     std::size_t lifetimes;
 };
@@ -113,46 +131,43 @@ struct PreparationCase {
 TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
     const PreparationCase cases[] = {
         {"struct Plain;", "", "", "", "", 0},
-        {"struct Pair<T, U> { a: T, b: U }", "T | U", "T | U", "T : 'static | U : 'static", "", 0},
+        {"struct Pair<T, U> { a: T, b: U }", "T | U", "T | U", "T | U", "", 0},
         // The default goes; the bounds stay token for token.
-        {"struct One<'x, T: Clone = u8> { a: &'x T }", "T : Clone", "T", "T : 'static", "", 1},
-        {"struct S<T: Clone + Send = u8>(T);", "T : Clone + Send", "T", "T : 'static", "", 0},
+        {"struct One<'x, T: Clone = u8> { a: &'x T }", "T : Clone", "T", "T", "", 1},
+        {"struct S<T: Clone + Send = u8>(T);", "T : Clone + Send", "T", "T", "", 0},
         // A colon without bounds prints as nothing.
-        {"struct S<T:>(T);", "T", "T", "T : 'static", "", 0},
-        {"struct S<#[cfg(x)] T>(T);", "# [ cfg ( x ) ] T", "T", "T : 'static", "", 0},
+        {"struct S<T:>(T);", "T", "T", "T", "", 0},
+        {"struct S<#[cfg(x)] T>(T);", "# [ cfg ( x ) ] T", "T", "T", "", 0},
         // Const parameters are carried where they stand, without a default,
         // with no 'static predicate.
-        {"struct Arr<T, const N: usize>([T; N]);", "T | const N : usize", "T | N", "T : 'static",
-         "", 0},
-        {"struct Buf<'x, const N: usize, T>(&'x [T; N]);", "const N : usize | T", "N | T",
-         "T : 'static", "", 1},
+        {"struct Arr<T, const N: usize>([T; N]);", "T | const N : usize", "T | N", "T", "", 0},
+        {"struct Buf<'x, const N: usize, T>(&'x [T; N]);", "const N : usize | T", "N | T", "T", "",
+         1},
         {"struct D<#[a] const N: usize = 3>;", "# [ a ] const N : usize", "N", "", "", 0},
         {"struct Two<'x, 'y>(&'x u8, &'y u8);", "", "", "", "", 2},
-        {"enum E<'x, 'y, 'z, T> { A(T) }", "T", "T", "T : 'static", "", 3},
+        {"enum E<'x, 'y, 'z, T> { A(T) }", "T", "T", "T", "", 3},
         {"union U<'x> { a: &'x u8 }", "", "", "", "", 1},
         // Bounds and the where clause are the declaration's, taken at 'static:
         // the declared lifetime becomes 'static, nothing else changes.
-        {"struct V<'x, T: 'x>(&'x T);", "T : 'static", "T", "T : 'static", "", 1},
-        {"struct Bounded<T> where T: Clone { a: T }", "T", "T", "T : 'static", "T : Clone", 0},
+        {"struct V<'x, T: 'x>(&'x T);", "T : 'static", "T", "T", "", 1},
+        {"struct Bounded<T> where T: Clone { a: T }", "T", "T", "T", "T : Clone", 0},
         {"struct View<'x, T: 'x + Clone> where T: Default { a: &'x [T] }", "T : 'static + Clone",
-         "T", "T : 'static", "T : Default", 1},
+         "T", "T", "T : Default", 1},
         {"struct S<'x, T: Tr<'x, '_, 'static> + ?Sized, U: 'static>(&'x T, U);",
-         "T : Tr < 'static , '_ , 'static > + ? Sized | U : 'static", "T | U",
-         "T : 'static | U : 'static", "", 1},
+         "T : Tr < 'static , '_ , 'static > + ? Sized | U : 'static", "T | U", "T | U", "", 1},
         {"struct S<'x, A, B> where A: Into<&'x str>, 'x: 'static, B: 'x, { a: A, b: &'x B }",
-         "A | B", "A | B", "A : 'static | B : 'static",
-         "A : Into < & 'static str > | 'static : 'static | B : 'static", 1},
+         "A | B", "A | B", "A | B", "A : Into < & 'static str > | 'static : 'static | B : 'static",
+         1},
         // A binder's lifetimes are its own, in a bound and in a predicate.
         {"struct S<'x, T: for<'b> Fn(&'b T) -> &'x u8>(&'x T);",
-         "T : for < 'b > Fn ( & 'b T ) -> & 'static u8", "T", "T : 'static", "", 1},
-        {"struct S<'x, T> where for<'b> &'b T: Into<&'x u8> { a: &'x T }", "T", "T", "T : 'static",
+         "T : for < 'b > Fn ( & 'b T ) -> & 'static u8", "T", "T", "", 1},
+        {"struct S<'x, T> where for<'b> &'b T: Into<&'x u8> { a: &'x T }", "T", "T", "T",
          "for < 'b > & 'b T : Into < & 'static u8 >", 1},
         // Macro bodies are tokens, not lifetimes; labels are lifetimes.
         {"struct S<'x, T> where m!('x): Tr<{ 'x: loop { break 'x 1 } }> { a: &'x T }", "T", "T",
-         "T : 'static", "m ! ( 'x ) : Tr < { 'static : loop { break 'static 1 } } >", 1},
+         "T", "m ! ( 'x ) : Tr < { 'static : loop { break 'static 1 } } >", 1},
         // With two lifetimes nothing is replaced (the type is refused anyway).
-        {"struct Two<'x, 'y, T: 'x>(&'x T, &'y u8) where T: 'y;", "T : 'x", "T", "T : 'static",
-         "T : 'y", 2},
+        {"struct Two<'x, 'y, T: 'x>(&'x T, &'y u8) where T: 'y;", "T : 'x", "T", "T", "T : 'y", 2},
     };
     for (const PreparationCase& c : cases) {
         SCOPED_TRACE(c.declaration);
@@ -160,30 +175,38 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
         const ImplInputs inputs = prepare_impl_inputs(input);
         EXPECT_EQ(joined(inputs.type_params), c.type_params);
         EXPECT_EQ(joined(printed_type_param_names(inputs)), c.type_param_names);
-        EXPECT_EQ(joined(inputs.static_bounds), c.static_bounds);
+        EXPECT_EQ(joined(inputs.type_names), c.type_names);
         EXPECT_EQ(joined(inputs.where_predicates), c.where_predicates);
         EXPECT_EQ(count_lifetime_params(input), c.lifetimes);
+        EXPECT_EQ(inputs.lifetime_params, c.lifetimes);
     }
 }
 
 TEST(DeriveAnalysis, StaticBoundKeepsTheParameterSpanAndPutsTheRestOnTheCallSite) {
-    const ImplInputs inputs = prepare_impl_inputs(declaration("struct View<'data, T>(&'data T);"));
-    ASSERT_EQ(inputs.static_bounds.size(), 1u);
-    EXPECT_EQ(dump_tokens(syntax::to_stream(inputs.static_bounds[0])),
+    const Declaration input = declaration("struct View<'data, T>(&'data T);");
+    const ImplInputs inputs = prepare_impl_inputs(input);
+    const syntax::TokenBuffer impl = emit_single_lifetime(inputs);
+    syntax::TokenIndex where = 0;
+    while (where < impl.size() && impl.text(where) != "where") ++where;
+    ASSERT_LT(where + 5, impl.size());
+    syntax::TokenBuffer bound;
+    bound.append(impl, where + 1, where + 6);
+    EXPECT_EQ(dump_tokens(syntax::to_stream(bound)),
               "ident T 1:19\n"
               "punct : alone call\n"
               "punct ' joint call\n"
-              "ident static call\n");
+              "ident static call\n"
+              "punct , alone call\n");
     // {name} and {type_param_names} keep their declaration spans.
     EXPECT_EQ(dump_span(inputs.name.span), "1:7");
     EXPECT_EQ(dump_span(inputs.type_param_names[0].span), "1:19");
 }
 
 TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
-    const ImplInputs inputs =
-        prepare_impl_inputs(declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }"));
+    const Declaration input = declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }");
+    const ImplInputs inputs = prepare_impl_inputs(input);
     ASSERT_EQ(inputs.type_params.size(), 1u);
-    EXPECT_EQ(dump_tokens(syntax::to_stream(inputs.type_params[0])),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(written(inputs.type_params[0]))),
               "ident T 1:13\n"
               "punct : alone 1:14\n"
               "punct ' joint call\n"
@@ -195,7 +218,7 @@ TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
               "ident y 1:25\n"
               "punct > alone 1:26\n");
     ASSERT_EQ(inputs.where_predicates.size(), 1u);
-    EXPECT_EQ(dump_tokens(syntax::to_stream(inputs.where_predicates[0])),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(written(inputs.where_predicates[0]))),
               "ident T 1:35\n"
               "punct : alone 1:36\n"
               "punct ' joint call\n"
@@ -215,7 +238,8 @@ TEST(DeriveAnalysis, TransformMutClosureParameterAvoidsTheDeclarationsNames) {
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        const Ident param = prepare_impl_inputs(declaration(text)).closure_param;
+        const Declaration input = declaration(text);
+        const Ident param = prepare_impl_inputs(input).closure_param;
         EXPECT_EQ(param.text, expected);
         EXPECT_TRUE(param.span.is_call_site());
     }

@@ -152,8 +152,8 @@ TEST(Quote, PiecesOfOtherBuffersAreWrittenInPlace) {
     EXPECT_EQ(describe(velk::syntax::to_stream(velk::quote("x: #ty;", {{"ty", first_type}}))),
               "id:x p:: id:Vec pj:< p:& pj:' id:x id:T p:> p:;");
 
-    auto parsed = velk::syntax::parse_type(
-        velk::lex("&'x Vec<for<'y> fn(&'y u8) -> &'x u8>").value());
+    auto parsed =
+        velk::syntax::parse_type(velk::lex("&'x Vec<for<'y> fn(&'y u8) -> &'x u8>").value());
     const velk::syntax::Syntax& ty = parsed.value();
     const std::vector<velk::syntax::TokenIndex> own =
         velk::syntax::walk_type(ty.tree, ty.tokens, ty.root).lifetimes;
@@ -168,6 +168,20 @@ TEST(Quote, PiecesOfOtherBuffersAreWrittenInPlace) {
         "pj:- p:> p:& pj:' id:x id:u8 p:> p:| "
         "p:& pj:' id:static id:Vec p:< id:for p:< pj:' id:y p:> id:fn ( p:& pj:' id:y id:u8 ) "
         "pj:- p:> p:& pj:' id:static id:u8 p:>");
+
+    // A list of printed pieces repeats as any list does, each piece with the
+    // lifetimes it asks to replace and no others.
+    auto cow = velk::syntax::parse_type(velk::lex("Cow<'x, T>").value());
+    const velk::syntax::Syntax& cow_ty = cow.value();
+    const std::vector<velk::syntax::TokenIndex> cow_own =
+        velk::syntax::walk_type(cow_ty.tree, cow_ty.tokens, cow_ty.root).lifetimes;
+    const velk::syntax::Node& cow_root = cow_ty.tree[cow_ty.root];
+    const std::vector<velk::PrintedTokens> pieces = {
+        {&cow_ty.tokens, cow_root.first_token, cow_root.end_token, &cow_own, "static"},
+        {&cow_ty.tokens, cow_root.first_token, cow_root.end_token, nullptr, {}},
+    };
+    EXPECT_EQ(describe(velk::syntax::to_stream(velk::quote("#(#p);*", {{"p", pieces}}))),
+              "id:Cow p:< pj:' id:static p:, id:T p:> p:; id:Cow p:< pj:' id:x p:, id:T p:>");
 
     const std::vector<Ident> names = {Ident("A", Span::text(3, {0, 1, 0}, 1), 5), Ident("B")};
     const velk::syntax::TokenBuffer out = velk::quote("<#(#names),*>", {{"names", names}});
@@ -280,6 +294,8 @@ TEST(Quote, TemplateMistakesThrow) {
         {"#(#missing)*", "unknown variable `#missing`"},
         {"fn f(#two)", "list variable `#two` used outside"},
         {"#(#two #three)*", "differ in length"},
+        // The longer list first: counting the expansion must not read past the shorter.
+        {"#(#three #two)*", "differ in length"},
         {"#(#one)*", "names no list variable"},
         {"#(#two)", "must be followed by `*`"},
         {"#(#two)::*", "must be followed by `*`"},
