@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "derive/lib.hpp"
+#include "ffi/output_records.hpp"
 #include "lexer/lexer.hpp"
 #include "tree/ffi.hpp"
 #include "tree/tree.hpp"
@@ -112,7 +113,8 @@ TokenStream echo(const TokenStream& input) {
 
 // The output array read back as a stream: it must obey the input's rules too.
 [[nodiscard]] std::string text_of(const VelkOutput& out) {
-    ffi::ReadResult read = ffi::read_tokens(out.tokens, out.token_count);
+    const std::vector<VelkToken> entries = ffi::output_entries(out);
+    ffi::ReadResult read = ffi::read_tokens(entries.data(), entries.size());
     const auto* stream = std::get_if<TokenStream>(&read);
     if (stream == nullptr) return "<output breaks the ABI's rules>";
     return to_string(*stream);
@@ -196,7 +198,7 @@ TEST(FfiRoundTrip, EchoKeepsEveryTokenItsSpanAndItsOrigin) {
     for (std::size_t k = 0; k < in.size(); ++k) {
         SCOPED_TRACE(k);
         const VelkToken& a = in.data()[k];
-        const VelkToken& b = out->tokens[k];
+        const VelkToken b = ffi::output_entry(*out, k);
         EXPECT_EQ(b.kind, a.kind);
         EXPECT_EQ(std::string_view(b.text, b.text_len), std::string_view(a.text, a.text_len));
         const bool is_leaf = a.kind == VELK_IDENT || a.kind == VELK_PUNCT || a.kind == VELK_LITERAL;
@@ -248,11 +250,11 @@ TEST(FfiOutput, SpansBecomeTheKindTheBridgeRebuilds) {
     ASSERT_EQ(out->token_count, std::size(expected) + 1);  // and the group's end
     for (std::size_t k = 0; k < std::size(expected); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(out->tokens[k].span_kind, expected[k].span_kind);
-        EXPECT_EQ(out->tokens[k].span, expected[k].span);
-        EXPECT_EQ(out->tokens[k].origin, VELK_NO_ORIGIN);
+        EXPECT_EQ(ffi::output_entry(*out, k).span_kind, expected[k].span_kind);
+        EXPECT_EQ(ffi::output_entry(*out, k).span, expected[k].span);
+        EXPECT_EQ(ffi::output_entry(*out, k).origin, VELK_NO_ORIGIN);
     }
-    EXPECT_EQ(out->tokens[6].kind, VELK_GROUP_END);
+    EXPECT_EQ(ffi::output_entry(*out, 6).kind, VELK_GROUP_END);
     EXPECT_EQ(text_of(*out), "call_site input located lexed { + }");
 }
 
@@ -272,9 +274,9 @@ TEST(FfiNesting, OneLevelMoreIsACompileErrorAtTheFirstGroupPastTheLimit) {
     EXPECT_EQ(text_of(*out),
               ":: core :: compile_error ! { \"token nesting exceeds the limit of 256 levels\" }");
     for (std::size_t k = 0; k < out->token_count; ++k) {
-        if (out->tokens[k].kind == VELK_GROUP_END) continue;
-        EXPECT_EQ(out->tokens[k].span_kind, VELK_SPAN_INPUT);
-        EXPECT_EQ(out->tokens[k].span, refused_group);
+        if (ffi::output_entry(*out, k).kind == VELK_GROUP_END) continue;
+        EXPECT_EQ(ffi::output_entry(*out, k).span_kind, VELK_SPAN_INPUT);
+        EXPECT_EQ(ffi::output_entry(*out, k).span, refused_group);
     }
 }
 
