@@ -258,6 +258,51 @@ TEST(FfiOutput, SpansBecomeTheKindTheBridgeRebuilds) {
     EXPECT_EQ(text_of(*out), "call_site input located lexed { + }");
 }
 
+// Call-site tokens around one with an input span: a run before it, and a
+// group of call-site tokens after it as a run of its own.
+TokenStream call_site_runs(const TokenStream&) {
+    TokenStream out;
+    out.push(Ident("x"));
+    out.push(Punct{':', Spacing::Joint});
+    out.push(Punct{':'});
+    out.push(Ident("input", Span::compiler(3)));
+    Group group{Delimiter::Brace, {}, Span::call_site()};
+    group.stream.push(Ident("p"));
+    out.push(std::move(group));
+    return out;
+}
+
+TEST(FfiTextRuns, RunsStandForTokensThatStayInTheOutputAsTheyAre) {
+    const Tokens in;
+    Output plain(ffi::expand_with(&call_site_runs, in.data(), in.size()));
+    Output runs(ffi::expand_text_with(&call_site_runs, in.data(), in.size(), 0));
+    Output off(ffi::expand_text_with(&call_site_runs, in.data(), in.size(), VELK_TEXT_OFF));
+    ASSERT_EQ(runs->status, VELK_OK) << message(*runs);
+    EXPECT_EQ(text_of(*runs), text_of(*plain));
+    EXPECT_EQ(plain->run_count, 0u);
+    EXPECT_EQ(off->run_count, 0u);
+    EXPECT_EQ(off->run_text, nullptr);
+
+    struct Expected {
+        std::uint32_t first, end;
+        std::string_view text;
+    };
+    const Expected expected[] = {{0, 3, " x ::"}, {4, 7, " { p }"}};
+    ASSERT_EQ(runs->run_count, std::size(expected));
+    for (std::size_t r = 0; r < std::size(expected); ++r) {
+        SCOPED_TRACE(r);
+        const VelkTextRun& run = runs->runs[r];
+        EXPECT_EQ(run.first, expected[r].first);
+        EXPECT_EQ(run.end, expected[r].end);
+        ASSERT_LE(std::size_t{run.text_offset} + run.text_len, runs->run_text_len);
+        EXPECT_EQ(std::string_view(runs->run_text + run.text_offset, run.text_len),
+                  expected[r].text);
+    }
+    // A group and its end name each other, for the runs that hold whole groups.
+    EXPECT_EQ(ffi::output_token(*runs, 4).link, 6u);
+    EXPECT_EQ(ffi::output_token(*runs, 6).link, 4u);
+}
+
 TEST(FfiNesting, DeepestAllowedNestingReachesTheDerive) {
     Output out = expand(nested_groups(kMaxGroupDepth));
     ASSERT_EQ(out->status, VELK_OK);
