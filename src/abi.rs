@@ -79,8 +79,9 @@ struct VelkOutput {
     run_text_len: usize,
 }
 
-// The sizes the core checks for its side of the layout (core/ffi/ffi.cpp):
-// a mismatch fails the build instead of misreading the records.
+// The sizes the core checks for its side of the layout (core/ffi/ffi.cpp): a
+// mismatch fails the build instead of misreading the records. The offsets
+// are checked by the test at the end.
 const _: [(); 20] = [(); std::mem::size_of::<VelkOutputToken>()];
 const _: [(); 16] = [(); std::mem::size_of::<VelkTextRun>()];
 #[cfg(target_pointer_width = "64")]
@@ -211,4 +212,46 @@ unsafe fn bytes<'a>(data: *const c_char, len: usize) -> &'a [u8] {
     }
     // The caller guarantees `len` readable bytes at `data`.
     std::slice::from_raw_parts(data.cast::<u8>(), len)
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use std::mem::MaybeUninit;
+
+    /// Fields that swap places keep the sizes checked above but misread every
+    /// record: the offsets the core checks (core/ffi/ffi.cpp) must be these.
+    #[test]
+    fn records_have_the_offsets_the_core_checks() {
+        let token = MaybeUninit::<VelkOutputToken>::uninit();
+        let base = token.as_ptr();
+        // SAFETY: `addr_of!` takes field addresses without reading or making
+        // references to the uninitialised record.
+        let offsets = unsafe {
+            [
+                std::ptr::addr_of!((*base).span_kind) as usize,
+                std::ptr::addr_of!((*base).text_offset) as usize,
+                std::ptr::addr_of!((*base).text_len) as usize,
+                std::ptr::addr_of!((*base).span) as usize,
+                std::ptr::addr_of!((*base).link) as usize,
+            ]
+        };
+        let at = base as usize;
+        assert_eq!(offsets.map(|field| field - at), [3, 4, 8, 12, 16]);
+
+        let output = MaybeUninit::<VelkOutput>::uninit();
+        let base = output.as_ptr();
+        // SAFETY: as above.
+        let offsets = unsafe {
+            [
+                std::ptr::addr_of!((*base).tokens) as usize,
+                std::ptr::addr_of!((*base).text) as usize,
+                std::ptr::addr_of!((*base).runs) as usize,
+                std::ptr::addr_of!((*base).run_text_len) as usize,
+            ]
+        };
+        let at = base as usize;
+        let word = std::mem::size_of::<usize>();
+        assert_eq!(offsets.map(|field| field - at), [word, 5 * word, 7 * word, 10 * word]);
+    }
 }

@@ -20,7 +20,7 @@
 namespace velk::ffi_detail {
 
 // The derive's own token records are the output's: VelkOutputToken is their
-// layout, and the Rust bridge checks the same sizes.
+// layout, and the Rust bridge (src/abi.rs) checks the same sizes and offsets.
 using syntax::Token;
 static_assert(std::is_standard_layout_v<Token> && std::is_trivially_copyable_v<Token>);
 static_assert(sizeof(VelkOutputToken) == 20 && sizeof(Token) == sizeof(VelkOutputToken));
