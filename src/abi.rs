@@ -8,7 +8,6 @@ pub const VELK_PUNCT: u8 = 1;
 pub const VELK_LITERAL: u8 = 2;
 pub const VELK_GROUP: u8 = 3;
 pub const VELK_GROUP_END: u8 = 4;
-pub const VELK_TEXT: u8 = 5;
 
 pub const VELK_ALONE: u8 = 0;
 pub const VELK_JOINT: u8 = 1;
@@ -41,16 +40,54 @@ pub struct VelkToken {
     pub text: *const c_char,
 }
 
+/// The derive's own token record, handed over as it is.
+#[repr(C)]
+#[derive(Clone, Copy)]
+pub struct VelkOutputToken {
+    pub kind: u8,
+    pub spacing: u8,
+    pub delimiter: u8,
+    pub span_kind: u8,
+    pub text_offset: u32,
+    pub text_len: u32,
+    pub span: u32,
+    /// A leaf's origin; a group's or group end's partner.
+    pub link: u32,
+}
+
+#[repr(C)]
+#[derive(Clone, Copy)]
+pub struct VelkTextRun {
+    pub first: u32,
+    pub end: u32,
+    pub text_offset: u32,
+    pub text_len: u32,
+}
+
 #[repr(C)]
 struct VelkOutput {
     status: i32,
-    tokens: *const VelkToken,
+    tokens: *const VelkOutputToken,
     token_count: usize,
     message: *const c_char,
     message_len: usize,
     text: *const c_char,
     text_len: usize,
+    runs: *const VelkTextRun,
+    run_count: usize,
+    run_text: *const c_char,
+    run_text_len: usize,
 }
+
+// The sizes the core checks for its side of the layout (core/ffi/ffi.cpp): a
+// mismatch fails the build instead of misreading the records. The offsets
+// are checked by the test at the end.
+const _: [(); 20] = [(); std::mem::size_of::<VelkOutputToken>()];
+const _: [(); 16] = [(); std::mem::size_of::<VelkTextRun>()];
+#[cfg(target_pointer_width = "64")]
+const _: [(); 24] = [(); std::mem::size_of::<VelkToken>()];
+#[cfg(target_pointer_width = "64")]
+const _: [(); 88] = [(); std::mem::size_of::<VelkOutput>()];
 
 extern "C" {
     fn velk_derive_expand_text(tokens: *const VelkToken, count: usize, flags: u32) -> *mut VelkOutput;
@@ -87,14 +124,18 @@ impl Expansion {
         self.header().status
     }
 
-    pub fn tokens(&self) -> &[VelkToken] {
+    pub fn tokens(&self) -> &[VelkOutputToken] {
         let header = self.header();
-        if header.token_count == 0 || header.tokens.is_null() {
-            return &[];
-        }
         // SAFETY: the core documents `tokens` as an array of `token_count`
-        // entries owned by the output, alive until it is freed.
-        unsafe { std::slice::from_raw_parts(header.tokens, header.token_count) }
+        // records owned by the output, alive and unchanged until it is freed,
+        // and NULL only with a count of 0.
+        unsafe { slice(header.tokens, header.token_count) }
+    }
+
+    pub fn runs(&self) -> &[VelkTextRun] {
+        let header = self.header();
+        // SAFETY: as for `tokens`, with `runs` and `run_count`.
+        unsafe { slice(header.runs, header.run_count) }
     }
 
     pub fn message(&self) -> String {
@@ -104,32 +145,30 @@ impl Expansion {
         String::from_utf8_lossy(bytes).into_owned()
     }
 
-    /// The bytes that every entry's text lies within, checked as UTF-8 once
+    /// The bytes that every token's text lies within, checked as UTF-8 once
     /// instead of token by token.
     pub fn all_text(&self) -> Result<&str, String> {
         let header = self.header();
-        if header.text_len != 0 && header.text.is_null() {
-            return Err("the output's text is missing".to_string());
-        }
         // SAFETY: `text` points to `text_len` bytes owned by the output,
         // alive and unchanged until it is freed; a null text has length 0.
-        let bytes = unsafe { bytes(header.text, header.text_len) };
-        std::str::from_utf8(bytes).map_err(|_| "the output's text is not UTF-8".to_string())
+        unsafe { checked_text(header.text, header.text_len) }
+    }
+
+    /// The bytes that every run's text lies within, checked the same way.
+    pub fn run_text(&self) -> Result<&str, String> {
+        let header = self.header();
+        // SAFETY: as for `all_text`, with `run_text` and `run_text_len`.
+        unsafe { checked_text(header.run_text, header.run_text_len) }
     }
 }
 
-/// The text of `token`, one of `tokens()`, found in `all`, the expansion's
-/// `all_text()`: by address, with no access through the token's pointer.
-pub fn text_in<'a>(all: &'a str, token: &VelkToken) -> Result<&'a str, String> {
-    if token.text_len == 0 {
-        return Ok("");
-    }
-    let start = (token.text as usize).wrapping_sub(all.as_ptr() as usize);
-    let end = start.wrapping_add(token.text_len as usize);
-    match all.get(start..end) {
-        Some(text) => Ok(text),
-        None => Err("a token's text is not within the output's text".to_string()),
-    }
+/// The text of a token or run in `all`, the text its offset counts in.
+pub fn text_at(all: &str, offset: u32, len: u32) -> Result<&str, String> {
+    let start = offset as usize;
+    start
+        .checked_add(len as usize)
+        .and_then(|end| all.get(start..end))
+        .ok_or_else(|| "a text is not within the output's text".to_string())
 }
 
 impl Drop for Expansion {
@@ -141,6 +180,30 @@ impl Drop for Expansion {
 }
 
 /// # Safety
+/// Unless `len` is 0, `data` must be null or point to `len` readable bytes
+/// that stay alive and unchanged for the returned lifetime.
+unsafe fn checked_text<'a>(data: *const c_char, len: usize) -> Result<&'a str, String> {
+    if len != 0 && data.is_null() {
+        return Err("the output's text is missing".to_string());
+    }
+    // The caller's guarantee is `bytes`' own.
+    let bytes = bytes(data, len);
+    std::str::from_utf8(bytes).map_err(|_| "the output's text is not UTF-8".to_string())
+}
+
+/// # Safety
+/// Unless `count` is 0 or `data` is null, `data` must point to `count`
+/// initialised values of `T` that stay alive and unchanged for the returned
+/// lifetime.
+unsafe fn slice<'a, T>(data: *const T, count: usize) -> &'a [T] {
+    if count == 0 || data.is_null() {
+        return &[];
+    }
+    // The caller guarantees `count` values at `data`.
+    std::slice::from_raw_parts(data, count)
+}
+
+/// # Safety
 /// Unless `len` is 0 or `data` is null, `data` must point to `len` readable
 /// bytes that stay alive and unchanged for the returned lifetime.
 unsafe fn bytes<'a>(data: *const c_char, len: usize) -> &'a [u8] {
@@ -149,4 +212,46 @@ unsafe fn bytes<'a>(data: *const c_char, len: usize) -> &'a [u8] {
     }
     // The caller guarantees `len` readable bytes at `data`.
     std::slice::from_raw_parts(data.cast::<u8>(), len)
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+    use std::mem::MaybeUninit;
+
+    /// Fields that swap places keep the sizes checked above but misread every
+    /// record: the offsets the core checks (core/ffi/ffi.cpp) must be these.
+    #[test]
+    fn records_have_the_offsets_the_core_checks() {
+        let token = MaybeUninit::<VelkOutputToken>::uninit();
+        let base = token.as_ptr();
+        // SAFETY: `addr_of!` takes field addresses without reading or making
+        // references to the uninitialised record.
+        let offsets = unsafe {
+            [
+                std::ptr::addr_of!((*base).span_kind) as usize,
+                std::ptr::addr_of!((*base).text_offset) as usize,
+                std::ptr::addr_of!((*base).text_len) as usize,
+                std::ptr::addr_of!((*base).span) as usize,
+                std::ptr::addr_of!((*base).link) as usize,
+            ]
+        };
+        let at = base as usize;
+        assert_eq!(offsets.map(|field| field - at), [3, 4, 8, 12, 16]);
+
+        let output = MaybeUninit::<VelkOutput>::uninit();
+        let base = output.as_ptr();
+        // SAFETY: as above.
+        let offsets = unsafe {
+            [
+                std::ptr::addr_of!((*base).tokens) as usize,
+                std::ptr::addr_of!((*base).text) as usize,
+                std::ptr::addr_of!((*base).runs) as usize,
+                std::ptr::addr_of!((*base).run_text_len) as usize,
+            ]
+        };
+        let at = base as usize;
+        let word = std::mem::size_of::<usize>();
+        assert_eq!(offsets.map(|field| field - at), [word, 5 * word, 7 * word, 10 * word]);
+    }
 }

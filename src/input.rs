@@ -120,11 +120,11 @@ impl FlatInput {
     /// The input token that `token` of the output is a copy of, if its origin
     /// names one of the same kind and text (and, for punctuation, the same
     /// spacing).
-    pub fn original(&self, token: &VelkToken, text: &str) -> Option<&TokenTree> {
-        if token.origin == VELK_NO_ORIGIN {
+    pub fn original(&self, token: &VelkOutputToken, text: &str) -> Option<&TokenTree> {
+        if token.link == VELK_NO_ORIGIN {
             return None;
         }
-        let (leaf, range) = self.leaves.get(token.origin as usize)?;
+        let (leaf, range) = self.leaves.get(token.link as usize)?;
         if range.end - range.start != text.len() {
             return None;
         }

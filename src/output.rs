@@ -4,10 +4,11 @@
 //! proc-macro interface, and at opt-level 0 (as cargo builds every proc macro)
 //! each costs the bridge hundreds of instructions. Most output tokens are
 //! template text with the call-site span, which the compiler gives to every
-//! token it reads from text: the core writes runs of them as text (VELK_TEXT
-//! entries, see core/ffi/text_runs.cpp for which tokens may go into one), and
-//! each run goes over in one `TokenStream::from_str`. Only tokens with an input
-//! span or a located-at span, and the groups that hold one, are built here.
+//! token it reads from text: the core writes runs of them as text beside its
+//! tokens (see core/ffi/text_runs.cpp for which tokens may go into one), and
+//! each run goes over in one `TokenStream::from_str` in place of its tokens.
+//! Only tokens with an input span or a located-at span, and the groups that
+//! hold one, are built here.
 
 use crate::abi::*;
 use crate::input::FlatInput;
@@ -16,23 +17,36 @@ use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenSt
 pub fn rebuild(input: &FlatInput, expansion: &Expansion, call_site: Span) -> Result<TokenStream, String> {
     let tokens = expansion.tokens();
     let all_text = expansion.all_text()?;
-    // Each entry adds at most one tree, one piece or one open group.
+    let run_text = expansion.run_text()?;
+    let runs = expansion.runs();
+    // Each run and each token outside one adds at most one tree, one piece or
+    // one open group.
+    let in_runs: usize = runs.iter().map(|run| run.end.saturating_sub(run.first) as usize).sum();
+    let steps = tokens.len().saturating_sub(in_runs) + runs.len();
+    let mut runs = runs.iter().peekable();
     let mut out = Builder {
         input,
         call_site,
         located: Vec::new(),
-        trees: Vec::with_capacity(tokens.len()),
-        pieces: Vec::with_capacity(tokens.len()),
+        trees: Vec::with_capacity(steps),
+        pieces: Vec::with_capacity(steps),
     };
     let mut open: Vec<OpenGroup> = Vec::new();
-    for (k, token) in tokens.iter().enumerate() {
-        match token.kind {
-            VELK_TEXT => {
-                out.flush_trees(open.last().map_or(0, |group| group.trees_start));
-                let text = text_in(all_text, token).map_err(|e| format!("output entry {}: {}", k, e))?;
-                let run = text.parse().map_err(|e| format!("output entry {} does not read back: {}", k, e))?;
-                out.pieces.push(run);
+    let mut k = 0;
+    while k < tokens.len() {
+        if let Some(run) = runs.next_if(|run| run.first as usize == k) {
+            if run.end as usize <= k || run.end as usize > tokens.len() {
+                return Err(format!("the run at output token {} ends outside the tokens", k));
             }
+            out.flush_trees(open.last().map_or(0, |group| group.trees_start));
+            let text = text_at(run_text, run.text_offset, run.text_len).map_err(|e| format!("the run at output token {}: {}", k, e))?;
+            let piece = text.parse().map_err(|e| format!("the run at output token {} does not read back: {}", k, e))?;
+            out.pieces.push(piece);
+            k = run.end as usize;
+            continue;
+        }
+        let token = &tokens[k];
+        match token.kind {
             VELK_GROUP => open.push(OpenGroup {
                 delimiter: delimiter(token.delimiter)?,
                 span: out.span(token)?,
@@ -42,7 +56,7 @@ pub fn rebuild(input: &FlatInput, expansion: &Expansion, call_site: Span) -> Res
             VELK_GROUP_END => {
                 let open_group = match open.pop() {
                     Some(open_group) => open_group,
-                    None => return Err(format!("output entry {} closes a group that is not open", k)),
+                    None => return Err(format!("output token {} closes a group that is not open", k)),
                 };
                 let stream = out.close(open_group.trees_start, open_group.pieces_start);
                 let mut group = Group::new(open_group.delimiter, stream);
@@ -50,13 +64,17 @@ pub fn rebuild(input: &FlatInput, expansion: &Expansion, call_site: Span) -> Res
                 out.trees.push(TokenTree::Group(group));
             }
             VELK_IDENT | VELK_PUNCT | VELK_LITERAL => {
-                match text_in(all_text, token).and_then(|text| out.leaf(token, text)) {
+                match text_at(all_text, token.text_offset, token.text_len).and_then(|text| out.leaf(token, text)) {
                     Ok(tree) => out.trees.push(tree),
-                    Err(fault) => return Err(format!("output entry {}: {}", k, fault)),
+                    Err(fault) => return Err(format!("output token {}: {}", k, fault)),
                 }
             }
-            kind => return Err(format!("output entry {} has unknown kind {}", k, kind)),
+            kind => return Err(format!("output token {} has unknown kind {}", k, kind)),
         }
+        k += 1;
+    }
+    if runs.next().is_some() {
+        return Err("a run of output text is out of order".to_string());
     }
     if !open.is_empty() {
         return Err(format!("the output leaves {} groups open", open.len()));
@@ -102,7 +120,7 @@ impl Builder<'_> {
         }
     }
 
-    fn leaf(&mut self, token: &VelkToken, text: &str) -> Result<TokenTree, String> {
+    fn leaf(&mut self, token: &VelkOutputToken, text: &str) -> Result<TokenTree, String> {
         let span = self.span(token)?;
         if let Some(original) = self.input.original(token, text) {
             let mut tree = original.clone();
@@ -116,7 +134,7 @@ impl Builder<'_> {
         }
     }
 
-    fn span(&mut self, token: &VelkToken) -> Result<Span, String> {
+    fn span(&mut self, token: &VelkOutputToken) -> Result<Span, String> {
         match token.span_kind {
             VELK_SPAN_CALL_SITE => Ok(self.call_site),
             VELK_SPAN_INPUT => self.input.input_span(token.span),

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ffi/output_records.hpp"
 #include "ffi/velk_ffi.h"
 #include "flat_tokens.hpp"
 
@@ -99,7 +100,8 @@ struct Declaration {
         velk_output_free(out);
         throw std::runtime_error("the derive failed on:\n" + source + message);
     }
-    std::string text = render(out->tokens, out->token_count);
+    const std::vector<VelkToken> entries = velk::ffi::output_entries(*out);
+    std::string text = render(entries.data(), entries.size());
     velk_output_free(out);
     return text;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "alloc_probe.hpp"
+#include "ffi/output_records.hpp"
 #include "ffi/velk_ffi.h"
 #include "flat_tokens.hpp"
 #include "inputs.hpp"
@@ -61,8 +62,8 @@ class LazyInput {
         return "status " + std::to_string(out.status) + ": " +
                std::string(out.message, out.message_len);
     }
-    if (out.token_count == 0 ||
-        std::string_view(out.tokens[0].text, out.tokens[0].text_len) != "unsafe") {
+    const VelkToken first = out.token_count == 0 ? VelkToken{} : velk::ffi::output_entry(out, 0);
+    if (first.text == nullptr || std::string_view(first.text, first.text_len) != "unsafe") {
         return "the derive gave no implementation (a compile error?)";
     }
     return std::nullopt;
@@ -75,10 +76,11 @@ struct CheckedRun {
 
 // One untimed derive: checks that it yields an implementation and counts its
 // heap traffic. The count stops while the output is still held, so that the
-// output's own memory is told apart from the derive's working memory.
+// output's own memory (all that is live then) is told apart from the
+// derive's working memory. It is the entry and output the bridge uses.
 [[nodiscard]] CheckedRun checked_run(const FlatTokens& tokens) {
     AllocProbe probe;
-    VelkOutput* out = velk_derive_expand(tokens.data(), tokens.size());
+    VelkOutput* out = velk_derive_expand_text(tokens.data(), tokens.size(), 0);
     const AllocStats stats = probe.stop();
     std::optional<std::string> why = refusal(*out);
     velk_output_free(out);
@@ -93,7 +95,7 @@ void expand(benchmark::State& state, const std::shared_ptr<LazyInput>& lazy) {
         return;
     }
     for (auto _ : state) {
-        VelkOutput* out = velk_derive_expand(input.tokens.data(), input.tokens.size());
+        VelkOutput* out = velk_derive_expand_text(input.tokens.data(), input.tokens.size(), 0);
         benchmark::DoNotOptimize(out);
         velk_output_free(out);
     }

@@ -1,11 +1,13 @@
 #include "ffi/ffi_detail.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,11 +19,45 @@
 
 namespace velk::ffi_detail {
 
+// The derive's own token records are the output's: VelkOutputToken is their
+// layout, and the Rust bridge (src/abi.rs) checks the same sizes and offsets.
+using syntax::Token;
+static_assert(std::is_standard_layout_v<Token> && std::is_trivially_copyable_v<Token>);
+static_assert(sizeof(VelkOutputToken) == 20 && sizeof(Token) == sizeof(VelkOutputToken));
+static_assert(offsetof(VelkOutputToken, kind) == offsetof(Token, kind) &&
+              offsetof(VelkOutputToken, spacing) == offsetof(Token, spacing) &&
+              offsetof(VelkOutputToken, delimiter) == offsetof(Token, delimiter) &&
+              offsetof(VelkOutputToken, span_kind) == offsetof(Token, flags) &&
+              offsetof(VelkOutputToken, text_offset) == offsetof(Token, text_offset) &&
+              offsetof(VelkOutputToken, text_len) == offsetof(Token, text_length) &&
+              offsetof(VelkOutputToken, span) == offsetof(Token, span) &&
+              offsetof(VelkOutputToken, link) == offsetof(Token, link));
+static_assert(offsetof(VelkOutputToken, text_offset) == 4 && offsetof(VelkOutputToken, link) == 16);
+static_assert(static_cast<int>(syntax::TokenKind::Ident) == VELK_IDENT &&
+              static_cast<int>(syntax::TokenKind::Punct) == VELK_PUNCT &&
+              static_cast<int>(syntax::TokenKind::Literal) == VELK_LITERAL &&
+              static_cast<int>(syntax::TokenKind::Open) == VELK_GROUP &&
+              static_cast<int>(syntax::TokenKind::Close) == VELK_GROUP_END);
+static_assert(static_cast<int>(Spacing::Alone) == VELK_ALONE &&
+              static_cast<int>(Spacing::Joint) == VELK_JOINT);
+static_assert(static_cast<int>(Delimiter::Parenthesis) == VELK_PARENTHESIS &&
+              static_cast<int>(Delimiter::Brace) == VELK_BRACE &&
+              static_cast<int>(Delimiter::Bracket) == VELK_BRACKET &&
+              static_cast<int>(Delimiter::None) == VELK_NONE);
+static_assert(sizeof(VelkTextRun) == 16 && offsetof(VelkTextRun, text_len) == 12);
+static_assert(sizeof(void*) != 8 ||
+              (sizeof(VelkToken) == 24 && offsetof(VelkToken, text) == 16 &&
+               sizeof(VelkOutput) == 88 && offsetof(VelkOutput, tokens) == 8 &&
+               offsetof(VelkOutput, text) == 40 && offsetof(VelkOutput, runs) == 56 &&
+               offsetof(VelkOutput, run_text_len) == 80));
+
 // The output as allocated: velk_output_free turns the caller's VelkOutput*
 // back into this. The VelkOutput fields point into the members.
 struct OwnedOutput : VelkOutput {
-    std::vector<VelkToken> token_storage;
-    std::string text_storage;
+    std::vector<Token> token_storage;  // the derive's own, moved in
+    std::string text_storage;          // the derive's own, moved in
+    std::vector<VelkTextRun> run_storage;
+    std::string run_text_storage;
     std::string message_storage;
 };
 
@@ -34,7 +70,11 @@ constinit VelkOutput out_of_memory{.status = VELK_INTERNAL_ERROR,
                                    .message = kOutOfMemoryMessage,
                                    .message_len = sizeof kOutOfMemoryMessage - 1,
                                    .text = nullptr,
-                                   .text_len = 0};
+                                   .text_len = 0,
+                                   .runs = nullptr,
+                                   .run_count = 0,
+                                   .run_text = nullptr,
+                                   .run_text_len = 0};
 
 // What is wrong with one token: a fixed text, and a code to print after it
 // (or kNoCode). Built only on the way out, so the common case makes no string.
@@ -293,25 +333,40 @@ void set_failure(OwnedOutput& out, VelkStatus status, std::string message) {
     out.message_len = out.message_storage.size();
 }
 
-[[nodiscard]] std::unique_ptr<OwnedOutput> make_output(const Outcome& outcome,
-                                                       const TextRuns* runs) {
+template <typename T>
+[[nodiscard]] const T* data_or_null(const T* data, std::size_t size) {
+    return size == 0 ? nullptr : data;
+}
+
+// Hands the derive's tokens over as they are: only the runs' text is new.
+[[nodiscard]] std::unique_ptr<OwnedOutput> make_output(Outcome outcome, const TextRuns* runs) {
     auto out = std::make_unique<OwnedOutput>();
     if (outcome.failed) {
-        set_failure(*out, outcome.failure.status, outcome.failure.message);
+        set_failure(*out, outcome.failure.status, std::move(outcome.failure.message));
         return out;
     }
-    const bool with_runs = runs != nullptr && (runs->flags & VELK_TEXT_OFF) == 0;
-    if (!ffi::write_output(outcome.tokens, with_runs ? runs->input : nullptr,
-                           with_runs ? runs->input_count : 0, with_runs, out->token_storage,
-                           out->text_storage)) {
-        set_failure(*out, VELK_INTERNAL_ERROR, "a run of output text exceeds 4 GiB");
+    syntax::TokenBuffer& tokens = outcome.tokens;
+    ffi::resolve_spans(tokens);
+    if (runs != nullptr && (runs->flags & VELK_TEXT_OFF) == 0 &&
+        !ffi::write_runs(tokens, runs->input, runs->input_count, out->run_storage,
+                         out->run_text_storage)) {
+        set_failure(*out, VELK_INTERNAL_ERROR, "the output's runs of text exceed 4 GiB");
         return out;
     }
+    out->token_storage = tokens.release_tokens();
+    out->text_storage = tokens.release_text();
     out->status = VELK_OK;
-    out->tokens = out->token_storage.empty() ? nullptr : out->token_storage.data();
+    // Only the Rust bridge reads the records through this type; C++ reads
+    // them back as the Token objects they are (ffi/output_records.hpp).
+    out->tokens = reinterpret_cast<const VelkOutputToken*>(
+        data_or_null(out->token_storage.data(), out->token_storage.size()));
     out->token_count = out->token_storage.size();
-    out->text = out->text_storage.empty() ? nullptr : out->text_storage.data();
+    out->text = data_or_null(out->text_storage.data(), out->text_storage.size());
     out->text_len = out->text_storage.size();
+    out->runs = data_or_null(out->run_storage.data(), out->run_storage.size());
+    out->run_count = out->run_storage.size();
+    out->run_text = data_or_null(out->run_text_storage.data(), out->run_text_storage.size());
+    out->run_text_len = out->run_text_storage.size();
     return out;
 }
 

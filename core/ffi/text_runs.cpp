@@ -34,12 +34,10 @@ using syntax::TokenKind;
 // TokenBuffer, std::vector and std::string_view stays a call.
 struct Tokens {
     explicit Tokens(const TokenBuffer& buffer)
-        : buffer(buffer),
-          first(buffer.data()),
+        : first(buffer.data()),
           text(buffer.text_data()),
           count(static_cast<TokenIndex>(buffer.size())) {}
 
-    const TokenBuffer& buffer;
     const Token* first;
     const char* text;
     TokenIndex count;
@@ -65,25 +63,6 @@ struct Tokens {
     const std::string_view name(text + 2, size - 2);
     return is_ascii_identifier(text + 2, size - 2) && name != "_" && name != "crate" &&
            name != "self" && name != "Self" && name != "super";
-}
-
-// How the bridge is to make a token's span: a VelkSpanKind and a handle.
-struct SpanRef {
-    std::uint8_t kind = VELK_SPAN_CALL_SITE;
-    std::uint32_t handle = 0;
-};
-
-// Almost every output token has the call site or an input span, which the
-// token holds itself; only located spans are looked up in the table.
-[[nodiscard]] SpanRef span_of(const Tokens& tokens, TokenIndex k) {
-    const std::uint32_t raw = tokens.first[k].span;
-    if (raw == 0) return {};
-    if ((raw & syntax::kCompilerSpan) != 0) return {VELK_SPAN_INPUT, raw & ~syntax::kCompilerSpan};
-    const Span span = tokens.buffer.span(k);
-    // Text spans belong to the C++ tools' own lexer and cannot reach here
-    // from the compiler; the call site is the only place left to point at.
-    if (span.origin != Span::Origin::Compiler) return {};
-    return {span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT, span.handle};
 }
 
 [[nodiscard]] std::uint8_t entry_kind(TokenKind kind) {
@@ -186,7 +165,7 @@ struct Next {
             open[depth] = Contents{};
             continue;
         }
-        const bool call_site = token.span == 0 || span_of(tokens, k).kind == VELK_SPAN_CALL_SITE;
+        const bool call_site = token.flags == VELK_SPAN_CALL_SITE;
         bool yes = false;
         Next next;
         if (token.kind == TokenKind::Open) {
@@ -218,127 +197,108 @@ struct Next {
     return false;
 }
 
-// Writes entries and their texts front to back into arrays sized for the
-// worst case: an entry a token, and a token's text with a separator or a
-// delimiter and a separator.
-class Writer {
-  public:
-    Writer(const Tokens& tokens, VelkToken* entries, char* text)
-        : tokens_(tokens), entries_(entries), first_entry_(entries), text_(text) {}
-
-    [[nodiscard]] std::size_t entries_written() const {
-        return static_cast<std::size_t>(entries_ - first_entry_);
-    }
-    [[nodiscard]] char* text_end() const { return text_; }
-
-    // Token `k` as an entry of its own.
-    void entry(TokenIndex k) {
-        const Token& t = tokens_.first[k];
-        VelkToken& out = *entries_++;
-        out.kind = entry_kind(t.kind);
-        out.origin = VELK_NO_ORIGIN;
-        if (t.kind == TokenKind::Close) return;
-        const SpanRef span = span_of(tokens_, k);
-        out.span_kind = span.kind;
-        out.span = span.handle;
-        if (t.kind == TokenKind::Open) {
-            out.delimiter = static_cast<std::uint8_t>(t.delimiter);
-            return;
-        }
-        if (t.kind == TokenKind::Punct && t.spacing == Spacing::Joint) out.spacing = VELK_JOINT;
-        out.origin = t.link;
-        out.text_len = t.text_length;
-        if (t.text_length == 0) return;
-        out.text = text_;
-        std::memcpy(text_, tokens_.text + t.text_offset, t.text_length);
-        text_ += t.text_length;
-    }
-
-    // The run of marked tokens from `k` as one entry, a space between tokens
-    // except after a joint punct. It starts with a space, so that a leading
-    // `#!` is never read as a shebang line. Returns the index after the run,
-    // or `k` when the run's text is too long for an entry.
-    [[nodiscard]] TokenIndex run(TokenIndex k, const std::uint8_t* flags) {
-        static constexpr char kOpen[] = "({[";  // indexed by Delimiter
-        static constexpr char kClose[] = ")}]";
-        char* const start = text_;
-        const Token* const first = tokens_.first;
-        bool joint_before = false;
-        TokenIndex at = k;
-        while (at < tokens_.count && flags[at] != 0) {
-            // A marked open token stands for its whole group.
-            const TokenIndex end = first[at].kind == TokenKind::Open ? first[at].link : at;
-            for (; at <= end; ++at) {
-                const Token& t = first[at];
-                if (!joint_before) *text_++ = ' ';
-                joint_before = false;
-                const auto delimiter = static_cast<std::size_t>(t.delimiter);
-                if (t.kind == TokenKind::Open) {
-                    *text_++ = kOpen[delimiter];
-                } else if (t.kind == TokenKind::Close) {
-                    *text_++ = kClose[delimiter];
-                } else {
-                    std::memcpy(text_, tokens_.text + t.text_offset, t.text_length);
-                    text_ += t.text_length;
-                    joint_before = t.kind == TokenKind::Punct && t.spacing == Spacing::Joint;
+// The text of the run from `k` with its first token and one past its last,
+// a space between tokens except after a joint punct. It starts with a space,
+// so that a leading `#!` is never read as a shebang line. With `out` null it
+// only measures.
+[[nodiscard]] TokenIndex run_text(const Tokens& tokens, const std::uint8_t* flags, TokenIndex k,
+                                  char* out, std::size_t& length) {
+    static constexpr char kOpen[] = "({[";  // indexed by Delimiter
+    static constexpr char kClose[] = ")}]";
+    const Token* const first = tokens.first;
+    bool joint_before = false;
+    std::size_t size = 0;
+    TokenIndex at = k;
+    while (at < tokens.count && flags[at] != 0) {
+        // A marked open token stands for its whole group.
+        const TokenIndex end = first[at].kind == TokenKind::Open ? first[at].link : at;
+        for (; at <= end; ++at) {
+            const Token& t = first[at];
+            if (!joint_before) {
+                if (out != nullptr) out[size] = ' ';
+                ++size;
+            }
+            joint_before = false;
+            const auto delimiter = static_cast<std::size_t>(t.delimiter);
+            if (t.kind == TokenKind::Open || t.kind == TokenKind::Close) {
+                if (out != nullptr) {
+                    out[size] = t.kind == TokenKind::Open ? kOpen[delimiter] : kClose[delimiter];
                 }
+                ++size;
+            } else {
+                if (out != nullptr) {
+                    std::memcpy(out + size, tokens.text + t.text_offset, t.text_length);
+                }
+                size += t.text_length;
+                joint_before = t.kind == TokenKind::Punct && t.spacing == Spacing::Joint;
             }
         }
-        const auto length = static_cast<std::size_t>(text_ - start);
-        if (length > UINT32_MAX) return k;
-        VelkToken& out = *entries_++;
-        out.kind = VELK_TEXT;
-        out.span_kind = VELK_SPAN_CALL_SITE;
-        out.origin = VELK_NO_ORIGIN;
-        out.text = start;
-        out.text_len = static_cast<std::uint32_t>(length);
-        return at;
     }
-
-  private:
-    const Tokens& tokens_;
-    VelkToken* entries_;
-    VelkToken* const first_entry_;
-    char* text_;
-};
+    length = size;
+    return at;
+}
 
 }  // namespace velk::text_runs_detail
 
 namespace velk::ffi {
 
-bool write_output(const syntax::TokenBuffer& buffer, const VelkToken* input,
-                  std::size_t input_count, bool with_runs, std::vector<VelkToken>& entries,
-                  std::string& text) {
-    using text_runs_detail::Writer;
-    const text_runs_detail::Tokens tokens(buffer);
-    std::size_t text_bytes = 0;
-    for (syntax::TokenIndex k = 0; k < tokens.count; ++k) {
-        text_bytes += tokens.first[k].text_length + 2;
-    }
-    // Sized in full before anything is written, so the text never moves under
-    // the entries that point into it; cut to what was written at the end.
-    entries.resize(tokens.count);
-    text.resize(text_bytes);
-    Writer writer(tokens, entries.data(), text.data());
-    if (with_runs) {
-        text_runs_detail::InputLeaves leaves(input, input_count);
-        const std::vector<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
-        const std::uint8_t* const flags = in_text.data();
-        syntax::TokenIndex k = 0;
-        while (k < tokens.count) {
-            if (flags[k] == 0 || text_runs_detail::is_short_run(tokens, flags, k)) {
-                writer.entry(k++);
-            } else if (const syntax::TokenIndex next = writer.run(k, flags); next != k) {
-                k = next;
-            } else {
-                return false;
+void resolve_spans(syntax::TokenBuffer& buffer) {
+    if (buffer.empty()) return;
+    syntax::Token* const first = &buffer.at(0);
+    const auto count = static_cast<syntax::TokenIndex>(buffer.size());
+    for (syntax::TokenIndex k = 0; k < count; ++k) {
+        syntax::Token& t = first[k];
+        const std::uint32_t raw = t.span;
+        std::uint8_t kind = VELK_SPAN_CALL_SITE;
+        std::uint32_t handle = 0;
+        if ((raw & syntax::kCompilerSpan) != 0) {
+            kind = VELK_SPAN_INPUT;
+            handle = raw & ~syntax::kCompilerSpan;
+        } else if (raw != 0) {
+            // Text spans belong to the C++ tools' own lexer and cannot reach
+            // here from the compiler; the call site is the only place left to
+            // point at.
+            const Span span = buffer.span(k);
+            if (span.origin == Span::Origin::Compiler) {
+                kind = span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT;
+                handle = span.handle;
             }
         }
-    } else {
-        for (syntax::TokenIndex k = 0; k < tokens.count; ++k) writer.entry(k);
+        t.flags = kind;
+        t.span = handle;
     }
-    entries.resize(writer.entries_written());
-    text.resize(static_cast<std::size_t>(writer.text_end() - text.data()));
+}
+
+bool write_runs(const syntax::TokenBuffer& buffer, const VelkToken* input, std::size_t input_count,
+                std::vector<VelkTextRun>& runs, std::string& text) {
+    using syntax::TokenIndex;
+    const text_runs_detail::Tokens tokens(buffer);
+    text_runs_detail::InputLeaves leaves(input, input_count);
+    const std::vector<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
+    const std::uint8_t* const flags = in_text.data();
+    // Measured before anything is written, so that the text is allocated
+    // once at its size: it is handed over as it is.
+    std::size_t total = 0;
+    TokenIndex k = 0;
+    while (k < tokens.count) {
+        if (flags[k] == 0 || text_runs_detail::is_short_run(tokens, flags, k)) {
+            ++k;
+            continue;
+        }
+        std::size_t length = 0;
+        const TokenIndex end = text_runs_detail::run_text(tokens, flags, k, nullptr, length);
+        runs.push_back(VelkTextRun{k, end, static_cast<std::uint32_t>(total), 0});
+        total += length;
+        if (total > UINT32_MAX) return false;
+        k = end;
+    }
+    text.resize(total);
+    char* const out = text.data();
+    for (VelkTextRun& run : runs) {
+        std::size_t length = 0;
+        (void)text_runs_detail::run_text(tokens, flags, run.first, out + run.text_offset, length);
+        run.text_len = static_cast<std::uint32_t>(length);
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
-// The derive's flat output as the ABI's entries, with runs of output tokens
-// written as Rust source text for the bridge to hand to the compiler in one
+// The derive's flat output made ready to hand over as it is: every token's
+// span in the form the bridge makes it, and runs of output tokens written as
+// Rust source text for the bridge to hand to the compiler in one
 // `TokenStream::from_str` each instead of one token at a time.
 #pragma once
 
@@ -12,14 +13,17 @@
 
 namespace velk::ffi {
 
-// Fills `entries` and `text` (both empty) with the output `tokens`: one entry
-// a token, except that with `with_runs` every run of tokens which the
-// compiler reads back from text exactly as they are, the call-site span
-// included, is one VELK_TEXT entry. Every entry's text, and every run's, is
-// in `text`. `input` is the array the output's origins index. False when a
-// run's text does not fit an entry's 32-bit length.
-[[nodiscard]] bool write_output(const syntax::TokenBuffer& tokens, const VelkToken* input,
-                                std::size_t input_count, bool with_runs,
-                                std::vector<VelkToken>& entries, std::string& text);
+// Rewrites every token's span in place as a VelkSpanKind, kept in the
+// token's `flags` byte (which the output has no use for and which lies where
+// VelkOutputToken has `span_kind`), and the input handle in `span`.
+void resolve_spans(syntax::TokenBuffer& tokens);
+
+// Fills `runs` and `text` (both empty) with every run of resolved `tokens`
+// which the compiler reads back from text exactly as they are, the call-site
+// span included. `input` is the array the output's origins index. False when
+// the runs' text does not fit the 32-bit offsets.
+[[nodiscard]] bool write_runs(const syntax::TokenBuffer& tokens, const VelkToken* input,
+                              std::size_t input_count, std::vector<VelkTextRun>& runs,
+                              std::string& text);
 
 }  // namespace velk::ffi

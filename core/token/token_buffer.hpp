@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "token/plain_array.hpp"
@@ -107,6 +108,11 @@ class TokenBuffer {
     [[nodiscard]] const char* text_data() const { return text_.data(); }
 
     void reserve(std::size_t tokens, std::size_t text_bytes);
+
+    // The records and their text handed over whole, leaving both empty: an
+    // output takes them as they are instead of copying them.
+    [[nodiscard]] std::vector<Token> release_tokens() { return std::move(tokens_); }
+    [[nodiscard]] std::string release_text() { return std::move(text_); }
 
   private:
     PlainArray<Token> tokens_;

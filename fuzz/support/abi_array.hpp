@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ffi/output_records.hpp"
 #include "ffi/velk_ffi.h"
 #include "tree/token_tree.hpp"
 
@@ -187,13 +188,11 @@ namespace abi_array_detail {
     }
 }
 
-// The bridge finds every entry's text within the output's one text, by address.
-[[nodiscard]] inline bool text_within(const VelkOutput& out, const VelkToken& t) {
+// The bridge finds every token's text within the output's one text.
+[[nodiscard]] inline bool text_within(const VelkOutput& out, const VelkOutputToken& t) {
     if (t.text_len == 0) return true;
-    if (out.text == nullptr || t.text == nullptr) return false;
-    const auto at = reinterpret_cast<std::uintptr_t>(t.text);
-    const auto start = reinterpret_cast<std::uintptr_t>(out.text);
-    return at >= start && at - start <= out.text_len && t.text_len <= out.text_len - (at - start);
+    return out.text != nullptr && t.text_offset <= out.text_len &&
+           t.text_len <= out.text_len - t.text_offset;
 }
 
 [[nodiscard]] inline std::optional<std::string> tokens_fault(const VelkOutput& out,
@@ -201,19 +200,25 @@ namespace abi_array_detail {
     if (out.token_count != 0 && out.tokens == nullptr) return "tokens missing";
     const std::vector<const VelkToken*> leaves = input.leaves();
     const std::vector<std::uint32_t> handles = input.span_handles();
-    std::size_t depth = 0;
+    std::vector<std::size_t> open;
     for (std::size_t k = 0; k < out.token_count; ++k) {
-        const VelkToken& t = out.tokens[k];
-        if (auto fault = token_fault(t, handles, leaves)) {
-            return "output token " + std::to_string(k) + ": " + *fault;
+        const VelkOutputToken record = ffi::output_token(out, k);
+        const std::string at = "output token " + std::to_string(k) + ": ";
+        if (!text_within(out, record)) return at + "text outside the output's text";
+        if (auto fault = token_fault(ffi::output_entry(out, k), handles, leaves)) {
+            return at + *fault;
         }
-        if (!text_within(out, t)) {
-            return "output token " + std::to_string(k) + ": text outside the output's text";
+        // Groups and their ends name each other: runs are cut by them.
+        if (record.kind == VELK_GROUP) open.push_back(k);
+        if (record.kind == VELK_GROUP_END) {
+            if (open.empty()) return at + "a group end without a group";
+            if (record.link != open.back() || ffi::output_token(out, open.back()).link != k) {
+                return at + "a group and its end that do not name each other";
+            }
+            open.pop_back();
         }
-        if (t.kind == VELK_GROUP) ++depth;
-        if (t.kind == VELK_GROUP_END && depth-- == 0) return "a group end without a group";
     }
-    if (depth != 0) return "groups left open";
+    if (!open.empty()) return "groups left open";
     return std::nullopt;
 }
 
@@ -246,7 +251,7 @@ namespace abi_array_detail {
         return s += "\n";
     }
     for (std::size_t k = 0; k < out.token_count; ++k) {
-        const VelkToken& t = out.tokens[k];
+        const VelkToken t = ffi::output_entry(out, k);
         s += std::to_string(t.kind) + ' ' + std::to_string(t.spacing) + ' ' +
              std::to_string(t.delimiter) + ' ' + std::to_string(t.span_kind) + ' ' +
              std::to_string(t.span) + ' ' + std::to_string(t.origin) + ' ';

@@ -71,38 +71,48 @@ inline void append_entries(const TokenStream& stream, std::vector<std::string>& 
     }
 }
 
-// The bridge's output with runs as text must read back, run by run, as the
-// very tokens the plain output holds: the compiler reads each run's text and
-// gives every token in it the call-site span.
+// The output with runs as text holds the plain output's very tokens, and
+// each run must read back as the tokens it stands for: the compiler reads the
+// run's text and gives every token in it the call-site span.
 inline void check_text_runs(const VelkOutput& plain, const AbiArray& input) {
     const OwnedOutput runs(velk_derive_expand_text(input.data(), input.size(), 0));
     if (runs->status != plain.status) finding("text runs changed the status", message_of(*runs));
     if (plain.status != VELK_OK) return;
-    std::vector<std::string> expected;
-    for (std::size_t k = 0; k < plain.token_count; ++k) expected.push_back(entry(plain.tokens[k]));
-    std::vector<std::string> read_back;
-    for (std::size_t k = 0; k < runs->token_count; ++k) {
-        const VelkToken& t = runs->tokens[k];
-        if (!abi_array_detail::text_within(*runs, t)) {
-            finding("an entry's text lies outside the output's text", entry(t));
-        }
-        if (t.kind != VELK_TEXT) {
-            read_back.push_back(entry(t));
-            continue;
-        }
-        Result<TokenStream> lexed = lex(abi_array_detail::text_of(t));
-        if (const auto* error = lexed.error_if()) {
-            finding("a text run does not lex", std::string(abi_array_detail::text_of(t)) + "\n" +
-                                                   error->messages.front().text);
-        }
-        append_entries(lexed.value(), read_back);
+    if (serialize(*runs) != serialize(plain)) {
+        finding("text runs changed the tokens", serialize(*runs));
     }
-    if (read_back != expected) {
-        std::string detail;
-        for (std::size_t k = 0; k < runs->token_count; ++k) {
-            detail += entry(runs->tokens[k]) + "\n";
+    if (runs->run_count != 0 && (runs->runs == nullptr || runs->run_text == nullptr)) {
+        finding("runs missing");
+    }
+    std::size_t done = 0;  // the tokens before this are behind the last run
+    for (std::size_t r = 0; r < runs->run_count; ++r) {
+        const VelkTextRun run = runs->runs[r];
+        const std::string where = "run " + std::to_string(r);
+        if (run.first < done || run.end <= run.first || run.end > runs->token_count) {
+            finding("a run out of order or past the tokens", where);
         }
-        finding("text runs do not read back as the output's tokens", detail);
+        if (run.text_offset > runs->run_text_len ||
+            run.text_len > runs->run_text_len - run.text_offset) {
+            finding("a run's text lies outside the output's run text", where);
+        }
+        const std::string_view text(runs->run_text + run.text_offset, run.text_len);
+        Result<TokenStream> lexed = lex(text);
+        if (const auto* error = lexed.error_if()) {
+            finding("a text run does not lex",
+                    std::string(text) + "\n" + error->messages.front().text);
+        }
+        std::vector<std::string> read_back;
+        append_entries(lexed.value(), read_back);
+        std::vector<std::string> expected;
+        for (std::size_t k = run.first; k < run.end; ++k) {
+            expected.push_back(entry(ffi::output_entry(*runs, k)));
+        }
+        if (read_back != expected) {
+            std::string detail = std::string(text) + "\n";
+            for (const std::string& e : expected) detail += e + "\n";
+            finding("a text run does not read back as its tokens", detail);
+        }
+        done = run.end;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "derive/lib.hpp"
+#include "ffi/output_records.hpp"
 #include "lexer/lexer.hpp"
 #include "tree/ffi.hpp"
 #include "tree/tree.hpp"
@@ -112,7 +113,8 @@ TokenStream echo(const TokenStream& input) {
 
 // The output array read back as a stream: it must obey the input's rules too.
 [[nodiscard]] std::string text_of(const VelkOutput& out) {
-    ffi::ReadResult read = ffi::read_tokens(out.tokens, out.token_count);
+    const std::vector<VelkToken> entries = ffi::output_entries(out);
+    ffi::ReadResult read = ffi::read_tokens(entries.data(), entries.size());
     const auto* stream = std::get_if<TokenStream>(&read);
     if (stream == nullptr) return "<output breaks the ABI's rules>";
     return to_string(*stream);
@@ -196,7 +198,7 @@ TEST(FfiRoundTrip, EchoKeepsEveryTokenItsSpanAndItsOrigin) {
     for (std::size_t k = 0; k < in.size(); ++k) {
         SCOPED_TRACE(k);
         const VelkToken& a = in.data()[k];
-        const VelkToken& b = out->tokens[k];
+        const VelkToken b = ffi::output_entry(*out, k);
         EXPECT_EQ(b.kind, a.kind);
         EXPECT_EQ(std::string_view(b.text, b.text_len), std::string_view(a.text, a.text_len));
         const bool is_leaf = a.kind == VELK_IDENT || a.kind == VELK_PUNCT || a.kind == VELK_LITERAL;
@@ -248,12 +250,57 @@ TEST(FfiOutput, SpansBecomeTheKindTheBridgeRebuilds) {
     ASSERT_EQ(out->token_count, std::size(expected) + 1);  // and the group's end
     for (std::size_t k = 0; k < std::size(expected); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(out->tokens[k].span_kind, expected[k].span_kind);
-        EXPECT_EQ(out->tokens[k].span, expected[k].span);
-        EXPECT_EQ(out->tokens[k].origin, VELK_NO_ORIGIN);
+        EXPECT_EQ(ffi::output_entry(*out, k).span_kind, expected[k].span_kind);
+        EXPECT_EQ(ffi::output_entry(*out, k).span, expected[k].span);
+        EXPECT_EQ(ffi::output_entry(*out, k).origin, VELK_NO_ORIGIN);
     }
-    EXPECT_EQ(out->tokens[6].kind, VELK_GROUP_END);
+    EXPECT_EQ(ffi::output_entry(*out, 6).kind, VELK_GROUP_END);
     EXPECT_EQ(text_of(*out), "call_site input located lexed { + }");
+}
+
+// Call-site tokens around one with an input span: a run before it, and a
+// group of call-site tokens after it as a run of its own.
+TokenStream call_site_runs(const TokenStream&) {
+    TokenStream out;
+    out.push(Ident("x"));
+    out.push(Punct{':', Spacing::Joint});
+    out.push(Punct{':'});
+    out.push(Ident("input", Span::compiler(3)));
+    Group group{Delimiter::Brace, {}, Span::call_site()};
+    group.stream.push(Ident("p"));
+    out.push(std::move(group));
+    return out;
+}
+
+TEST(FfiTextRuns, RunsStandForTokensThatStayInTheOutputAsTheyAre) {
+    const Tokens in;
+    Output plain(ffi::expand_with(&call_site_runs, in.data(), in.size()));
+    Output runs(ffi::expand_text_with(&call_site_runs, in.data(), in.size(), 0));
+    Output off(ffi::expand_text_with(&call_site_runs, in.data(), in.size(), VELK_TEXT_OFF));
+    ASSERT_EQ(runs->status, VELK_OK) << message(*runs);
+    EXPECT_EQ(text_of(*runs), text_of(*plain));
+    EXPECT_EQ(plain->run_count, 0u);
+    EXPECT_EQ(off->run_count, 0u);
+    EXPECT_EQ(off->run_text, nullptr);
+
+    struct Expected {
+        std::uint32_t first, end;
+        std::string_view text;
+    };
+    const Expected expected[] = {{0, 3, " x ::"}, {4, 7, " { p }"}};
+    ASSERT_EQ(runs->run_count, std::size(expected));
+    for (std::size_t r = 0; r < std::size(expected); ++r) {
+        SCOPED_TRACE(r);
+        const VelkTextRun& run = runs->runs[r];
+        EXPECT_EQ(run.first, expected[r].first);
+        EXPECT_EQ(run.end, expected[r].end);
+        ASSERT_LE(std::size_t{run.text_offset} + run.text_len, runs->run_text_len);
+        EXPECT_EQ(std::string_view(runs->run_text + run.text_offset, run.text_len),
+                  expected[r].text);
+    }
+    // A group and its end name each other, for the runs that hold whole groups.
+    EXPECT_EQ(ffi::output_token(*runs, 4).link, 6u);
+    EXPECT_EQ(ffi::output_token(*runs, 6).link, 4u);
 }
 
 TEST(FfiNesting, DeepestAllowedNestingReachesTheDerive) {
@@ -272,9 +319,9 @@ TEST(FfiNesting, OneLevelMoreIsACompileErrorAtTheFirstGroupPastTheLimit) {
     EXPECT_EQ(text_of(*out),
               ":: core :: compile_error ! { \"token nesting exceeds the limit of 256 levels\" }");
     for (std::size_t k = 0; k < out->token_count; ++k) {
-        if (out->tokens[k].kind == VELK_GROUP_END) continue;
-        EXPECT_EQ(out->tokens[k].span_kind, VELK_SPAN_INPUT);
-        EXPECT_EQ(out->tokens[k].span, refused_group);
+        if (ffi::output_entry(*out, k).kind == VELK_GROUP_END) continue;
+        EXPECT_EQ(ffi::output_entry(*out, k).span_kind, VELK_SPAN_INPUT);
+        EXPECT_EQ(ffi::output_entry(*out, k).span, refused_group);
     }
 }
 

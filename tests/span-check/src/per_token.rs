@@ -25,7 +25,7 @@ pub fn rebuild(input: &FlatInput, expansion: &Expansion) -> Result<TokenStream, 
                 None => return Err(format!("output token {} closes a group that is not open", index)),
             },
             VELK_IDENT | VELK_PUNCT | VELK_LITERAL => {
-                let text = text_in(all_text, token)?;
+                let text = text_at(all_text, token.text_offset, token.text_len)?;
                 leaf(input, token, text).map_err(|e| format!("output token {}: {}", index, e))?
             }
             kind => return Err(format!("output token {} has unknown kind {}", index, kind)),
@@ -41,7 +41,7 @@ pub fn rebuild(input: &FlatInput, expansion: &Expansion) -> Result<TokenStream, 
     Ok(root.into_iter().collect())
 }
 
-fn leaf(input: &FlatInput, token: &VelkToken, text: &str) -> Result<TokenTree, String> {
+fn leaf(input: &FlatInput, token: &VelkOutputToken, text: &str) -> Result<TokenTree, String> {
     let span = span(input, token)?;
     if let Some(original) = input.original(token, text) {
         let mut tree = original.clone();
@@ -55,7 +55,7 @@ fn leaf(input: &FlatInput, token: &VelkToken, text: &str) -> Result<TokenTree, S
     }
 }
 
-fn span(input: &FlatInput, token: &VelkToken) -> Result<Span, String> {
+fn span(input: &FlatInput, token: &VelkOutputToken) -> Result<Span, String> {
     match token.span_kind {
         VELK_SPAN_CALL_SITE => Ok(Span::call_site()),
         VELK_SPAN_INPUT => input.input_span(token.span),
