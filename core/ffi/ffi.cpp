@@ -54,8 +54,8 @@ static_assert(sizeof(void*) != 8 ||
 // The output as allocated: velk_output_free turns the caller's VelkOutput*
 // back into this. The VelkOutput fields point into the members.
 struct OwnedOutput : VelkOutput {
-    std::vector<Token> token_storage;  // the derive's own, moved in
-    std::string text_storage;          // the derive's own, moved in
+    PlainArray<Token> token_storage;  // the derive's own, moved in
+    std::string text_storage;         // the derive's own, moved in
     std::vector<VelkTextRun> run_storage;
     std::string run_text_storage;
     std::string message_storage;

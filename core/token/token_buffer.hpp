@@ -111,7 +111,7 @@ class TokenBuffer {
 
     // The records and their text handed over whole, leaving both empty: an
     // output takes them as they are instead of copying them.
-    [[nodiscard]] std::vector<Token> release_tokens() { return std::move(tokens_); }
+    [[nodiscard]] PlainArray<Token> release_tokens() { return std::move(tokens_); }
     [[nodiscard]] std::string release_text() { return std::move(text_); }
 
   private:
