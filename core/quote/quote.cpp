@@ -262,6 +262,20 @@ class PunctRun {
            !starts_interpolation(tokens, at);
 }
 
+// The token after a repetition's tail: `*`, or a separator and `*`, after
+// the close of its parentheses. A malformed tail is reported when the
+// template is expanded.
+[[nodiscard]] TokenIndex past_repetition_tail(const TokenBuffer& tokens, TokenIndex close,
+                                              TokenIndex end) {
+    const TokenIndex at = close + 1;
+    if (at < end && is_punct(tokens, at, '*')) return at + 1;
+    if (at + 1 < end && tokens[at].kind == TokenKind::Punct && !is_punct(tokens, at, '\'') &&
+        is_punct(tokens, at + 1, '*')) {
+        return at + 2;
+    }
+    return at;
+}
+
 void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
     PunctRun run;
     for (TokenIndex at = first; at < end;) {
@@ -273,14 +287,7 @@ void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
         if ((t.flags & kRepetition) != 0) {
             const TokenIndex close = tokens[at + 1].link;
             settle_spacing(tokens, at + 2, close);
-            // A malformed tail is reported when the template is expanded.
-            at = close + 1;
-            if (at < end && is_punct(tokens, at, '*')) {
-                at += 1;
-            } else if (at + 1 < end && tokens[at].kind == TokenKind::Punct &&
-                       !is_punct(tokens, at, '\'') && is_punct(tokens, at + 1, '*')) {
-                at += 2;
-            }
+            at = past_repetition_tail(tokens, close, end);
             continue;
         }
         if (t.kind == TokenKind::Open) {
@@ -315,14 +322,9 @@ void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
             const QuoteSize body = own_size(tokens, at + 2, close);
             size.tokens += body.tokens;
             size.text += body.text;
-            // Past the tail, `*` or a separator and `*`: the separator is
-            // written between rounds, never as the template's own.
-            at = close + 1;
-            if (at < end && is_punct(tokens, at, '*')) {
-                at += 1;
-            } else if (at + 1 < end && is_punct(tokens, at + 1, '*')) {
-                at += 2;
-            }
+            // The separator is written between rounds, never as the
+            // template's own.
+            at = past_repetition_tail(tokens, close, end);
             continue;
         }
         ++size.tokens;
