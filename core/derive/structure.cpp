@@ -18,14 +18,8 @@ void push_input_ident(syntax::TokenBuffer& out, const syntax::TokenBuffer& token
 
 // `__binding_{index}`.
 [[nodiscard]] std::string binding_name(std::size_t index) {
-    char digits[24];
-    std::size_t length = 0;
-    do {
-        digits[length++] = static_cast<char>('0' + index % 10);
-        index /= 10;
-    } while (index != 0);
     std::string name = "__binding_";
-    while (length > 0) name += digits[--length];
+    name += decimal_text(index).view();
     return name;
 }
 

@@ -85,13 +85,7 @@ struct TokenFault {
 };
 
 void append_number(std::string& out, std::size_t number) {
-    char digits[20];
-    std::size_t count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + number % 10);
-        number /= 10;
-    } while (number != 0);
-    while (count > 0) out += digits[--count];
+    out += decimal_text(number).view();
 }
 
 [[nodiscard]] std::string token_fault(std::size_t index, TokenFault fault) {

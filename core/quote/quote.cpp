@@ -450,18 +450,6 @@ class TemplateCache {
 // Outside a repetition, no list item is being written.
 inline constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 
-[[nodiscard]] std::string decimal(std::size_t n) {
-    char digits[24];
-    std::size_t length = 0;
-    do {
-        digits[length++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    std::string out;
-    while (length > 0) out += digits[--length];
-    return out;
-}
-
 class Expander {
   public:
     Expander(const TokenBuffer& tmpl, std::initializer_list<QuoteArg> args)
