@@ -364,25 +364,27 @@ template <typename T>
     return out;
 }
 
-VelkOutput* expand_flat(FlatDerive derive, const void* context, const VelkToken* tokens,
-                        std::size_t count) noexcept {
+// The output of `derive` on the array, with runs of text when `runs` says so.
+[[nodiscard]] VelkOutput* expand_into_output(FlatDerive derive, const void* context,
+                                             const VelkToken* tokens, std::size_t count,
+                                             const TextRuns* runs) noexcept {
     try {
-        return make_output(run_derive(derive, context, tokens, count), nullptr).release();
+        return make_output(run_derive(derive, context, tokens, count), runs).release();
     } catch (...) {
         // Only allocation can fail here: the outcome's message or the output.
         return &out_of_memory;
     }
 }
 
+VelkOutput* expand_flat(FlatDerive derive, const void* context, const VelkToken* tokens,
+                        std::size_t count) noexcept {
+    return expand_into_output(derive, context, tokens, count, nullptr);
+}
+
 VelkOutput* expand_flat_text(FlatDerive derive, const void* context, const VelkToken* tokens,
                              std::size_t count, std::uint32_t flags) noexcept {
-    try {
-        const TextRuns runs{tokens, count, flags};
-        return make_output(run_derive(derive, context, tokens, count), &runs).release();
-    } catch (...) {
-        // Only allocation can fail here: the outcome's message or the output.
-        return &out_of_memory;
-    }
+    const TextRuns runs{tokens, count, flags};
+    return expand_into_output(derive, context, tokens, count, &runs);
 }
 
 VelkOutput* out_of_memory_output() noexcept {
