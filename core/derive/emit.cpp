@@ -5,23 +5,6 @@
 
 namespace velk {
 
-std::vector<syntax::TokenBuffer> printed_type_param_names(const ImplInputs& inputs) {
-    std::vector<syntax::TokenBuffer> out;
-    out.reserve(inputs.type_param_names.size());
-    for (const Ident& name : inputs.type_param_names) {
-        syntax::TokenBuffer tokens;
-        tokens.push(name);
-        out.push_back(std::move(tokens));
-    }
-    return out;
-}
-
-syntax::TokenBuffer parse_composed_predicate(const syntax::TokenBuffer& tokens) {
-    syntax::TokenBuffer out;
-    parse_composed_predicate_into(syntax::TokenBuffer(tokens), out);
-    return out;
-}
-
 void parse_composed_predicate_into(syntax::TokenBuffer tokens, syntax::TokenBuffer& out) {
     Result<syntax::Syntax> parsed = syntax::parse_where_predicate(std::move(tokens));
     if (const SpannedError* error = parsed.error_if()) {

@@ -70,14 +70,10 @@ void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inp
 
 }  // namespace single_lifetime
 
-// The names as the templates repeat them: one stream per identifier.
-[[nodiscard]] std::vector<syntax::TokenBuffer> printed_type_param_names(const ImplInputs& inputs);
-
 // A predicate composed as tokens, read back by the syntax layer and printed.
 // A failure is a fault of the derive itself and ends it with DerivePanic
-// carrying the parse message.
-[[nodiscard]] syntax::TokenBuffer parse_composed_predicate(const syntax::TokenBuffer& tokens);
-// The same, the composed tokens handed over and the predicate appended to `out`.
+// carrying the parse message. The composed tokens are handed over and the
+// predicate appended to `out`.
 void parse_composed_predicate_into(syntax::TokenBuffer tokens, syntax::TokenBuffer& out);
 
 }  // namespace velk

@@ -192,14 +192,6 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
     return inputs;
 }
 
-std::size_t count_lifetime_params(const Declaration& input) {
-    std::size_t count = 0;
-    for (const syntax::GenericParamView& p : syntax::DeclarationView(input).generic_params()) {
-        if (p.kind() == syntax::NodeKind::LifetimeParam) ++count;
-    }
-    return count;
-}
-
 bool is_manual_covariance_marker(const Declaration& input, syntax::NodeIndex attribute) {
     const syntax::TokenIndex only = syntax::sole_list_argument(input, attribute);
     return only != syntax::kNoToken && input.tokens.text(only) == "prove_covariance_manually";

@@ -47,7 +47,6 @@ using Declaration = syntax::Syntax;
 // parameter. The inputs print pieces of `input`, which must outlive them.
 [[nodiscard]] ImplInputs prepare_impl_inputs(const Declaration& input);
 ImplInputs prepare_impl_inputs(Declaration&&) = delete;
-[[nodiscard]] std::size_t count_lifetime_params(const Declaration& input);
 // `#[any_path(prove_covariance_manually)]`, in any delimiters, and nothing else.
 [[nodiscard]] bool is_manual_covariance_marker(const Declaration& input,
                                                syntax::NodeIndex attribute);

@@ -174,10 +174,9 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
         const Declaration input = declaration(c.declaration);
         const ImplInputs inputs = prepare_impl_inputs(input);
         EXPECT_EQ(joined(inputs.type_params), c.type_params);
-        EXPECT_EQ(joined(printed_type_param_names(inputs)), c.type_param_names);
+        EXPECT_EQ(joined(inputs.type_param_names), c.type_param_names);
         EXPECT_EQ(joined(inputs.type_names), c.type_names);
         EXPECT_EQ(joined(inputs.where_predicates), c.where_predicates);
-        EXPECT_EQ(count_lifetime_params(input), c.lifetimes);
         EXPECT_EQ(inputs.lifetime_params, c.lifetimes);
     }
 }
