@@ -8,25 +8,26 @@ namespace single_lifetime {
 // The pieces both single-lifetime forms write, as literals: the one-template
 // impl below is joined from them when the core is compiled, and the manual
 // form writes them one by one.
-#define VELK_IMPL_HEAD \
-    "unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<'static, #(#type_param_names),*>"
+#define VELK_IMPL_HEAD                                                          \
+    "unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<'static, " \
+    "#(#type_param_names),*>"
 #define VELK_OUTPUT_TYPE "type Output = #name<'a, #(#type_param_names),*>;"
-#define VELK_MAKE_AND_TRANSFORM_MUT \
-    "#[inline] " \
-    "unsafe fn make(this: Self::Output) -> Self { " \
-    "    use ::core::{mem, ptr}; " \
-    "    debug_assert!(mem::size_of::<Self::Output>() == mem::size_of::<Self>()); " \
-    "    let ptr: *const Self = (&this as *const Self::Output).cast(); " \
+#define VELK_MAKE_AND_TRANSFORM_MUT                                                      \
+    "#[inline] "                                                                         \
+    "unsafe fn make(this: Self::Output) -> Self { "                                      \
+    "    use ::core::{mem, ptr}; "                                                       \
+    "    debug_assert!(mem::size_of::<Self::Output>() == mem::size_of::<Self>()); "      \
+    "    let ptr: *const Self = (&this as *const Self::Output).cast(); "                 \
     "    #[allow(forgetting_copy_types, clippy::forget_copy, clippy::forget_non_drop)] " \
-    "    mem::forget(this); " \
-    "    ptr::read(ptr) " \
-    "} " \
-    "#[inline] " \
-    "fn transform_mut<#F>(&'a mut self, f: #F) " \
-    "where #F: 'static + for<'b> FnOnce(&'b mut Self::Output) { " \
-    "    unsafe { " \
-    "        f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self)) " \
-    "    } " \
+    "    mem::forget(this); "                                                            \
+    "    ptr::read(ptr) "                                                                \
+    "} "                                                                                 \
+    "#[inline] "                                                                         \
+    "fn transform_mut<#F>(&'a mut self, f: #F) "                                         \
+    "where #F: 'static + for<'b> FnOnce(&'b mut Self::Output) { "                        \
+    "    unsafe { "                                                                      \
+    "        f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self)) "     \
+    "    } "                                                                             \
     "} "
 
 void impl_head_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
@@ -41,17 +42,6 @@ namespace {
 constexpr std::string_view kOutputType = VELK_OUTPUT_TYPE;
 constexpr std::string_view kMakeAndTransformMut = VELK_MAKE_AND_TRANSFORM_MUT;
 
-// What the type parameter names add to a template that repeats them with a
-// comma between.
-[[nodiscard]] QuoteSize names_size(const ImplInputs& inputs) {
-    QuoteSize size;
-    for (const Ident& name : inputs.type_param_names) {
-        size.tokens += 2;
-        size.text += name.text.size() + 1;
-    }
-    return size;
-}
-
 }  // namespace
 
 void output_type_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
@@ -60,9 +50,8 @@ void output_type_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
 }
 
 QuoteSize output_type_size(const ImplInputs& inputs) {
-    const QuoteSize own = quote_size(kOutputType);
-    const QuoteSize names = names_size(inputs);
-    return {own.tokens + 1 + names.tokens, own.text + inputs.name.text.size() + names.text};
+    return expansion_size(kOutputType,
+                          {{"name", inputs.name}, {"type_param_names", inputs.type_param_names}});
 }
 
 void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
@@ -70,9 +59,7 @@ void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inp
 }
 
 QuoteSize make_and_transform_mut_size(const ImplInputs& inputs) {
-    const QuoteSize own = quote_size(kMakeAndTransformMut);
-    // `#F` three times.
-    return {own.tokens + 3, own.text + 3 * inputs.closure_param.text.size()};
+    return expansion_size(kMakeAndTransformMut, {{"F", inputs.closure_param}});
 }
 
 }  // namespace single_lifetime

@@ -725,4 +725,11 @@ QuoteSize quote_size(std::string_view tmpl) {
     return quote_detail::compiled(tmpl).own;
 }
 
+QuoteSize expansion_size(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+    const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
+    QuoteSize size;
+    quote_detail::Expander(compiled.tokens, args).measure(compiled, size);
+    return size;
+}
+
 }  // namespace velk

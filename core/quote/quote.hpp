@@ -147,5 +147,8 @@ void quote_into(syntax::TokenBuffer& out, std::string_view tmpl,
 // What a template writes of its own, values left out (a repetition's body
 // counted once): for reserving.
 [[nodiscard]] QuoteSize quote_size(std::string_view tmpl);
+// What quote(tmpl, args) writes, values included: for reserving.
+[[nodiscard]] QuoteSize expansion_size(std::string_view tmpl,
+                                       std::initializer_list<QuoteArg> args);
 
 }  // namespace velk
