@@ -2,13 +2,14 @@
 
 #include "derive/lib.hpp"
 #include "syntax/syntax.hpp"
+#include "token/text.hpp"
 
 namespace velk {
 
 void parse_composed_predicate_into(syntax::TokenBuffer tokens, syntax::TokenBuffer& out) {
     Result<syntax::Syntax> parsed = syntax::parse_where_predicate(std::move(tokens));
     if (const SpannedError* error = parsed.error_if()) {
-        throw DerivePanic(error->messages.empty() ? std::string("cannot read a composed predicate")
+        throw DerivePanic(error->messages.empty() ? Text("cannot read a composed predicate")
                                                   : error->messages.front().text);
     }
     const syntax::Syntax& syntax = parsed.value();

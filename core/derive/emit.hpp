@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "derive/structure.hpp"
 #include "quote/quote.hpp"
 #include "token/token.hpp"
+#include "token/array.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk {
 
@@ -25,14 +26,14 @@ struct ImplInputs {
 
     Ident name;  // the declared type's identifier, with its declaration span
     // The type and const parameters in declaration order, defaults removed.
-    std::vector<PrintedTokens> type_params;
+    Array<PrintedTokens> type_params;
     // Their identifiers, same order.
-    std::vector<Ident> type_param_names;
+    Array<Ident> type_param_names;
     // The identifiers of the type parameters alone (no const parameters):
     // each is bounded by `'static`.
-    std::vector<Ident> type_names;
+    Array<Ident> type_names;
     // The declaration's where clause, its declared lifetime taken at `'static`.
-    std::vector<PrintedTokens> where_predicates;
+    Array<PrintedTokens> where_predicates;
     // `transform_mut`'s closure type parameter: `F`, unless the declaration
     // already names a parameter `F`.
     Ident closure_param;
@@ -40,7 +41,7 @@ struct ImplInputs {
     std::size_t lifetime_params = 0;
     // The lifetimes taken at `'static` in a parameter or a predicate, for
     // those that have any.
-    std::vector<std::vector<syntax::TokenIndex>> replaced_lifetimes;
+    Array<PlainArray<syntax::TokenIndex>> replaced_lifetimes;
 };
 
 // No lifetime parameter: the type is its own `Output`.

@@ -1,13 +1,12 @@
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "derive/emit.hpp"
 #include "derive/lib.hpp"
 #include "derive/visitor.hpp"
 #include "quote/quote.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk {
 
@@ -123,7 +122,7 @@ class ManualImpl {
                 ty.first = input.tree[node].first_token;
                 ty.end = input.tree[node].end_token;
                 ty.lifetimes_first = static_cast<std::uint32_t>(lifetimes_.size());
-                lifetimes_.insert(lifetimes_.end(), walk.lifetimes.begin(), walk.lifetimes.end());
+                lifetimes_.append(walk.lifetimes.begin(), walk.lifetimes.end());
                 ty.lifetimes_end = static_cast<std::uint32_t>(lifetimes_.size());
                 ty.names_type_param = detect.saw_type_param;
                 ty.holds_nonstatic_lifetime = detect.saw_nonstatic_lifetime;
@@ -136,7 +135,8 @@ class ManualImpl {
     // value refers to replaced_, which holds this type's lifetimes until the
     // next call.
     [[nodiscard]] PrintedTokens printed(const FieldType& ty, std::string_view lifetime) {
-        replaced_.assign(lifetimes_.begin() + ty.lifetimes_first,
+        replaced_.clear();
+        replaced_.append(lifetimes_.begin() + ty.lifetimes_first,
                          lifetimes_.begin() + ty.lifetimes_end);
         return PrintedTokens{input_tokens_, ty.first, ty.end, &replaced_, lifetime};
     }
@@ -318,9 +318,9 @@ class ManualImpl {
     const Structure& structure_;
     const TypeParamSet params_;
     const TokenBuffer* input_tokens_ = nullptr;  // the declaration's, when it has a variant
-    std::vector<FieldType> types_;               // one per field, variants in order
-    std::vector<TokenIndex> lifetimes_;          // every field type's own lifetimes
-    std::vector<TokenIndex> replaced_;           // one type's, as printing takes them
+    PlainArray<FieldType> types_;               // one per field, variants in order
+    PlainArray<TokenIndex> lifetimes_;          // every field type's own lifetimes
+    PlainArray<TokenIndex> replaced_;           // one type's, as printing takes them
     TokenBuffer out_;
 };
 

@@ -1,19 +1,20 @@
 #include "derive/lib.hpp"
 
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "derive/emit.hpp"
 #include "derive/structure.hpp"
 #include "quote/quote.hpp"
+#include "token/text.hpp"
+#include "token/array.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk {
 
-std::vector<syntax::TokenIndex> ReplaceLifetime::replaced(const syntax::Syntax& syntax,
+PlainArray<syntax::TokenIndex> ReplaceLifetime::replaced(const syntax::Syntax& syntax,
                                                           syntax::NodeIndex node,
                                                           syntax::TokenIndex end) const {
-    std::vector<syntax::TokenIndex> out;
+    PlainArray<syntax::TokenIndex> out;
     for (const syntax::TokenIndex apostrophe :
          syntax::walk_type(syntax.tree, syntax.tokens, node).lifetimes) {
         if (apostrophe >= end) break;
@@ -38,9 +39,9 @@ inline constexpr std::string_view kMultipleLifetimes =
 
 // The one lifetime parameter's name, or nothing when the declaration has
 // none or several.
-[[nodiscard]] std::string single_lifetime_name(
-    const std::vector<syntax::GenericParamView>& params) {
-    std::string name;
+[[nodiscard]] Text single_lifetime_name(
+    const PlainArray<syntax::GenericParamView>& params) {
+    Text name;
     bool found = false;
     for (const syntax::GenericParamView& param : params) {
         if (param.kind() != syntax::NodeKind::LifetimeParam) continue;
@@ -60,7 +61,7 @@ struct AtStatic {
     [[nodiscard]] const ReplaceLifetime* get() const { return fold.only.empty() ? nullptr : &fold; }
 };
 
-[[nodiscard]] AtStatic declared_lifetime_at_static(std::string declared) {
+[[nodiscard]] AtStatic declared_lifetime_at_static(Text declared) {
     return AtStatic{ReplaceLifetime{static_lt(), std::move(declared)}};
 }
 
@@ -86,13 +87,13 @@ inline constexpr std::string_view kStaticName = "static";
 // point_at_replaced): adding a list may move the others.
 [[nodiscard]] PrintedTokens printed_piece(const Declaration& input, syntax::NodeIndex node,
                                           syntax::TokenIndex end, const ReplaceLifetime* at_static,
-                                          std::vector<std::vector<syntax::TokenIndex>>& replaced) {
+                                          Array<PlainArray<syntax::TokenIndex>>& replaced) {
     PrintedTokens printed{&input.tokens, input.tree[node].first_token, end, nullptr, {}};
     if (at_static == nullptr ||
         !names_lifetime(input.tokens, printed.first, end, at_static->only)) {
         return printed;
     }
-    std::vector<syntax::TokenIndex> lifetimes = at_static->replaced(input, node, end);
+    PlainArray<syntax::TokenIndex> lifetimes = at_static->replaced(input, node, end);
     if (lifetimes.empty()) return printed;
     // The inputs outlive `at_static`; the name they print is always this one.
     printed.lifetime = kStaticName;
@@ -103,14 +104,14 @@ inline constexpr std::string_view kStaticName = "static";
 // The pieces with a lifetime to write took their lists in order.
 void point_at_replaced(ImplInputs& inputs) {
     std::size_t next = 0;
-    for (std::vector<PrintedTokens>* pieces : {&inputs.type_params, &inputs.where_predicates}) {
+    for (Array<PrintedTokens>* pieces : {&inputs.type_params, &inputs.where_predicates}) {
         for (PrintedTokens& piece : *pieces) {
             if (!piece.lifetime.empty()) piece.replaced = &inputs.replaced_lifetimes[next++];
         }
     }
 }
 
-[[nodiscard]] bool names_param(const std::vector<Ident>& names, std::string_view text) {
+[[nodiscard]] bool names_param(const Array<Ident>& names, std::string_view text) {
     for (const Ident& name : names) {
         if (name == text) return true;
     }
@@ -119,8 +120,8 @@ void point_at_replaced(ImplInputs& inputs) {
 
 // `transform_mut` declares its own type parameter; a declaration parameter of
 // the same name would clash with it, so it moves to `F_`, `F__`, ...
-[[nodiscard]] Ident closure_param(const std::vector<Ident>& declared_names) {
-    std::string name = "F";
+[[nodiscard]] Ident closure_param(const Array<Ident>& declared_names) {
+    Text name = "F";
     if (names_param(declared_names, name)) {
         name += '_';
         while (names_param(declared_names, name)) name += '_';
@@ -146,14 +147,14 @@ void point_at_replaced(ImplInputs& inputs) {
 
 [[nodiscard]] syntax::TokenBuffer multiple_lifetimes_error(const Declaration& input) {
     return compile_error_tokens(
-        SpannedError::at(generic_params_span(input), std::string(kMultipleLifetimes)));
+        SpannedError::at(generic_params_span(input), Text(kMultipleLifetimes)));
 }
 
 }  // namespace lib_detail
 
 ImplInputs prepare_impl_inputs(const Declaration& input) {
     const syntax::DeclarationView declaration(input);
-    const std::vector<syntax::GenericParamView> params = declaration.generic_params();
+    const PlainArray<syntax::GenericParamView> params = declaration.generic_params();
     const lib_detail::AtStatic declared =
         lib_detail::declared_lifetime_at_static(lib_detail::single_lifetime_name(params));
     const ReplaceLifetime* at_static = declared.get();
@@ -180,7 +181,7 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
         if (type_param) inputs.type_names.push_back(ident);
         inputs.type_param_names.push_back(std::move(ident));
     }
-    const std::vector<syntax::NodeIndex> predicates = declaration.where_predicates();
+    const PlainArray<syntax::NodeIndex> predicates = declaration.where_predicates();
     inputs.where_predicates.reserve(predicates.size());
     for (const syntax::NodeIndex predicate : predicates) {
         inputs.where_predicates.push_back(
@@ -227,7 +228,7 @@ Lifetime static_lt() {
 
 Lifetime custom_lt(std::string_view text) {
     const std::string_view name = text.substr(text.empty() || text.front() != '\'' ? 0 : 1);
-    return Lifetime{std::string(name)};
+    return Lifetime{Text(name)};
 }
 
 syntax::TokenBuffer replace_lifetime(const TypeView& ty, const Lifetime& lifetime) {

@@ -4,13 +4,13 @@
 
 #include <cstddef>
 #include <exception>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/views.hpp"
 #include "token/token.hpp"
+#include "token/text.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk {
 
@@ -19,11 +19,11 @@ struct ImplInputs;
 // The derive gives up with a panic message (the compiler reports the derive as
 // failed). Only the bridge turns this into a Rust panic.
 struct DerivePanic : std::exception {
-    explicit DerivePanic(std::string message) : message_(std::move(message)) {}
+    explicit DerivePanic(Text message) : message_(std::move(message)) {}
     [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
 
   private:
-    std::string message_;
+    Text message_;
 };
 
 // A parsed declaration: its tokens and the flat tree over them.
@@ -56,7 +56,7 @@ ImplInputs prepare_impl_inputs(Declaration&&) = delete;
 // A lifetime the manual strategy writes: its name without the apostrophe,
 // and the call-site span its two tokens carry.
 struct Lifetime {
-    std::string name;
+    Text name;
 };
 
 [[nodiscard]] Lifetime static_lt();
@@ -74,13 +74,13 @@ using TypeView = syntax::View;
 // lifetimes it replaces. `only` limits it to the lifetimes of that name.
 struct ReplaceLifetime {
     Lifetime replacement;
-    std::string only;
+    Text only;
 
     // The tokens of [node's first token, end) with the lifetimes replaced.
     [[nodiscard]] syntax::TokenBuffer fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
                                            syntax::TokenIndex end) const;
     // The apostrophes of the lifetimes fold() replaces, in token order.
-    [[nodiscard]] std::vector<syntax::TokenIndex> replaced(const syntax::Syntax& syntax,
+    [[nodiscard]] PlainArray<syntax::TokenIndex> replaced(const syntax::Syntax& syntax,
                                                            syntax::NodeIndex node,
                                                            syntax::TokenIndex end) const;
 };

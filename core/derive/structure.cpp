@@ -1,6 +1,8 @@
 #include "derive/structure.hpp"
+#include "token/text.hpp"
+#include "token/array.hpp"
+#include "token/plain_array.hpp"
 
-#include <string>
 
 namespace velk {
 
@@ -17,8 +19,8 @@ void push_input_ident(syntax::TokenBuffer& out, const syntax::TokenBuffer& token
 }
 
 // `__binding_{index}`.
-[[nodiscard]] std::string binding_name(std::size_t index) {
-    std::string name = "__binding_";
+[[nodiscard]] Text binding_name(std::size_t index) {
+    Text name = "__binding_";
     name += decimal_text(index).view();
     return name;
 }
@@ -29,9 +31,9 @@ void push_input_ident(syntax::TokenBuffer& out, const syntax::TokenBuffer& token
     return Ident(binding_name(index), Span::call_site_located_at(field.first_span()));
 }
 
-[[nodiscard]] std::vector<BindingInfo> bind_fields(const syntax::FieldsView& fields) {
-    std::vector<BindingInfo> bindings;
-    const std::vector<syntax::NodeIndex> list = fields.fields();
+[[nodiscard]] Array<BindingInfo> bind_fields(const syntax::FieldsView& fields) {
+    Array<BindingInfo> bindings;
+    const PlainArray<syntax::NodeIndex> list = fields.fields();
     bindings.reserve(list.size());
     for (std::size_t k = 0; k < list.size(); ++k) {
         const syntax::FieldView field(fields.syntax(), list[k]);
@@ -114,7 +116,7 @@ Result<Structure> Structure::try_new(const syntax::Syntax& input) {
             break;
         }
         case syntax::DataKind::Enum: {
-            const std::vector<syntax::VariantView> variants = declaration.variants();
+            const PlainArray<syntax::VariantView> variants = declaration.variants();
             structure.variants_.reserve(variants.size());
             for (const syntax::VariantView& v : variants) {
                 const syntax::FieldsView fields = v.fields();

@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "syntax/views.hpp"
 #include "token/error.hpp"
 #include "token/token.hpp"
+#include "token/array.hpp"
 
 namespace velk {
 
@@ -44,7 +44,7 @@ struct VariantInfo {
     syntax::TokenIndex type_name = syntax::kNoToken;
     syntax::TokenIndex variant_name = syntax::kNoToken;
     FieldsKind kind = FieldsKind::Unit;
-    std::vector<BindingInfo> bindings;
+    Array<BindingInfo> bindings;
 
     // `Name` for a struct, `Name::Variant` for an enum variant.
     void path_into(syntax::TokenBuffer& out) const;
@@ -65,12 +65,12 @@ class Structure {
 
     void bind_with(BindStyle style);
 
-    [[nodiscard]] const std::vector<VariantInfo>& variants() const { return variants_; }
+    [[nodiscard]] const Array<VariantInfo>& variants() const { return variants_; }
     // Every variant's fields added up.
     [[nodiscard]] std::size_t field_count() const { return field_count_; }
 
   private:
-    std::vector<VariantInfo> variants_;
+    Array<VariantInfo> variants_;
     std::size_t field_count_ = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "derive/visitor.hpp"
+#include "token/text.hpp"
 
 namespace velk::visitor {
 
@@ -11,7 +12,7 @@ void TypeParamSet::insert(std::string_view name) {
 }
 
 bool TypeParamSet::contains(std::string_view name) const {
-    for (const std::string& n : names_) {
+    for (const Text& n : names_) {
         if (n == name) return true;
     }
     return false;

@@ -3,12 +3,12 @@
 #pragma once
 
 #include <initializer_list>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "derive/lib.hpp"
+#include "token/text.hpp"
+#include "token/array.hpp"
 
 namespace velk::visitor {
 
@@ -23,7 +23,7 @@ class TypeParamSet {
     [[nodiscard]] bool contains(std::string_view name) const;
 
   private:
-    std::vector<std::string> names_;
+    Array<Text> names_;
 };
 
 // The visitor: it reads a type's lifetimes and type paths in place.

@@ -1,16 +1,16 @@
 // What can be wrong with a token array the bridge hands over.
 #pragma once
 
-#include <string>
 #include <utility>
 
 #include "token/span.hpp"
+#include "token/text.hpp"
 
 namespace velk::ffi {
 
 // The array breaks the ABI's rules: a fault of the caller, not of the user.
 struct InvalidTokens {
-    std::string message;
+    Text message;
 };
 
 // Groups nest deeper than kMaxGroupDepth; `group_span` is the first one past it.
@@ -18,23 +18,26 @@ struct NestingTooDeep {
     Span group_span;
 };
 
-// One of the two faults.
+// One of the two faults, or none.
 class ArrayFault {
   public:
-    ArrayFault(InvalidTokens fault) : invalid_(std::move(fault)) {}
-    ArrayFault(NestingTooDeep fault) : deep_(fault), too_deep_(true) {}
+    ArrayFault() = default;
+    ArrayFault(InvalidTokens fault) : invalid_(std::move(fault)), kind_(Kind::Invalid) {}
+    ArrayFault(NestingTooDeep fault) : deep_(fault), kind_(Kind::TooDeep) {}
 
+    [[nodiscard]] bool found() const { return kind_ != Kind::None; }
     [[nodiscard]] const InvalidTokens* invalid_tokens() const {
-        return too_deep_ ? nullptr : &invalid_;
+        return kind_ == Kind::Invalid ? &invalid_ : nullptr;
     }
     [[nodiscard]] const NestingTooDeep* nesting_too_deep() const {
-        return too_deep_ ? &deep_ : nullptr;
+        return kind_ == Kind::TooDeep ? &deep_ : nullptr;
     }
 
   private:
+    enum class Kind : unsigned char { None, Invalid, TooDeep };
     InvalidTokens invalid_;
     NestingTooDeep deep_{};
-    bool too_deep_ = false;
+    Kind kind_ = Kind::None;
 };
 
 }  // namespace velk::ffi

@@ -3,19 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <new>
-#include <optional>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "derive/lib.hpp"
 #include "ffi/text_runs.hpp"
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
 #include "token/token_buffer.hpp"
+#include "token/text.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk::ffi_detail {
 
@@ -55,10 +54,10 @@ static_assert(sizeof(void*) != 8 ||
 // back into this. The VelkOutput fields point into the members.
 struct OwnedOutput : VelkOutput {
     PlainArray<Token> token_storage;  // the derive's own, moved in
-    std::string text_storage;         // the derive's own, moved in
-    std::vector<VelkTextRun> run_storage;
-    std::string run_text_storage;
-    std::string message_storage;
+    Text text_storage;         // the derive's own, moved in
+    PlainArray<VelkTextRun> run_storage;
+    Text run_text_storage;
+    Text message_storage;
 };
 
 // Never freed, never written after start-up: what is left to return when even
@@ -84,12 +83,12 @@ struct TokenFault {
     unsigned code = kNoCode;
 };
 
-void append_number(std::string& out, std::size_t number) {
+void append_number(Text& out, std::size_t number) {
     out += decimal_text(number).view();
 }
 
-[[nodiscard]] std::string token_fault(std::size_t index, TokenFault fault) {
-    std::string message = "input token ";
+[[nodiscard]] Text token_fault(std::size_t index, TokenFault fault) {
+    Text message = "input token ";
     append_number(message, index);
     message += ": ";
     message += fault.what;
@@ -174,9 +173,9 @@ constexpr PunctuationTable kPunctuation;
 // Checks the whole array before anything is built, so that building may trust
 // kinds, codes, texts and balance. Nesting past the limit is reported only for
 // an otherwise valid array.
-std::optional<ffi::ArrayFault> find_fault(const VelkToken* tokens, std::size_t count) {
+ffi::ArrayFault find_fault(const VelkToken* tokens, std::size_t count) {
     if (tokens == nullptr && count != 0) {
-        std::string message = "null token array with ";
+        Text message = "null token array with ";
         append_number(message, count);
         return ffi::InvalidTokens{message + " tokens"};
     }
@@ -209,7 +208,7 @@ std::optional<ffi::ArrayFault> find_fault(const VelkToken* tokens, std::size_t c
         if (fault.what != nullptr) return ffi::InvalidTokens{token_fault(k, fault)};
     }
     if (depth != 0) {
-        std::string message;
+        Text message;
         append_number(message, depth);
         return ffi::InvalidTokens{message + " groups are not closed"};
     }
@@ -217,7 +216,7 @@ std::optional<ffi::ArrayFault> find_fault(const VelkToken* tokens, std::size_t c
     if (first_too_deep != count) {
         return ffi::NestingTooDeep{Span::compiler(tokens[first_too_deep].span)};
     }
-    return std::nullopt;
+    return {};
 }
 
 // The tokens of a validated array, flat as they came: the derive reads them
@@ -227,7 +226,7 @@ std::optional<ffi::ArrayFault> find_fault(const VelkToken* tokens, std::size_t c
     std::size_t text_bytes = 0;
     for (std::size_t k = 0; k < count; ++k) text_bytes += tokens[k].text_len;
     out.reserve(count, text_bytes);
-    std::vector<syntax::TokenIndex> open;
+    PlainArray<syntax::TokenIndex> open;
     std::uint32_t next_origin = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const VelkToken& token = tokens[k];
@@ -258,7 +257,7 @@ std::optional<ffi::ArrayFault> find_fault(const VelkToken* tokens, std::size_t c
 
 struct Failure {
     VelkStatus status;
-    std::string message;
+    Text message;
 };
 
 // The derive's tokens, or the failure that ended it.
@@ -271,22 +270,21 @@ struct Outcome {
     bool failed = false;
 };
 
-// The array's faults, or nothing when it may be read.
-[[nodiscard]] std::optional<Outcome> refusal(const VelkToken* tokens, std::size_t count) {
-    std::optional<ffi::ArrayFault> fault = find_fault(tokens, count);
-    if (!fault) return std::nullopt;
-    if (const ffi::InvalidTokens* invalid = fault->invalid_tokens()) {
+// What a fault found in the array gives instead of a derive.
+[[nodiscard]] Outcome refusal(const ffi::ArrayFault& fault) {
+    if (const ffi::InvalidTokens* invalid = fault.invalid_tokens()) {
         return Failure{VELK_INTERNAL_ERROR, "invalid input from the bridge: " + invalid->message};
     }
-    const ffi::NestingTooDeep& deep = *fault->nesting_too_deep();
-    std::string message = "token nesting exceeds the limit of ";
+    const ffi::NestingTooDeep& deep = *fault.nesting_too_deep();
+    Text message = "token nesting exceeds the limit of ";
     append_number(message, kMaxGroupDepth);
     return compile_error_tokens(SpannedError::at(deep.group_span, message + " levels"));
 }
 
 [[nodiscard]] Outcome read_and_derive(FlatDerive derive, const void* context,
                                       const VelkToken* tokens, std::size_t count) {
-    if (std::optional<Outcome> refused = refusal(tokens, count)) return std::move(*refused);
+    const ffi::ArrayFault fault = find_fault(tokens, count);
+    if (fault.found()) return refusal(fault);
     return derive(context, tokens, count);
 }
 
@@ -320,12 +318,35 @@ struct TextRuns {
     std::uint32_t flags;
 };
 
-void set_failure(OwnedOutput& out, VelkStatus status, std::string message) {
+void set_failure(OwnedOutput& out, VelkStatus status, Text message) {
     out.status = status;
     out.message_storage = std::move(message);
     out.message = out.message_storage.data();
     out.message_len = out.message_storage.size();
 }
+
+// An output until it is handed to the caller, who frees it with
+// velk_output_free.
+class OutputOwner {
+  public:
+    OutputOwner() : output_(new OwnedOutput()) {}
+    OutputOwner(OutputOwner&& other) noexcept : output_(other.output_) { other.output_ = nullptr; }
+    OutputOwner(const OutputOwner&) = delete;
+    OutputOwner& operator=(const OutputOwner&) = delete;
+    OutputOwner& operator=(OutputOwner&&) = delete;
+    ~OutputOwner() { delete output_; }
+
+    [[nodiscard]] OwnedOutput& operator*() const { return *output_; }
+    [[nodiscard]] OwnedOutput* operator->() const { return output_; }
+    [[nodiscard]] OwnedOutput* release() {
+        OwnedOutput* const output = output_;
+        output_ = nullptr;
+        return output;
+    }
+
+  private:
+    OwnedOutput* output_;
+};
 
 template <typename T>
 [[nodiscard]] const T* data_or_null(const T* data, std::size_t size) {
@@ -333,8 +354,8 @@ template <typename T>
 }
 
 // Hands the derive's tokens over as they are: only the runs' text is new.
-[[nodiscard]] std::unique_ptr<OwnedOutput> make_output(Outcome outcome, const TextRuns* runs) {
-    auto out = std::make_unique<OwnedOutput>();
+[[nodiscard]] OutputOwner make_output(Outcome outcome, const TextRuns* runs) {
+    OutputOwner out;
     if (outcome.failed) {
         set_failure(*out, outcome.failure.status, std::move(outcome.failure.message));
         return out;

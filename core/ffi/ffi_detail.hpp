@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 #include "ffi/faults.hpp"
 #include "ffi/velk_ffi.h"
@@ -18,7 +17,8 @@ using FlatDerive = syntax::TokenBuffer (*)(const void* context, const VelkToken*
 
 // Checks the whole array before anything is built, so that building may trust
 // kinds, codes, texts and balance.
-[[nodiscard]] std::optional<ffi::ArrayFault> find_fault(const VelkToken* tokens, std::size_t count);
+// A fault that is not found() when there is none.
+[[nodiscard]] ffi::ArrayFault find_fault(const VelkToken* tokens, std::size_t count);
 
 // velk_derive_expand and velk_derive_expand_text with `derive` in place of the
 // derive itself.

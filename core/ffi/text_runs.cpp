@@ -17,6 +17,9 @@
 // Runs of one or two tokens stay tokens: for so few, the compiler reads a
 // text at about the cost of taking them one by one.
 #include "ffi/text_runs.hpp"
+#include "token/text.hpp"
+#include "token/array.hpp"
+#include "token/plain_array.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -108,7 +111,7 @@ class InputLeaves {
 
     const VelkToken* input_;
     std::size_t count_;
-    std::vector<const VelkToken*> leaves_;
+    PlainArray<const VelkToken*> leaves_;
 };
 
 // How a token that goes into text looks to the token before it.
@@ -145,13 +148,15 @@ struct Next {
 // For every token whether it goes into text (an open token: the whole group;
 // a close token is never marked). Walks from the back: a token's place
 // depends on the token after it, and a group's on everything inside it.
-[[nodiscard]] std::vector<std::uint8_t> plan(const Tokens& tokens, InputLeaves& input) {
+[[nodiscard]] PlainArray<std::uint8_t> plan(const Tokens& tokens, InputLeaves& input) {
     struct Contents {
         bool all_in_text = true;
         Next next;
     };
-    std::vector<std::uint8_t> in_text(tokens.count, 0);
-    std::vector<Contents> groups(16);
+    PlainArray<std::uint8_t> in_text;
+    in_text.resize(tokens.count, 0);
+    PlainArray<Contents> groups;
+    groups.resize(16, Contents{});
     Contents* open = groups.data();  // the groups around the token, innermost at `depth`
     std::uint8_t* const flags = in_text.data();
     std::size_t depth = 0;
@@ -159,7 +164,7 @@ struct Next {
         const Token& token = tokens.first[k];
         if (token.kind == TokenKind::Close) {
             if (++depth == groups.size()) {
-                groups.resize(2 * depth);
+                groups.resize(2 * depth, Contents{});
                 open = groups.data();
             }
             open[depth] = Contents{};
@@ -270,11 +275,11 @@ void resolve_spans(syntax::TokenBuffer& buffer) {
 }
 
 bool write_runs(const syntax::TokenBuffer& buffer, const VelkToken* input, std::size_t input_count,
-                std::vector<VelkTextRun>& runs, std::string& text) {
+                PlainArray<VelkTextRun>& runs, Text& text) {
     using syntax::TokenIndex;
     const text_runs_detail::Tokens tokens(buffer);
     text_runs_detail::InputLeaves leaves(input, input_count);
-    const std::vector<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
+    const PlainArray<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
     const std::uint8_t* const flags = in_text.data();
     // Measured before anything is written, so that the text is allocated
     // once at its size: it is handed over as it is.

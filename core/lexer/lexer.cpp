@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 #include <utility>
 
 #include "token/plain_array.hpp"
+#include "token/text.hpp"
 
 namespace velk::lexer_detail {
 
@@ -285,21 +285,21 @@ void skip_to_line_end(Cursor& at) {
 
 // The raw string literal the compiler writes for a doc comment's text: just
 // enough `#` that no `"` inside the text can end it.
-[[nodiscard]] std::string doc_literal(std::string_view text) {
+[[nodiscard]] Text doc_literal(std::string_view text) {
     std::size_t hashes = 0;
     std::size_t run = 0;
     for (const char c : text) {
         run = c == '"' ? 1 : (c == '#' && run > 0) ? run + 1 : 0;
         if (run > hashes) hashes = run;
     }
-    std::string out;
+    Text out;
     out.reserve(text.size() + 2 * hashes + 3);
     out += 'r';
-    out.append(hashes, '#');
+    out.resize(out.size() + hashes, '#');
     out += '"';
     out += text;
     out += '"';
-    out.append(hashes, '#');
+    out.resize(out.size() + hashes, '#');
     return out;
 }
 
@@ -556,7 +556,7 @@ void Lexer::lex_block_comment() {
 void Lexer::emit_doc_comment(const Cursor& start, std::size_t text_start, std::size_t text_end,
                              DocStyle style, bool block) {
     const std::string_view raw = source_.substr(text_start, text_end - text_start);
-    std::string text;
+    Text text;
     text.reserve(raw.size());
     for (std::size_t k = 0; k < raw.size(); ++k) {
         if (raw[k] != '\r') {

@@ -7,6 +7,7 @@
 
 #include "token/error.hpp"
 #include "token/token_buffer.hpp"
+#include "token/text.hpp"
 
 namespace velk {
 

@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "lexer/lexer.hpp"
+#include "token/text.hpp"
+#include "token/array.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk::quote_detail {
 
@@ -28,8 +28,8 @@ inline constexpr std::array<std::string_view, 24> kOperators = {
     return 1;
 }
 
-[[noreturn]] void template_error(std::string message) {
-    throw std::logic_error("quote: " + std::move(message));
+[[noreturn]] void template_error(Text message) {
+    throw QuoteError(Text("quote: ") + message.view());
 }
 
 using syntax::TokenBuffer;
@@ -151,7 +151,7 @@ class PlainTemplateReader {
     std::string_view text_;
     std::size_t at_ = 0;
     TokenBuffer out_;
-    std::vector<TokenIndex> open_;
+    PlainArray<TokenIndex> open_;
 };
 
 [[nodiscard]] TokenBuffer read_tokens(std::string_view tmpl) {
@@ -170,7 +170,7 @@ class PlainTemplateReader {
 // `#name` or `#( ... )`, as opposed to a `#` that the template writes
 // (`#[inline]`), and the groups that hold one.
 void mark_interpolations(TokenBuffer& tokens) {
-    std::vector<TokenIndex> open;
+    PlainArray<TokenIndex> open;
     const auto size = static_cast<TokenIndex>(tokens.size());
     for (TokenIndex at = 0; at < size; ++at) {
         const TokenKind kind = tokens[at].kind;
@@ -252,8 +252,8 @@ class PunctRun {
     }
 
   private:
-    std::string chars_;
-    std::vector<TokenIndex> at_;
+    Text chars_;
+    PlainArray<TokenIndex> at_;
 };
 
 // The next template token joins the current run of punctuation.
@@ -345,12 +345,12 @@ struct CompiledTemplate {
         find_places(0, size);
     }
 
-    std::string text;
+    Text text;
     TokenBuffer tokens;
     QuoteSize own;
     // The `#` of every variable outside a repetition and of every repetition,
     // in order: what a count of the expansion visits.
-    std::vector<TokenIndex> places;
+    PlainArray<TokenIndex> places;
 
   private:
     void find_places(TokenIndex first, TokenIndex end) {
@@ -398,7 +398,7 @@ class TemplateCache {
   public:
     // The reference holds until the next call.
     [[nodiscard]] const CompiledTemplate& get(std::string_view tmpl) {
-        if (slots_.empty()) slots_.assign(64, 0);
+        if (slots_.empty()) slots_.resize(64, 0);
         const std::uint64_t hash = template_hash(tmpl);
         std::size_t slot = find(tmpl, hash);
         if (slots_[slot] != 0) return templates_[slots_[slot] - 1];
@@ -427,7 +427,9 @@ class TemplateCache {
     }
 
     void grow() {
-        slots_.assign(2 * slots_.size(), 0);
+        const std::size_t doubled = 2 * slots_.size();
+        slots_.clear();
+        slots_.resize(doubled, 0);
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t k = 0; k < templates_.size(); ++k) {
             std::size_t slot = hashes_[k] & mask;
@@ -436,10 +438,10 @@ class TemplateCache {
         }
     }
 
-    std::vector<CompiledTemplate> templates_;
-    std::vector<std::uint64_t> hashes_;  // templates_'s, same order
-    std::vector<std::uint32_t> slots_;   // index + 1 into templates_, 0 for a free slot
-    std::vector<CompiledTemplate> uncached_;
+    Array<CompiledTemplate> templates_;
+    PlainArray<std::uint64_t> hashes_;  // templates_'s, same order
+    PlainArray<std::uint32_t> slots_;   // index + 1 into templates_, 0 for a free slot
+    Array<CompiledTemplate> uncached_;
 };
 
 [[nodiscard]] const CompiledTemplate& compiled(std::string_view tmpl) {
@@ -477,7 +479,7 @@ const QuoteSlot& Expander::lookup(std::string_view name) const {
     for (const QuoteArg& arg : args_) {
         if (arg.name == name) return arg.value.value;
     }
-    template_error("unknown variable `#" + std::string(name) + "`");
+    template_error("unknown variable `#" + Text(name) + "`");
 }
 
 // Runs of the template's tokens with no value inside are copied whole.
@@ -551,7 +553,7 @@ void Expander::interpolate(std::string_view name, TokenBuffer& out, std::size_t 
         return;
     }
     if (item == kNoItem) {
-        template_error("list variable `#" + std::string(name) + "` used outside `#( ... )*`");
+        template_error("list variable `#" + Text(name) + "` used outside `#( ... )*`");
     }
     value.write_item(out, item);
 }
@@ -576,8 +578,8 @@ std::size_t Expander::rounds(const Repetition& rep) const {
             first_list = name;
         } else if (size != items) {
             template_error("lists repeated together differ in length: `#" +
-                           std::string(first_list) + "` has " + decimal(items) + " items, `#" +
-                           std::string(name) + "` has " + decimal(size));
+                           Text(first_list) + "` has " + decimal(items) + " items, `#" +
+                           Text(name) + "` has " + decimal(size));
         }
     }
     return items;

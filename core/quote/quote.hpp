@@ -18,13 +18,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "token/token.hpp"
 #include "token/token_buffer.hpp"
+#include "token/array.hpp"
+#include "token/plain_array.hpp"
+#include "token/text.hpp"
 
 namespace velk {
 
@@ -48,7 +51,7 @@ struct PrintedTokens {
     const syntax::TokenBuffer* tokens = nullptr;
     syntax::TokenIndex first = 0;
     syntax::TokenIndex end = 0;
-    const std::vector<syntax::TokenIndex>* replaced = nullptr;
+    const PlainArray<syntax::TokenIndex>* replaced = nullptr;
     std::string_view lifetime;
 };
 
@@ -63,8 +66,8 @@ class QuoteSlot {
     QuoteSlot(const syntax::TokenBuffer* tokens) : kind_(Kind::Tokens), tokens_(tokens) {}
     QuoteSlot(syntax::TokenBuffer&& owned)
         : kind_(Kind::Tokens), owned_(std::move(owned)), owns_(true) {}
-    QuoteSlot(const std::vector<syntax::TokenBuffer>* list) : kind_(Kind::List), list_(list) {}
-    QuoteSlot(std::vector<syntax::TokenBuffer>&& owned)
+    QuoteSlot(const Array<syntax::TokenBuffer>* list) : kind_(Kind::List), list_(list) {}
+    QuoteSlot(Array<syntax::TokenBuffer>&& owned)
         : kind_(Kind::List), owned_list_(std::move(owned)), owns_(true) {}
     QuoteSlot(const TokenRange& range)
         : kind_(Kind::Range), tokens_(range.tokens), first_(range.first), end_(range.end) {}
@@ -76,8 +79,8 @@ class QuoteSlot {
           replaced_(printed.replaced),
           lifetime_(printed.lifetime) {}
     QuoteSlot(const Ident* ident) : kind_(Kind::Ident), ident_(ident) {}
-    QuoteSlot(const std::vector<Ident>* idents) : kind_(Kind::Idents), idents_(idents) {}
-    QuoteSlot(const std::vector<PrintedTokens>* printed)
+    QuoteSlot(const Array<Ident>* idents) : kind_(Kind::Idents), idents_(idents) {}
+    QuoteSlot(const Array<PrintedTokens>* printed)
         : kind_(Kind::PrintedList), printed_list_(printed) {}
 
     [[nodiscard]] bool is_list() const {
@@ -92,7 +95,7 @@ class QuoteSlot {
 
   private:
     [[nodiscard]] const syntax::TokenBuffer& tokens() const { return owns_ ? owned_ : *tokens_; }
-    [[nodiscard]] const std::vector<syntax::TokenBuffer>& list() const {
+    [[nodiscard]] const Array<syntax::TokenBuffer>& list() const {
         return owns_ ? owned_list_ : *list_;
     }
 
@@ -100,14 +103,14 @@ class QuoteSlot {
     const syntax::TokenBuffer* tokens_ = nullptr;
     syntax::TokenIndex first_ = 0;
     syntax::TokenIndex end_ = 0;
-    const std::vector<syntax::TokenIndex>* replaced_ = nullptr;
+    const PlainArray<syntax::TokenIndex>* replaced_ = nullptr;
     std::string_view lifetime_;
     const Ident* ident_ = nullptr;
-    const std::vector<Ident>* idents_ = nullptr;
-    const std::vector<syntax::TokenBuffer>* list_ = nullptr;
-    const std::vector<PrintedTokens>* printed_list_ = nullptr;
+    const Array<Ident>* idents_ = nullptr;
+    const Array<syntax::TokenBuffer>* list_ = nullptr;
+    const Array<PrintedTokens>* printed_list_ = nullptr;
     syntax::TokenBuffer owned_;
-    std::vector<syntax::TokenBuffer> owned_list_;
+    Array<syntax::TokenBuffer> owned_list_;
     bool owns_ = false;
 };
 
@@ -119,15 +122,15 @@ struct QuoteValue {
 
     QuoteValue(const syntax::TokenBuffer& s) : value(&s) {}
     QuoteValue(syntax::TokenBuffer&& s) : value(std::move(s)) {}
-    QuoteValue(const std::vector<syntax::TokenBuffer>& list) : value(&list) {}
-    QuoteValue(std::vector<syntax::TokenBuffer>&& list) : value(std::move(list)) {}
+    QuoteValue(const Array<syntax::TokenBuffer>& list) : value(&list) {}
+    QuoteValue(Array<syntax::TokenBuffer>&& list) : value(std::move(list)) {}
     QuoteValue(const TokenRange& range) : value(range) {}
     QuoteValue(const PrintedTokens& printed) : value(printed) {}
     // An identifier with its text, span and origin; a list of them.
     QuoteValue(const Ident& ident) : value(&ident) {}
-    QuoteValue(const std::vector<Ident>& idents) : value(&idents) {}
+    QuoteValue(const Array<Ident>& idents) : value(&idents) {}
     // Pieces of the input, each printed where an item goes.
-    QuoteValue(const std::vector<PrintedTokens>& printed) : value(&printed) {}
+    QuoteValue(const Array<PrintedTokens>& printed) : value(&printed) {}
 };
 
 struct QuoteArg {
@@ -135,8 +138,18 @@ struct QuoteArg {
     QuoteValue value;
 };
 
-// Builds the template's tokens. A malformed template or an unknown variable is
-// a bug in the caller and throws std::logic_error.
+// A malformed template or an unknown variable: a bug in the caller, not
+// something a user's input can cause.
+class QuoteError : public std::exception {
+  public:
+    explicit QuoteError(Text message) : message_(std::move(message)) {}
+    [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+
+  private:
+    Text message_;
+};
+
+// Builds the template's tokens; throws QuoteError on a bug in the caller.
 [[nodiscard]] syntax::TokenBuffer quote(std::string_view tmpl,
                                         std::initializer_list<QuoteArg> args = {});
 // The same tokens appended to `out`: a piece written straight into the array

@@ -1,5 +1,6 @@
 // Paths, generic arguments, bounds and types.
 #include "syntax/grammar.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk::syntax::grammar {
 
@@ -79,7 +80,7 @@ void parse_segment_ident(Parser& input) {
     if (tree[path].kind != NodeKind::Path || tree.child(ty, NodeKind::QSelf) != kNoNode) {
         return false;
     }
-    const std::vector<NodeIndex> segments = tree.children(path);
+    const PlainArray<NodeIndex> segments = tree.children(path);
     if (segments.size() != 1 || input.tokens()[tree[path].first_token].kind == TokenKind::Punct) {
         return false;
     }
@@ -367,7 +368,7 @@ NodeIndex parse_array_or_slice(Parser& input) {
         input.text(tree[elem].first_token) == "dyn") {
         return false;
     }
-    const std::vector<NodeIndex> bounds = tree.children(elem);
+    const PlainArray<NodeIndex> bounds = tree.children(elem);
     if (bounds.size() != 1 || tree[bounds[0]].kind != NodeKind::TraitBound) return false;
     // A trailing `+` after the one bound, or the bound's own parentheses.
     if (tree[bounds[0]].end_token != tree[elem].end_token) return false;

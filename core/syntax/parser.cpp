@@ -1,4 +1,5 @@
 #include "syntax/parser.hpp"
+#include "token/text.hpp"
 
 #include <array>
 
@@ -27,7 +28,7 @@ bool is_keyword(std::string_view text) {
     return low < keywords.size() && keywords[low] == text;
 }
 
-std::string too_deep_message() {
+Text too_deep_message() {
     return joined(
         {"syntax nested deeper than the limit of ", decimal_text(kMaxDepth).view(), " levels"});
 }
@@ -202,7 +203,7 @@ void Parser::error_at(TokenIndex token, std::string_view message) const {
 }
 
 void Parser::error_at_span(Span span, std::string_view message) const {
-    throw ParseError(SpannedError::at(span, std::string(message)));
+    throw ParseError(SpannedError::at(span, Text(message)));
 }
 
 void Parser::expected(std::string_view what) const {

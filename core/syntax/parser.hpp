@@ -7,11 +7,11 @@
 
 #include <cstddef>
 #include <exception>
-#include <string>
 #include <string_view>
 
 #include "syntax/tree.hpp"
 #include "token/error.hpp"
+#include "token/text.hpp"
 
 namespace velk::syntax {
 
@@ -26,7 +26,7 @@ struct ParseError : std::exception {
 };
 
 // What a parse deeper than kMaxDepth fails with.
-[[nodiscard]] std::string too_deep_message();
+[[nodiscard]] Text too_deep_message();
 
 // Strict and reserved keywords: not usable as plain identifiers.
 [[nodiscard]] bool is_keyword(std::string_view text);

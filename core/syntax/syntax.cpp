@@ -2,7 +2,6 @@
 
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "syntax/grammar.hpp"
 #include "syntax/parse_with.hpp"
@@ -98,7 +97,7 @@ TokenIndex bare_ident(const Tree& tree, const TokenBuffer& tokens, NodeIndex typ
     if (tree.child(type_path, NodeKind::QSelf) != kNoNode) return kNoToken;
     const NodeIndex path = tree.child(type_path, NodeKind::Path);
     if (path == kNoNode || tokens[tree[path].first_token].kind != TokenKind::Ident) return kNoToken;
-    const std::vector<NodeIndex> segments = tree.children(path);
+    const PlainArray<NodeIndex> segments = tree.children(path);
     if (segments.size() != 1 || tree[segments[0]].subtree_size != 1) return kNoToken;
     return tree[segments[0]].first_token;
 }

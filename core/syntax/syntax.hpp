@@ -3,10 +3,10 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "syntax/tree.hpp"
 #include "token/error.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk::syntax {
 
@@ -37,8 +37,8 @@ struct Syntax {
 // declares), as the index of each one's apostrophe, and its type paths.
 // Neither is looked for inside a macro body or other tokens kept unparsed.
 struct TypeWalk {
-    std::vector<TokenIndex> lifetimes;
-    std::vector<NodeIndex> type_paths;
+    PlainArray<TokenIndex> lifetimes;
+    PlainArray<NodeIndex> type_paths;
 };
 [[nodiscard]] TypeWalk walk_type(const Tree& tree, const TokenBuffer& tokens, NodeIndex node);
 

@@ -1,4 +1,5 @@
 #include "syntax/tree.hpp"
+#include "token/plain_array.hpp"
 
 
 namespace velk::syntax {
@@ -13,8 +14,8 @@ std::string_view node_kind_name(NodeKind kind) {
     return k < sizeof names / sizeof names[0] ? names[k] : "?";
 }
 
-std::vector<NodeIndex> Tree::children(NodeIndex i) const {
-    std::vector<NodeIndex> out;
+PlainArray<NodeIndex> Tree::children(NodeIndex i) const {
+    PlainArray<NodeIndex> out;
     const NodeIndex begin = subtree_begin(i);
     NodeIndex at = i;
     while (at > begin) {

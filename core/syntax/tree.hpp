@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "token/plain_array.hpp"
 #include "token/token_buffer.hpp"
@@ -112,7 +111,7 @@ class Tree {
         return i + 1 - nodes_[i].subtree_size;
     }
     // The children of `i`, in source order.
-    [[nodiscard]] std::vector<NodeIndex> children(NodeIndex i) const;
+    [[nodiscard]] PlainArray<NodeIndex> children(NodeIndex i) const;
     // The first child of `i` of `kind`, or kNoNode.
     [[nodiscard]] NodeIndex child(NodeIndex i, NodeKind kind) const;
     // The root: the last node.

@@ -1,15 +1,16 @@
 #include "syntax/views.hpp"
+#include "token/text.hpp"
+#include "token/plain_array.hpp"
 
-#include <string>
 
 namespace velk::syntax {
 
 Ident ident_at(const TokenBuffer& tokens, TokenIndex token) {
-    return Ident(std::string(tokens.text(token)), tokens.span(token), tokens[token].link);
+    return Ident(Text(tokens.text(token)), tokens.span(token), tokens[token].link);
 }
 
-std::vector<NodeIndex> View::children(NodeKind kind) const {
-    std::vector<NodeIndex> out;
+PlainArray<NodeIndex> View::children(NodeKind kind) const {
+    PlainArray<NodeIndex> out;
     for (const NodeIndex c : syntax_->tree.children(node_)) {
         if (syntax_->tree[c].kind == kind) out.push_back(c);
     }
@@ -25,7 +26,7 @@ FieldsKind FieldsView::fields_kind() const {
     return kind() == NodeKind::NamedFields ? FieldsKind::Named : FieldsKind::Unnamed;
 }
 
-std::vector<NodeIndex> FieldsView::fields() const {
+PlainArray<NodeIndex> FieldsView::fields() const {
     if (node_ == kNoNode) return {};
     return children(NodeKind::Field);
 }
@@ -49,9 +50,10 @@ namespace views_detail {
 // One view per node. Made at its final size: filling the array costs the
 // compiler less than the code that grows it.
 template <class ViewT>
-[[nodiscard]] std::vector<ViewT> views_of(const Syntax& syntax,
-                                          const std::vector<NodeIndex>& nodes) {
-    std::vector<ViewT> out(nodes.size(), ViewT(syntax, kNoNode));
+[[nodiscard]] PlainArray<ViewT> views_of(const Syntax& syntax,
+                                          const PlainArray<NodeIndex>& nodes) {
+    PlainArray<ViewT> out;
+    out.resize(nodes.size(), ViewT(syntax, kNoNode));
     for (std::size_t k = 0; k < nodes.size(); ++k) out[k] = ViewT(syntax, nodes[k]);
     return out;
 }
@@ -84,14 +86,14 @@ DataKind DeclarationView::data() const {
     return DataKind::Struct;
 }
 
-std::vector<GenericParamView> DeclarationView::generic_params() const {
+PlainArray<GenericParamView> DeclarationView::generic_params() const {
     const NodeIndex g = generics();
     if (g == kNoNode) return {};
     return views_detail::views_of<GenericParamView>(*syntax_, syntax_->tree.children(g));
 }
 
-std::vector<NodeIndex> DeclarationView::where_predicates() const {
-    std::vector<NodeIndex> out;
+PlainArray<NodeIndex> DeclarationView::where_predicates() const {
+    PlainArray<NodeIndex> out;
     for (const NodeIndex clause : children(NodeKind::WhereClause)) {
         for (const NodeIndex p : syntax_->tree.children(clause)) out.push_back(p);
     }
@@ -102,7 +104,7 @@ FieldsView DeclarationView::fields() const {
     return FieldsView(*syntax_, views_detail::fields_child(*syntax_, node_));
 }
 
-std::vector<VariantView> DeclarationView::variants() const {
+PlainArray<VariantView> DeclarationView::variants() const {
     const NodeIndex body = child(NodeKind::EnumBody);
     if (body == kNoNode) return {};
     return views_detail::views_of<VariantView>(*syntax_, syntax_->tree.children(body));

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "syntax/syntax.hpp"
+#include "token/plain_array.hpp"
 
 namespace velk::syntax {
 
@@ -26,7 +26,7 @@ class View {
     [[nodiscard]] NodeKind kind() const { return info().kind; }
     // The first child of `kind`, or kNoNode; every child of `kind`.
     [[nodiscard]] NodeIndex child(NodeKind kind) const { return syntax_->tree.child(node_, kind); }
-    [[nodiscard]] std::vector<NodeIndex> children(NodeKind kind) const;
+    [[nodiscard]] PlainArray<NodeIndex> children(NodeKind kind) const;
     // The identifier of the `Name` child.
     [[nodiscard]] Ident name() const;
 
@@ -41,7 +41,7 @@ class FieldsView : public View {
     using View::View;
     // A unit struct or variant has no fields node; its view is at kNoNode.
     [[nodiscard]] FieldsKind fields_kind() const;
-    [[nodiscard]] std::vector<NodeIndex> fields() const;
+    [[nodiscard]] PlainArray<NodeIndex> fields() const;
 };
 
 class FieldView : public View {
@@ -76,17 +76,17 @@ class DeclarationView : public View {
     explicit DeclarationView(const Syntax& syntax) : View(syntax, syntax.root) {}
 
     [[nodiscard]] DataKind data() const;
-    [[nodiscard]] std::vector<NodeIndex> attributes() const {
+    [[nodiscard]] PlainArray<NodeIndex> attributes() const {
         return children(NodeKind::Attribute);
     }
     // The `<...>` parameter list, or kNoNode.
     [[nodiscard]] NodeIndex generics() const { return child(NodeKind::Generics); }
-    [[nodiscard]] std::vector<GenericParamView> generic_params() const;
+    [[nodiscard]] PlainArray<GenericParamView> generic_params() const;
     // The predicates of the where clause, wherever it is written.
-    [[nodiscard]] std::vector<NodeIndex> where_predicates() const;
+    [[nodiscard]] PlainArray<NodeIndex> where_predicates() const;
     // A struct's or union's fields.
     [[nodiscard]] FieldsView fields() const;
-    [[nodiscard]] std::vector<VariantView> variants() const;
+    [[nodiscard]] PlainArray<VariantView> variants() const;
 };
 
 // `#[path(ident)]` in any delimiters: the one identifier between them, or

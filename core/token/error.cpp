@@ -1,14 +1,14 @@
 #include "token/error.hpp"
+#include "token/text.hpp"
 
-#include <cstdio>
 
 namespace velk {
 
-SpannedError SpannedError::at(Span span, std::string text) {
+SpannedError SpannedError::at(Span span, Text text) {
     return between(span, span, std::move(text));
 }
 
-SpannedError SpannedError::between(Span start, Span end, std::string text) {
+SpannedError SpannedError::between(Span start, Span end, Text text) {
     SpannedError error;
     error.messages.push_back(ErrorMessage{std::move(text), start, end});
     return error;
@@ -30,21 +30,21 @@ DecimalText decimal_text(std::size_t value) {
     return text;
 }
 
-std::string decimal(std::size_t value) {
-    return std::string(decimal_text(value).view());
+Text decimal(std::size_t value) {
+    return Text(decimal_text(value).view());
 }
 
-std::string joined(std::initializer_list<std::string_view> pieces) {
+Text joined(std::initializer_list<std::string_view> pieces) {
     std::size_t size = 0;
     for (const std::string_view piece : pieces) size += piece.size();
-    std::string out;
+    Text out;
     out.reserve(size);
     for (const std::string_view piece : pieces) out.append(piece);
     return out;
 }
 
-std::string string_literal(std::string_view text) {
-    std::string out;
+Text string_literal(std::string_view text) {
+    Text out;
     out.reserve(text.size() + 2);
     out += '"';
     for (const char c : text) {
@@ -70,9 +70,9 @@ std::string string_literal(std::string_view text) {
                 break;
             default:
                 if (u < 0x20 || u == 0x7F) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\x%02X", u);
-                    out += buf;
+                    const char hex[] = "0123456789ABCDEF";
+                    const char escape[] = {'\\', 'x', hex[u >> 4], hex[u & 0xF]};
+                    out += std::string_view(escape, sizeof escape);
                 } else {
                     out += c;  // UTF-8 bytes pass through unchanged
                 }

@@ -4,28 +4,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "token/span.hpp"
 #include "token/token_buffer.hpp"
+#include "token/text.hpp"
+#include "token/array.hpp"
 
 namespace velk {
 
 struct ErrorMessage {
-    std::string text;
+    Text text;
     Span start{};
     Span end{};
 };
 
 // An ordered list of one or more messages.
 struct SpannedError {
-    std::vector<ErrorMessage> messages;
+    Array<ErrorMessage> messages;
 
-    [[nodiscard]] static SpannedError at(Span span, std::string text);
-    [[nodiscard]] static SpannedError between(Span start, Span end, std::string text);
+    [[nodiscard]] static SpannedError at(Span span, Text text);
+    [[nodiscard]] static SpannedError between(Span start, Span end, Text text);
     void combine(SpannedError other);
 };
 
@@ -64,7 +64,7 @@ class [[nodiscard]] Result {
 [[nodiscard]] syntax::TokenBuffer compile_error_tokens(const SpannedError& error);
 
 // `value` in decimal digits, for messages.
-[[nodiscard]] std::string decimal(std::size_t value);
+[[nodiscard]] Text decimal(std::size_t value);
 
 // The same digits in a plain buffer, as one piece of a joined message.
 struct DecimalText {
@@ -77,9 +77,9 @@ struct DecimalText {
 
 // The pieces one after another. Messages are joined from views where they are
 // raised, so that the places that raise them build no strings of their own.
-[[nodiscard]] std::string joined(std::initializer_list<std::string_view> pieces);
+[[nodiscard]] Text joined(std::initializer_list<std::string_view> pieces);
 
 // The text as a Rust string literal, quotes included.
-[[nodiscard]] std::string string_literal(std::string_view text);
+[[nodiscard]] Text string_literal(std::string_view text);
 
 }  // namespace velk

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "token/array.hpp"
+
 namespace velk {
 
 PlainStorage::~PlainStorage() {
@@ -47,5 +49,14 @@ void PlainStorage::append_copies(const void* from, std::size_t count, std::size_
     std::memcpy(static_cast<char*>(data_) + size_ * element_size, from, count * element_size);
     size_ += count;
 }
+
+namespace array_detail {
+
+void* allocate(std::size_t count, std::size_t element_size) {
+    if (count > static_cast<std::size_t>(-1) / element_size) throw std::bad_alloc();
+    return ::operator new(count * element_size);
+}
+
+}  // namespace array_detail
 
 }  // namespace velk

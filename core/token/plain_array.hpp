@@ -81,6 +81,7 @@ class PlainArray : private PlainStorage {
         append_copies(first, static_cast<std::size_t>(last - first), sizeof(T));
     }
     void pop_back() { --size_; }
+    void clear() { size_ = 0; }
     void reserve(std::size_t count) {
         if (count > capacity_) grow(count, sizeof(T));
     }

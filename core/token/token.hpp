@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <utility>
 
 #include "token/span.hpp"
+#include "token/text.hpp"
 
 namespace velk {
 
@@ -21,12 +21,12 @@ enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
 // An identifier. `text` is the identifier as printed: a raw identifier keeps its
 // `r#` prefix. Identifiers compare and hash by text alone.
 struct Ident {
-    std::string text;
+    Text text;
     Span span{};
     std::uint32_t origin = kNoOrigin;
 
     Ident() = default;
-    Ident(std::string text_, Span span_ = Span::call_site(), std::uint32_t origin_ = kNoOrigin)
+    Ident(Text text_, Span span_ = Span::call_site(), std::uint32_t origin_ = kNoOrigin)
         : text(std::move(text_)), span(span_), origin(origin_) {}
 
     [[nodiscard]] bool is_raw() const { return text.size() > 2 && text[0] == 'r' && text[1] == '#'; }

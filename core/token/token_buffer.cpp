@@ -1,5 +1,8 @@
 #include "token/token_buffer.hpp"
+#include "token/text.hpp"
+#include "token/plain_array.hpp"
 
+#include <cstring>
 #include <utility>
 
 namespace velk::syntax {
@@ -34,7 +37,7 @@ void push_split_index(std::string_view text, const Span& span, TokenBuffer& out)
 
 // Lifetimes written in place of the ones at `at`, in token order.
 struct Replacement {
-    const std::vector<TokenIndex>* at = nullptr;
+    const PlainArray<TokenIndex>* at = nullptr;
     std::size_t next = 0;
     std::string_view name;
 
@@ -202,14 +205,14 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
     tokens_.append(other.tokens_.begin() + first, other.tokens_.begin() + end);
     const std::size_t text_start = text_.size();
     if (text_bytes != 0 && in_one_piece) {
-        text_.append(other.text_, next_offset - text_bytes, text_bytes);
+        text_.append(other.text_.view().substr(next_offset - text_bytes, text_bytes));
     } else {
         text_.resize(text_start + text_bytes);
     }
     auto text_at = static_cast<std::uint32_t>(text_start);
     for (Token* t = tokens_.data() + at; t != tokens_.data() + tokens_.size(); ++t) {
         if (!in_one_piece && t->text_length != 0) {
-            other.text_.copy(text_.data() + text_at, t->text_length, t->text_offset);
+            std::memcpy(text_.data() + text_at, other.text_.data() + t->text_offset, t->text_length);
         }
         t->flags = 0;
         t->text_offset = text_at;
@@ -224,7 +227,7 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
 }
 
 void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
-                const std::vector<TokenIndex>& replaced, std::string_view name) {
+                const PlainArray<TokenIndex>& replaced, std::string_view name) {
     token_buffer_detail::Replacement replacement{&replaced, 0, name};
     token_buffer_detail::print_level_into(buffer, first, end, out, false, replacement);
 }

@@ -6,14 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "token/plain_array.hpp"
 #include "token/span.hpp"
 #include "token/token.hpp"
+#include "token/text.hpp"
 
 namespace velk::syntax {
 
@@ -112,11 +111,11 @@ class TokenBuffer {
     // The records and their text handed over whole, leaving both empty: an
     // output takes them as they are instead of copying them.
     [[nodiscard]] PlainArray<Token> release_tokens() { return std::move(tokens_); }
-    [[nodiscard]] std::string release_text() { return std::move(text_); }
+    [[nodiscard]] Text release_text() { return std::move(text_); }
 
   private:
     PlainArray<Token> tokens_;
-    std::string text_;
+    Text text_;
     PlainArray<Span> spans_;
 };
 
@@ -124,6 +123,6 @@ class TokenBuffer {
 // TokenFlag), appended to `out`, with the lifetimes whose apostrophes
 // `replaced` lists written as `'name` on the call site. Groups are written whole.
 void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
-                const std::vector<TokenIndex>& replaced = {}, std::string_view name = {});
+                const PlainArray<TokenIndex>& replaced = {}, std::string_view name = {});
 
 }  // namespace velk::syntax

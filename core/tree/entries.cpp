@@ -24,7 +24,7 @@ TokenStream velkable_derive(const TokenStream& input) {
 QuoteValue quote_value(const TokenStream& tree) { return QuoteValue(syntax::flatten(tree)); }
 
 QuoteValue quote_value(const std::vector<TokenStream>& trees) {
-    std::vector<syntax::TokenBuffer> flat;
+    Array<syntax::TokenBuffer> flat;
     flat.reserve(trees.size());
     for (const TokenStream& tree : trees) flat.push_back(syntax::flatten(tree));
     return QuoteValue(std::move(flat));

@@ -59,9 +59,10 @@ namespace velk::tree_ffi_detail {
 namespace velk::ffi {
 
 ReadResult read_tokens(const VelkToken* tokens, std::size_t count) {
-    if (std::optional<ArrayFault> fault = ffi_detail::find_fault(tokens, count)) {
-        if (const InvalidTokens* invalid = fault->invalid_tokens()) return *invalid;
-        return *fault->nesting_too_deep();
+    const ArrayFault fault = ffi_detail::find_fault(tokens, count);
+    if (fault.found()) {
+        if (const InvalidTokens* invalid = fault.invalid_tokens()) return *invalid;
+        return *fault.nesting_too_deep();
     }
     return tree_ffi_detail::build_stream(tokens, count);
 }

@@ -76,8 +76,10 @@ TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex 
 
 TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end,
                         const std::vector<TokenIndex>& replaced, std::string_view name) {
+    PlainArray<TokenIndex> replaced_tokens;
+    replaced_tokens.append(replaced.data(), replaced.data() + replaced.size());
     TokenBuffer printed;
-    print_into(buffer, first, end, printed, replaced, name);
+    print_into(buffer, first, end, printed, replaced_tokens, name);
     return to_stream(printed);
 }
 

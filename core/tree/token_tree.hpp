@@ -16,7 +16,7 @@ namespace velk {
 
 struct IdentHash {
     [[nodiscard]] std::size_t operator()(const Ident& i) const {
-        return std::hash<std::string>{}(i.text);
+        return std::hash<std::string_view>{}(i.text.view());
     }
 };
 

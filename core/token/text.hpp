@@ -1,0 +1,69 @@
+// An owned, growable run of characters: messages, names and the text buffer
+// of a derive's tokens. Everything but the accessors is compiled once, so a
+// unit that holds text pays neither for <string> nor for its instantiations.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+namespace velk {
+
+class Text {
+  public:
+    Text() = default;
+    Text(std::string_view text) { append(text); }
+    Text(const char* text) : Text(std::string_view(text)) {}
+    // Any other string type (the tools' and tests' std::string).
+    template <class S, class = decltype(std::string_view(std::declval<const S&>()))>
+    Text(const S& text) : Text(std::string_view(text)) {}
+    Text(const Text& other) { append(other.view()); }
+    Text(Text&& other) noexcept;
+    Text& operator=(const Text& other);
+    Text& operator=(Text&& other) noexcept;
+    ~Text();
+
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] const char* data() const { return size_ == 0 ? "" : data_; }
+    [[nodiscard]] char* data() { return data_; }
+    // Always terminated: the text can be a C string.
+    [[nodiscard]] const char* c_str() const { return data(); }
+    [[nodiscard]] std::string_view view() const { return std::string_view(data(), size_); }
+    operator std::string_view() const { return view(); }
+    [[nodiscard]] char operator[](std::size_t i) const { return data_[i]; }
+    [[nodiscard]] char back() const { return data_[size_ - 1]; }
+
+    void append(std::string_view text);
+    void push_back(char c);
+    Text& operator+=(std::string_view text) {
+        append(text);
+        return *this;
+    }
+    Text& operator+=(char c) {
+        push_back(c);
+        return *this;
+    }
+    void reserve(std::size_t size);
+    void clear() { truncate(0); }
+    // `size` characters, the new ones copies of `fill`.
+    void resize(std::size_t size, char fill = '\0');
+    // Keeps the first `size` characters; `size` is at most size().
+    void truncate(std::size_t size);
+
+    friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+
+  private:
+    void replace_block(std::size_t capacity, std::string_view tail);
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;  // not counting the terminator
+};
+
+[[nodiscard]] inline Text operator+(Text a, std::string_view b) {
+    a.append(b);
+    return a;
+}
+
+}  // namespace velk
