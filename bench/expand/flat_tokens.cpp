@@ -17,7 +17,7 @@ FlatTokens FlatTokens::lex(std::string_view source) {
     Result<TokenStream> lexed = velk::lex(source);
     if (const auto* error = lexed.error_if()) {
         throw std::invalid_argument("benchmark input does not lex: " +
-                                    error->messages.front().text);
+                                    std::string(error->messages.front().text.view()));
     }
     return FlatTokens(lexed.value());
 }
@@ -44,7 +44,8 @@ void FlatTokens::push_leaf(const TokenTree& tree) {
     const std::size_t start = arena_.size();
     if (const Ident* ident = tree.ident()) {
         token.kind = VELK_IDENT;
-        arena_.insert(arena_.end(), ident->text.begin(), ident->text.end());
+        const std::string_view text = ident->text.view();
+        arena_.insert(arena_.end(), text.begin(), text.end());
     } else if (const Punct* punct = tree.punct()) {
         token.kind = VELK_PUNCT;
         token.spacing = punct->spacing == Spacing::Joint ? VELK_JOINT : VELK_ALONE;

@@ -196,7 +196,7 @@ inline void run_op(ByteReader& in, TreeBuilder& out) {
             break;
         case TokenOp::StringText: {
             const std::string_view raw = in.bytes(in.byte());
-            out.leaf(Literal{string_literal(valid_utf8(raw))});
+            out.leaf(Literal{std::string(string_literal(valid_utf8(raw)).view())});
             break;
         }
     }
@@ -216,13 +216,13 @@ template <std::size_t N>
 inline void put(std::string& out, TokenOp op) { out += static_cast<char>(op); }
 inline void put(std::string& out, std::size_t b) { out += static_cast<char>(b & 0xFF); }
 
-inline void encode_ident(std::string& out, const std::string& text) {
+inline void encode_ident(std::string& out, std::string_view text) {
     if (const int k = index_of(kWords, text); k >= 0) {
         put(out, TokenOp::Word), put(out, static_cast<std::size_t>(k));
         return;
     }
     const bool raw = text.size() > 2 && text.starts_with("r#");
-    std::string name = raw ? text.substr(2) : text;
+    std::string name(raw ? text.substr(2) : text);
     if (name.size() > 64) name.resize(64);
     put(out, TokenOp::SpelledWord);
     put(out, (name.size() - 1) | (raw ? 0x40 : 0));

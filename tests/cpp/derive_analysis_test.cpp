@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core_values.hpp"
 #include "derive/emit.hpp"
 #include "derive/lib.hpp"
 #include "derive/visitor.hpp"
@@ -63,13 +64,13 @@ syntax::TokenBuffer written(const PrintedTokens& piece) {
     return quote("#piece", {{"piece", piece}});
 }
 
-std::string joined(const std::vector<PrintedTokens>& items) {
+std::string joined(const Array<PrintedTokens>& items) {
     std::vector<syntax::TokenBuffer> tokens;
     for (const PrintedTokens& item : items) tokens.push_back(written(item));
     return joined(tokens);
 }
 
-std::string joined(const std::vector<Ident>& names) {
+std::string joined(const Array<Ident>& names) {
     std::string out;
     for (const Ident& name : names) out += (out.empty() ? "" : " | ") + name.text;
     return out;
@@ -266,7 +267,7 @@ TEST(DeriveAnalysis, MarkerIsExactlyOneIdentifierInAnyDelimiterUnderAnyPath) {
     for (const auto& [attr, passes] : cases) {
         SCOPED_TRACE(attr);
         const Declaration input = declaration(std::string(attr) + " struct S<'x>(&'x u8);");
-        const std::vector<syntax::NodeIndex> attrs = syntax::DeclarationView(input).attributes();
+        const PlainArray<syntax::NodeIndex> attrs = syntax::DeclarationView(input).attributes();
         ASSERT_EQ(attrs.size(), 1u);
         EXPECT_EQ(is_manual_covariance_marker(input, attrs[0]), passes);
     }

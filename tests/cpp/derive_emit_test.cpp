@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core_values.hpp"
 #include "derive/lib.hpp"
 #include "derive/structure.hpp"
 #include "lex_or_fail.hpp"
@@ -266,13 +267,13 @@ TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
     ASSERT_TRUE(input.ok());
     Result<Structure> structure = Structure::try_new(input.value());
     ASSERT_TRUE(structure.ok());
-    const std::vector<VariantInfo>& variants = structure.value().variants();
+    const Array<VariantInfo>& variants = structure.value().variants();
     ASSERT_EQ(variants.size(), 3u);
 
     std::vector<std::string> seen;
     for (const VariantInfo& v : variants) {
         for (const BindingInfo& b : v.bindings) {
-            seen.push_back(b.binding.text + " " + dump_span(b.binding.span));
+            seen.push_back(velk_test::to_string(b.binding.text + " " + dump_span(b.binding.span)));
         }
     }
     const std::vector<std::string> expected = {"__binding_0 call@2:6", "__binding_1 call@2:22",

@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "core_values.hpp"
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
 #include "tree/token_tree.hpp"

@@ -1,5 +1,6 @@
-#include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
+#include "core_values.hpp"
+#include "lex_or_fail.hpp"
 #include "token_description.hpp"
 #include "tree/tree.hpp"
 
@@ -24,7 +25,7 @@ using velk_test::describe;
 
 std::string describe(const velk::Result<TokenStream>& result) {
     if (const auto* error = result.error_if()) {
-        return "error: " + error->messages.at(0).text;
+        return "error: " + velk_test::to_string(velk_test::first_message(*error).text);
     }
     std::string out;
     describe(result.value(), out);
@@ -301,7 +302,7 @@ TEST(Lexer, UnclosedDelimiterPointsFromItToTheEnd) {
     const auto result = velk::lex("fn f() {\n    if x { (\n");
     const auto* error = result.error_if();
     ASSERT_NE(error, nullptr);
-    const velk::ErrorMessage& m = error->messages.at(0);
+    const velk::ErrorMessage& m = velk_test::first_message(*error);
     EXPECT_EQ(m.text, "this file contains an unclosed delimiter");
     EXPECT_EQ(m.start.start, (TextPos{20, 2, 11}));
     EXPECT_EQ(m.end.start, (TextPos{22, 3, 0}));
@@ -322,9 +323,9 @@ TEST(Lexer, GroupDepthIsLimited) {
     const auto too_deep = velk::lex(nested(velk::kMaxGroupDepth + 1, "[", "]"));
     const auto* error = too_deep.error_if();
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->messages.at(0).text,
-              "delimiters nested too deeply: at most 256 levels of groups are supported");
-    EXPECT_EQ(error->messages.at(0).start.start.column, velk::kMaxGroupDepth);
+    const velk::ErrorMessage& m = velk_test::first_message(*error);
+    EXPECT_EQ(m.text, "delimiters nested too deeply: at most 256 levels of groups are supported");
+    EXPECT_EQ(m.start.start.column, velk::kMaxGroupDepth);
 
     // Far past the limit: refused, not a stack overflow.
     const auto far_too_deep = velk::lex(std::string(1'000'000, '{'));
@@ -393,7 +394,8 @@ TEST(LexerSpans, SourceIdIsCarried) {
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result.value().trees.at(0).span().handle, 7u);
     const auto failed = velk::lex("`", 9);
-    EXPECT_EQ(failed.error().messages.at(0).start.handle, 9u);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(velk_test::first_message(failed.error()).start.handle, 9u);
 }
 
 // ---------------------------------------------------------------------------
@@ -474,7 +476,7 @@ TEST(LexerRobustness, ArbitraryFragmentsLexOrFailCleanly) {
         const auto result = velk::lex(source);
         const auto* tokens = result.value_if();
         if (tokens == nullptr) {
-            const auto& m = result.error().messages.at(0);
+            const auto& m = velk_test::first_message(result.error());
             ASSERT_LE(m.start.start.offset, source.size()) << source;
             ASSERT_LE(m.start.end_offset, source.size()) << source;
             continue;

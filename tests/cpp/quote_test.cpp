@@ -155,7 +155,7 @@ TEST(Quote, PiecesOfOtherBuffersAreWrittenInPlace) {
     auto parsed =
         velk::syntax::parse_type(velk::lex("&'x Vec<for<'y> fn(&'y u8) -> &'x u8>").value());
     const velk::syntax::Syntax& ty = parsed.value();
-    const std::vector<velk::syntax::TokenIndex> own =
+    const velk::PlainArray<velk::syntax::TokenIndex> own =
         velk::syntax::walk_type(ty.tree, ty.tokens, ty.root).lifetimes;
     const velk::syntax::Node& root = ty.tree[ty.root];
     const velk::PrintedTokens as_written{&ty.tokens, root.first_token, root.end_token, nullptr, {}};
@@ -173,17 +173,17 @@ TEST(Quote, PiecesOfOtherBuffersAreWrittenInPlace) {
     // lifetimes it asks to replace and no others.
     auto cow = velk::syntax::parse_type(velk::lex("Cow<'x, T>").value());
     const velk::syntax::Syntax& cow_ty = cow.value();
-    const std::vector<velk::syntax::TokenIndex> cow_own =
+    const velk::PlainArray<velk::syntax::TokenIndex> cow_own =
         velk::syntax::walk_type(cow_ty.tree, cow_ty.tokens, cow_ty.root).lifetimes;
     const velk::syntax::Node& cow_root = cow_ty.tree[cow_ty.root];
-    const std::vector<velk::PrintedTokens> pieces = {
+    const velk::Array<velk::PrintedTokens> pieces = {
         {&cow_ty.tokens, cow_root.first_token, cow_root.end_token, &cow_own, "static"},
         {&cow_ty.tokens, cow_root.first_token, cow_root.end_token, nullptr, {}},
     };
     EXPECT_EQ(describe(velk::syntax::to_stream(velk::quote("#(#p);*", {{"p", pieces}}))),
               "id:Cow p:< pj:' id:static p:, id:T p:> p:; id:Cow p:< pj:' id:x p:, id:T p:>");
 
-    const std::vector<Ident> names = {Ident("A", Span::text(3, {0, 1, 0}, 1), 5), Ident("B")};
+    const velk::Array<Ident> names = {Ident("A", Span::text(3, {0, 1, 0}, 1), 5), Ident("B")};
     const velk::syntax::TokenBuffer out = velk::quote("<#(#names),*>", {{"names", names}});
     EXPECT_EQ(describe(velk::syntax::to_stream(out)), "p:< id:A p:, id:B p:>");
     EXPECT_EQ(out.span(1), names[0].span);
@@ -309,7 +309,7 @@ TEST(Quote, TemplateMistakesThrow) {
                                   {"three", velk::quote_value(three)},
                                   {"one", velk::quote_value(one)}});
             ADD_FAILURE() << "no error for template: " << c.tmpl;
-        } catch (const std::logic_error& e) {
+        } catch (const velk::QuoteError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
                 << "template: " << c.tmpl << "\nmessage: " << e.what();
         }

@@ -2,6 +2,8 @@
 // keeps of it (see tests/fixtures/syntax/readings.txt).
 #pragma once
 #include <string>
+
+#include "core_values.hpp"
 #include "token/error.hpp"
 #include "tree/token_tree.hpp"
 
@@ -40,9 +42,9 @@ inline std::string describe(const velk::TokenStream& stream) {
 }
 
 inline std::string describe(const velk::SpannedError& error) {
-    const velk::ErrorMessage& m = error.messages.at(0);
-    return "error: " + m.text + " @" + std::to_string(m.start.start.offset) + "-" +
-           std::to_string(m.start.end_offset);
+    const velk::ErrorMessage& m = velk_test::first_message(error);
+    return "error: " + velk_test::to_string(m.text) + " @" + std::to_string(m.start.start.offset) +
+           "-" + std::to_string(m.start.end_offset);
 }
 
 }  // namespace velk_test

@@ -24,6 +24,7 @@
 #include "../../fuzz/support/derive_items.hpp"
 #include "../../fuzz/support/harness.hpp"
 #include "../../fuzz/support/token_gen.hpp"
+#include "core_values.hpp"
 #include "derive/lib.hpp"
 #include "lexer/lexer.hpp"
 #include "tree/tree.hpp"
@@ -268,7 +269,7 @@ TEST(NestingLimit, GroupsPastTheLimitAreRefusedAtTheFirstGroupTooDeep) {
         Result<TokenStream> lexed = lex(repeat(open, 300) + repeat(close, 300));
         ASSERT_TRUE(!lexed.ok()) << open;
         const ErrorMessage& message = lexed.error().messages.front();
-        EXPECT_NE(message.text.find("256"), std::string::npos) << message.text;
+        EXPECT_NE(message.text.view().find("256"), std::string_view::npos) << message.text;
         EXPECT_EQ(message.start.start.offset, kMaxGroupDepth) << open;
     }
 }

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core_values.hpp"
 #include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
@@ -50,8 +51,8 @@ std::string place(const Span& span) {
 }
 
 std::string describe(const SpannedError& error) {
-    const velk::ErrorMessage& m = error.messages.at(0);
-    return m.text + " @" + place(m.start);
+    const velk::ErrorMessage& m = velk_test::first_message(error);
+    return velk_test::to_string(m.text) + " @" + place(m.start);
 }
 
 Syntax value_or_fail(velk::Result<Syntax> result, std::string_view text) {
@@ -219,7 +220,7 @@ TEST(ExprRoundTrip, EveryStatementFormPrintsBackTheTokensItWasParsedFrom) {
 
 [[nodiscard]] NodeIndex unwrapped(const Syntax& s, NodeIndex node) {
     while (s.tree[node].kind == NodeKind::Expr) {
-        const std::vector<NodeIndex> children = s.tree.children(node);
+        const velk::PlainArray<NodeIndex> children = s.tree.children(node);
         if (children.size() != 1 || s.tree[children[0]].first_token != s.tree[node].first_token ||
             s.tree[children[0]].end_token != s.tree[node].end_token) {
             return node;
@@ -234,7 +235,7 @@ TEST(ExprRoundTrip, EveryStatementFormPrintsBackTheTokensItWasParsedFrom) {
 void group_into(const Syntax& s, NodeIndex node, std::string& out);
 
 void tokens_into(const Syntax& s, velk::syntax::TokenIndex first, velk::syntax::TokenIndex end,
-                 const std::vector<NodeIndex>& children, std::size_t& next, std::string& out) {
+                 const velk::PlainArray<NodeIndex>& children, std::size_t& next, std::string& out) {
     using velk::syntax::TokenKind;
     static constexpr const char* open[] = {"(", "{", "[", ""};
     static constexpr const char* close[] = {")", "}", "]", ""};
@@ -262,7 +263,7 @@ void tokens_into(const Syntax& s, velk::syntax::TokenIndex first, velk::syntax::
 
 void group_into(const Syntax& s, NodeIndex node, std::string& out) {
     node = unwrapped(s, node);
-    const std::vector<NodeIndex> children = s.tree.children(node);
+    const velk::PlainArray<NodeIndex> children = s.tree.children(node);
     bool composite = false;
     for (const NodeIndex c : children)
         composite = composite || is_expr(s.tree[unwrapped(s, c)].kind);
@@ -430,7 +431,7 @@ TEST(ExprStructure, AnEmptyClosureParameterListIsTwoBars) {
 }
 
 // The statements of the block a parse read.
-std::vector<NodeIndex> statements(const Syntax& s) {
+velk::PlainArray<NodeIndex> statements(const Syntax& s) {
     const NodeIndex block = unwrapped(s, s.root);
     return s.tree.children(block);
 }

@@ -10,6 +10,7 @@
 
 #include "../../tools/roundtrip/items.hpp"
 #include "../../tools/roundtrip/token_diff.hpp"
+#include "core_values.hpp"
 #include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
@@ -34,8 +35,8 @@ std::string place(const Span& span) {
 }
 
 std::string describe(const SpannedError& error) {
-    const velk::ErrorMessage& m = error.messages.at(0);
-    return m.text + " @" + place(m.start);
+    const velk::ErrorMessage& m = velk_test::first_message(error);
+    return velk_test::to_string(m.text) + " @" + place(m.start);
 }
 
 // Every printed token carries the span of the token it was parsed from.
@@ -224,7 +225,7 @@ TEST(DeclarationRoundTrip, WhereClauseIsFoundWhereverItIsWritten) {
         SCOPED_TRACE(text);
         const velk::syntax::Syntax input = parse_or_fail(text);
         const velk::syntax::DeclarationView declaration(input);
-        const std::vector<velk::syntax::NodeIndex> predicates = declaration.where_predicates();
+        const velk::PlainArray<velk::syntax::NodeIndex> predicates = declaration.where_predicates();
         ASSERT_EQ(predicates.size(), 1u);
         EXPECT_EQ(velk::to_string(velk::syntax::print(input, predicates[0])), "T : X");
     }
@@ -491,7 +492,7 @@ TEST(WherePredicate, ReadsTokensBuiltByHand) {
     tokens.push(velk::Ident("extra"));
     const auto refused = velk::syntax::parse_where_predicate(tokens);
     ASSERT_TRUE(!refused.ok());
-    EXPECT_EQ(refused.error().messages.at(0).text, "unexpected token");
+    EXPECT_EQ(velk_test::first_message(refused.error()).text, "unexpected token");
 }
 
 // ---------------------------------------------------------------------------
@@ -612,7 +613,7 @@ TEST(DepthLimit, DeepGroupsBuiltByHandAreRefused) {
     }
     const auto parsed = velk::syntax::parse_type(ty);
     ASSERT_TRUE(!parsed.ok());
-    EXPECT_EQ(parsed.error().messages.at(0).text,
+    EXPECT_EQ(velk_test::first_message(parsed.error()).text,
               "syntax nested deeper than the limit of 256 levels");
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core_values.hpp"
 #include "derive/lib.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/parser.hpp"
@@ -64,12 +65,13 @@ void record(const Syntax& s, NodeIndex node, bool in_type_path, std::vector<std:
 Syntax parsed(std::string_view source, Result<Syntax> (*parse)(const TokenStream&)) {
     Result<TokenStream> tokens = lex(source);
     if (const auto* error = tokens.error_if()) {
-        ADD_FAILURE() << "cannot lex `" << source << "`: " << error->messages.at(0).text;
+        ADD_FAILURE() << "cannot lex `" << source << "`: " << velk_test::first_message(*error).text;
         return syntax::parse_type(lex("u8").value()).value();
     }
     Result<Syntax> node = parse(tokens.value());
     if (const auto* error = node.error_if()) {
-        ADD_FAILURE() << "cannot parse `" << source << "`: " << error->messages.at(0).text;
+        ADD_FAILURE() << "cannot parse `" << source
+                      << "`: " << velk_test::first_message(*error).text;
         return syntax::parse_type(lex("u8").value()).value();
     }
     return std::move(node).value();

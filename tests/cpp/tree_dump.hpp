@@ -5,6 +5,7 @@
 #include <string>
 
 #include "syntax/syntax.hpp"
+#include "token/plain_array.hpp"
 #include "tree/tree.hpp"
 
 namespace velk_test {
@@ -16,8 +17,8 @@ inline void dump_range(const velk::syntax::Syntax& s, velk::syntax::NodeIndex no
 // start in it written in their place.
 inline void dump_tokens_of(const velk::syntax::Syntax& s, velk::syntax::TokenIndex first,
                            velk::syntax::TokenIndex end,
-                           const std::vector<velk::syntax::NodeIndex>& children, std::size_t& next,
-                           std::string& out) {
+                           const velk::PlainArray<velk::syntax::NodeIndex>& children,
+                           std::size_t& next, std::string& out) {
     using namespace velk::syntax;
     static constexpr const char* open[] = {"(", "{", "[", "<<"};
     static constexpr const char* close[] = {")", "}", "]", ">>"};
@@ -54,7 +55,7 @@ inline void dump_range(const velk::syntax::Syntax& s, velk::syntax::NodeIndex no
                        std::string& out) {
     if (!out.empty() && out.back() != '(' && out.back() != ' ') out += ' ';
     out += "(" + std::string(velk::syntax::node_kind_name(s.tree[node].kind));
-    const std::vector<velk::syntax::NodeIndex> children = s.tree.children(node);
+    const velk::PlainArray<velk::syntax::NodeIndex> children = s.tree.children(node);
     std::size_t next = 0;
     dump_tokens_of(s, s.tree[node].first_token, s.tree[node].end_token, children, next, out);
     out += ")";

@@ -73,8 +73,9 @@ struct Options {
 [[nodiscard]] std::string problem(const TokenStream& tokens) {
     const Result<syntax::Syntax> parsed = syntax::parse_declaration(tokens);
     if (const auto* error = parsed.error_if()) {
-        const ErrorMessage& m = error->messages.at(0);
-        return "refused at " + place(m.start) + ": " + m.text;
+        if (error->messages.empty()) return "refused without a message";
+        const ErrorMessage& m = error->messages[0];
+        return "refused at " + place(m.start) + ": " + std::string(m.text.view());
     }
     const syntax::Syntax& syntax = parsed.value();
     const TokenStream printed = velk::syntax::print(syntax, syntax.root);
@@ -91,7 +92,8 @@ void check_file(const std::filesystem::path& path, std::uint32_t id, const Optio
     if (const auto* error = lexed.error_if()) {
         ++tally.lex_refused;
         if (options.verbose) {
-            std::cout << path.string() << ": lexer refused: " << error->messages.at(0).text << "\n";
+            std::cout << path.string() << ": lexer refused: "
+                      << (error->messages.empty() ? "" : error->messages[0].text.view()) << "\n";
         }
         return;
     }

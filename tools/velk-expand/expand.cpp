@@ -185,7 +185,7 @@ private:
 
     void report_lex_error(const SpannedError& error) {
         for (const ErrorMessage& m : error.messages) {
-            err_ << place(m.start, file_names_) << ": error: " << m.text << "\n";
+            err_ << place(m.start, file_names_) << ": error: " << m.text.view() << "\n";
         }
         report(expand::kUnreadableInput);
     }
@@ -200,12 +200,12 @@ private:
                                                  : rust_text(site, outcome);
         } catch (const std::exception& e) {
             err_ << place(site.derive_name, file_names_) << ": internal error in the derive of "
-                 << site.type_name.text << ": " << e.what() << "\n";
+                 << site.type_name.text.view() << ": " << e.what() << "\n";
             report(expand::kInternalError);
             return;
         } catch (...) {
             err_ << place(site.derive_name, file_names_) << ": internal error in the derive of "
-                 << site.type_name.text << "\n";
+                 << site.type_name.text.view() << "\n";
             report(expand::kInternalError);
             return;
         }
@@ -225,8 +225,8 @@ private:
 
     [[nodiscard]] std::string rust_text(const expand::DeriveSite& site,
                                         const DeriveOutcome& outcome) const {
-        std::string text =
-            "// " + site.type_name.text + " at " + place(site.type_name.span, file_names_) + "\n";
+        std::string text = "// " + std::string(site.type_name.text.view()) + " at " +
+                           place(site.type_name.span, file_names_) + "\n";
         if (const Panic* panic = std::get_if<Panic>(&outcome)) {
             return text + place(site.derive_name, file_names_) + ": panic: " + panic->message +
                    "\n";
