@@ -19,11 +19,12 @@ template <class T>
 class Array {
   public:
     Array() = default;
-    Array(std::initializer_list<T> items) {
+    // Delegating: the elements copied so far are destroyed if a copy throws.
+    Array(std::initializer_list<T> items) : Array() {
         reserve(items.size());
         for (const T& item : items) push_back(item);
     }
-    Array(const Array& other) {
+    Array(const Array& other) : Array() {
         reserve(other.size_);
         for (const T& item : other) push_back(item);
     }
@@ -67,13 +68,18 @@ class Array {
     void push_back(T&& value) { emplace_back(std::move(value)); }
     template <class... Args>
     T& emplace_back(Args&&... args) {
+        // Counted only once built: a constructor that throws adds nothing.
         if (size_ == capacity_) {
             // Built before the move: an argument may be an element.
             T value(std::forward<Args>(args)...);
             reserve(capacity_ < 4 ? 4 : 2 * capacity_);
-            return *::new (static_cast<void*>(data_ + size_++)) T(std::move(value));
+            T* const added = ::new (static_cast<void*>(data_ + size_)) T(std::move(value));
+            ++size_;
+            return *added;
         }
-        return *::new (static_cast<void*>(data_ + size_++)) T(std::forward<Args>(args)...);
+        T* const added = ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(args)...);
+        ++size_;
+        return *added;
     }
     void pop_back() { data_[--size_].~T(); }
     void clear() {
