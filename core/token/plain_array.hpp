@@ -72,8 +72,9 @@ class PlainArray : private PlainStorage {
     [[nodiscard]] const T* end() const { return data() + size_; }
 
     void push_back(const T& value) {
+        const T copy = value;  // `value` may be an element, which growing frees
         if (size_ == capacity_) grow(size_ + 1, sizeof(T));
-        ::new (static_cast<void*>(data() + size_)) T(value);
+        ::new (static_cast<void*>(data() + size_)) T(copy);
         ++size_;
     }
     // Copies [first, last) of another array to the end.
@@ -89,8 +90,9 @@ class PlainArray : private PlainStorage {
     void truncate(std::size_t count) { size_ = count; }
     // `count` elements, the new ones copies of `fill`.
     void resize(std::size_t count, const T& fill) {
+        const T copy = fill;  // `fill` may be an element, which growing frees
         reserve(count);
-        for (std::size_t k = size_; k < count; ++k) ::new (static_cast<void*>(data() + k)) T(fill);
+        for (std::size_t k = size_; k < count; ++k) ::new (static_cast<void*>(data() + k)) T(copy);
         size_ = count;
     }
 };
