@@ -236,4 +236,26 @@ TEST(Array, EveryElementBuiltIsDestroyedOnce) {
     }
 }
 
+// A constructor that throws leaves the array as it was: no element is
+// counted that was never built, so none is destroyed twice.
+TEST(Array, AnElementWhoseConstructorThrowsIsNotKept) {
+    for (const bool must_grow : {false, true}) {
+        SCOPED_TRACE(must_grow ? "full" : "with room");
+        Counted::alive = 0;
+        Counted::misuses = 0;
+        {
+            Array<Counted> a;
+            a.reserve(4);
+            for (int k = 0; k < (must_grow ? 4 : 2); ++k) a.emplace_back(k);
+            const std::size_t before = a.size();
+            EXPECT_THROW(a.emplace_back(99, true), std::runtime_error);
+            EXPECT_EQ(a.size(), before);
+            a.emplace_back(5);
+            EXPECT_EQ(values(a), must_grow ? "0 1 2 3 5" : "0 1 5");
+        }
+        EXPECT_EQ(Counted::alive, 0);
+        EXPECT_EQ(Counted::misuses, 0);
+    }
+}
+
 }  // namespace
