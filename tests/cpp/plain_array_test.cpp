@@ -96,4 +96,23 @@ TEST(PlainArray, TruncateAndResize) {
     }
 }
 
+TEST(PlainArray, ARecordAppendedFromTheArrayItselfSurvivesTheGrowth) {
+    // Full at each of these: growing frees the block the argument lies in.
+    velk::PlainArray<Record> array = counted(8);
+    array.push_back(array[0]);
+    ASSERT_EQ(array.size(), 9u);
+    EXPECT_EQ(array[8].key, 0u);
+    EXPECT_EQ(array[8].tag, 0u);
+    for (std::uint32_t k = 0; k < 8; ++k) EXPECT_EQ(array[k].key, k);
+
+    velk::PlainArray<Record> filled = counted(8);
+    filled.resize(100, filled[1]);
+    ASSERT_EQ(filled.size(), 100u);
+    std::size_t not_the_fill = 0;
+    for (std::size_t k = 8; k < 100; ++k) {
+        if (filled[k].key != 1 || filled[k].tag != 1) ++not_the_fill;
+    }
+    EXPECT_EQ(not_the_fill, 0u);
+}
+
 }  // namespace
