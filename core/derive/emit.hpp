@@ -6,9 +6,9 @@
 
 #include "derive/structure.hpp"
 #include "quote/quote.hpp"
-#include "token/token.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
+#include "token/token.hpp"
 
 namespace velk {
 

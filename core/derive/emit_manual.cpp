@@ -318,9 +318,9 @@ class ManualImpl {
     const Structure& structure_;
     const TypeParamSet params_;
     const TokenBuffer* input_tokens_ = nullptr;  // the declaration's, when it has a variant
-    PlainArray<FieldType> types_;               // one per field, variants in order
-    PlainArray<TokenIndex> lifetimes_;          // every field type's own lifetimes
-    PlainArray<TokenIndex> replaced_;           // one type's, as printing takes them
+    PlainArray<FieldType> types_;                // one per field, variants in order
+    PlainArray<TokenIndex> lifetimes_;           // every field type's own lifetimes
+    PlainArray<TokenIndex> replaced_;            // one type's, as printing takes them
     TokenBuffer out_;
 };
 

@@ -5,15 +5,15 @@
 #include "derive/emit.hpp"
 #include "derive/structure.hpp"
 #include "quote/quote.hpp"
-#include "token/text.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
+#include "token/text.hpp"
 
 namespace velk {
 
 PlainArray<syntax::TokenIndex> ReplaceLifetime::replaced(const syntax::Syntax& syntax,
-                                                          syntax::NodeIndex node,
-                                                          syntax::TokenIndex end) const {
+                                                         syntax::NodeIndex node,
+                                                         syntax::TokenIndex end) const {
     PlainArray<syntax::TokenIndex> out;
     for (const syntax::TokenIndex apostrophe :
          syntax::walk_type(syntax.tree, syntax.tokens, node).lifetimes) {
@@ -39,8 +39,7 @@ inline constexpr std::string_view kMultipleLifetimes =
 
 // The one lifetime parameter's name, or nothing when the declaration has
 // none or several.
-[[nodiscard]] Text single_lifetime_name(
-    const PlainArray<syntax::GenericParamView>& params) {
+[[nodiscard]] Text single_lifetime_name(const PlainArray<syntax::GenericParamView>& params) {
     Text name;
     bool found = false;
     for (const syntax::GenericParamView& param : params) {

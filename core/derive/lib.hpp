@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "syntax/views.hpp"
-#include "token/token.hpp"
-#include "token/text.hpp"
 #include "token/plain_array.hpp"
+#include "token/text.hpp"
+#include "token/token.hpp"
 
 namespace velk {
 
@@ -81,8 +81,8 @@ struct ReplaceLifetime {
                                            syntax::TokenIndex end) const;
     // The apostrophes of the lifetimes fold() replaces, in token order.
     [[nodiscard]] PlainArray<syntax::TokenIndex> replaced(const syntax::Syntax& syntax,
-                                                           syntax::NodeIndex node,
-                                                           syntax::TokenIndex end) const;
+                                                          syntax::NodeIndex node,
+                                                          syntax::TokenIndex end) const;
 };
 
 }  // namespace velk

@@ -1,8 +1,7 @@
 #include "derive/structure.hpp"
-#include "token/text.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
-
+#include "token/text.hpp"
 
 namespace velk {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "syntax/views.hpp"
+#include "token/array.hpp"
 #include "token/error.hpp"
 #include "token/token.hpp"
-#include "token/array.hpp"
 
 namespace velk {
 

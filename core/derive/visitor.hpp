@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "derive/lib.hpp"
-#include "token/text.hpp"
 #include "token/array.hpp"
+#include "token/text.hpp"
 
 namespace velk::visitor {
 

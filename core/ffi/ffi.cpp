@@ -12,9 +12,9 @@
 #include "ffi/text_runs.hpp"
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
-#include "token/token_buffer.hpp"
-#include "token/text.hpp"
 #include "token/plain_array.hpp"
+#include "token/text.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk::ffi_detail {
 
@@ -54,7 +54,7 @@ static_assert(sizeof(void*) != 8 ||
 // back into this. The VelkOutput fields point into the members.
 struct OwnedOutput : VelkOutput {
     PlainArray<Token> token_storage;  // the derive's own, moved in
-    Text text_storage;         // the derive's own, moved in
+    Text text_storage;                // the derive's own, moved in
     PlainArray<VelkTextRun> run_storage;
     Text run_text_storage;
     Text message_storage;

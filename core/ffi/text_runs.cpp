@@ -17,9 +17,9 @@
 // Runs of one or two tokens stay tokens: for so few, the compiler reads a
 // text at about the cost of taking them one by one.
 #include "ffi/text_runs.hpp"
-#include "token/text.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
+#include "token/text.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -34,7 +34,7 @@ using syntax::TokenKind;
 
 // The output tokens as plain arrays. Every loop here runs once a token, and
 // at -Og, as the core is built for a proc macro, every accessor of
-// TokenBuffer, std::vector and std::string_view stays a call.
+// TokenBuffer, the arrays and std::string_view stays a call.
 struct Tokens {
     explicit Tokens(const TokenBuffer& buffer)
         : first(buffer.data()),

@@ -7,9 +7,9 @@
 #include <cstddef>
 
 #include "ffi/velk_ffi.h"
-#include "token/token_buffer.hpp"
-#include "token/text.hpp"
 #include "token/plain_array.hpp"
+#include "token/text.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk::ffi {
 
@@ -23,7 +23,6 @@ void resolve_spans(syntax::TokenBuffer& tokens);
 // span included. `input` is the array the output's origins index. False when
 // the runs' text does not fit the 32-bit offsets.
 [[nodiscard]] bool write_runs(const syntax::TokenBuffer& tokens, const VelkToken* input,
-                              std::size_t input_count, PlainArray<VelkTextRun>& runs,
-                              Text& text);
+                              std::size_t input_count, PlainArray<VelkTextRun>& runs, Text& text);
 
 }  // namespace velk::ffi

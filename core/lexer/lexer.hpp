@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "token/error.hpp"
-#include "token/token_buffer.hpp"
 #include "token/text.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk {
 

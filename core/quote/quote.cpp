@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "lexer/lexer.hpp"
-#include "token/text.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
+#include "token/text.hpp"
 
 namespace velk::quote_detail {
 
@@ -577,9 +577,9 @@ std::size_t Expander::rounds(const Repetition& rep) const {
             items = size;
             first_list = name;
         } else if (size != items) {
-            template_error("lists repeated together differ in length: `#" +
-                           Text(first_list) + "` has " + decimal(items) + " items, `#" +
-                           Text(name) + "` has " + decimal(size));
+            template_error("lists repeated together differ in length: `#" + Text(first_list) +
+                           "` has " + decimal(items) + " items, `#" + Text(name) + "` has " +
+                           decimal(size));
         }
     }
     return items;

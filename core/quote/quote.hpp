@@ -23,11 +23,11 @@
 #include <string_view>
 #include <utility>
 
-#include "token/token.hpp"
-#include "token/token_buffer.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
 #include "token/text.hpp"
+#include "token/token.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk {
 

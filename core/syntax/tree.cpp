@@ -1,7 +1,6 @@
 #include "syntax/tree.hpp"
 #include "token/plain_array.hpp"
 
-
 namespace velk::syntax {
 
 std::string_view node_kind_name(NodeKind kind) {

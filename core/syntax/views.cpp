@@ -1,7 +1,6 @@
 #include "syntax/views.hpp"
-#include "token/text.hpp"
 #include "token/plain_array.hpp"
-
+#include "token/text.hpp"
 
 namespace velk::syntax {
 
@@ -50,8 +49,7 @@ namespace views_detail {
 // One view per node. Made at its final size: filling the array costs the
 // compiler less than the code that grows it.
 template <class ViewT>
-[[nodiscard]] PlainArray<ViewT> views_of(const Syntax& syntax,
-                                          const PlainArray<NodeIndex>& nodes) {
+[[nodiscard]] PlainArray<ViewT> views_of(const Syntax& syntax, const PlainArray<NodeIndex>& nodes) {
     PlainArray<ViewT> out;
     out.resize(nodes.size(), ViewT(syntax, kNoNode));
     for (std::size_t k = 0; k < nodes.size(); ++k) out[k] = ViewT(syntax, nodes[k]);

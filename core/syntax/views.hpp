@@ -76,9 +76,7 @@ class DeclarationView : public View {
     explicit DeclarationView(const Syntax& syntax) : View(syntax, syntax.root) {}
 
     [[nodiscard]] DataKind data() const;
-    [[nodiscard]] PlainArray<NodeIndex> attributes() const {
-        return children(NodeKind::Attribute);
-    }
+    [[nodiscard]] PlainArray<NodeIndex> attributes() const { return children(NodeKind::Attribute); }
     // The `<...>` parameter list, or kNoNode.
     [[nodiscard]] NodeIndex generics() const { return child(NodeKind::Generics); }
     [[nodiscard]] PlainArray<GenericParamView> generic_params() const;

@@ -1,7 +1,6 @@
 #include "token/error.hpp"
 #include "token/text.hpp"
 
-
 namespace velk {
 
 SpannedError SpannedError::at(Span span, Text text) {

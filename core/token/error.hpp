@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "token/span.hpp"
-#include "token/token_buffer.hpp"
-#include "token/text.hpp"
 #include "token/array.hpp"
+#include "token/span.hpp"
+#include "token/text.hpp"
+#include "token/token_buffer.hpp"
 
 namespace velk {
 

@@ -54,7 +54,7 @@ namespace array_detail {
 
 void* allocate(std::size_t count, std::size_t element_size) {
     if (count > static_cast<std::size_t>(-1) / element_size) throw std::bad_alloc();
-    return ::operator new(count * element_size);
+    return ::operator new(count* element_size);
 }
 
 }  // namespace array_detail

@@ -35,7 +35,9 @@ struct Ident {
         return is_raw() ? std::string_view(text).substr(2) : std::string_view(text);
     }
 
-    friend bool operator==(const Ident& a, const Ident& b) { return a.text.view() == b.text.view(); }
+    friend bool operator==(const Ident& a, const Ident& b) {
+        return a.text.view() == b.text.view();
+    }
     friend bool operator==(const Ident& a, std::string_view b) { return a.text == b; }
 };
 

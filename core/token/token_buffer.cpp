@@ -1,6 +1,6 @@
 #include "token/token_buffer.hpp"
-#include "token/text.hpp"
 #include "token/plain_array.hpp"
+#include "token/text.hpp"
 
 #include <cstring>
 #include <utility>
@@ -212,7 +212,8 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
     auto text_at = static_cast<std::uint32_t>(text_start);
     for (Token* t = tokens_.data() + at; t != tokens_.data() + tokens_.size(); ++t) {
         if (!in_one_piece && t->text_length != 0) {
-            std::memcpy(text_.data() + text_at, other.text_.data() + t->text_offset, t->text_length);
+            std::memcpy(text_.data() + text_at, other.text_.data() + t->text_offset,
+                        t->text_length);
         }
         t->flags = 0;
         t->text_offset = text_at;

@@ -11,8 +11,8 @@
 
 #include "token/plain_array.hpp"
 #include "token/span.hpp"
-#include "token/token.hpp"
 #include "token/text.hpp"
+#include "token/token.hpp"
 
 namespace velk::syntax {
 
