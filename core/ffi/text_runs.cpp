@@ -155,38 +155,36 @@ struct Next {
     };
     PlainArray<std::uint8_t> in_text;
     in_text.resize(tokens.count, 0);
-    PlainArray<Contents> groups;
-    groups.resize(16, Contents{});
-    Contents* open = groups.data();  // the groups around the token, innermost at `depth`
     std::uint8_t* const flags = in_text.data();
-    std::size_t depth = 0;
+    // The innermost group around the token is a local: each token reads what
+    // the one after it wrote, and a round trip through memory would stall
+    // on every token. The groups around it wait in `outer`.
+    Contents inner;
+    PlainArray<Contents> outer;
     for (TokenIndex k = tokens.count; k-- > 0;) {
         const Token& token = tokens.first[k];
         if (token.kind == TokenKind::Close) {
-            if (++depth == groups.size()) {
-                groups.resize(2 * depth, Contents{});
-                open = groups.data();
-            }
-            open[depth] = Contents{};
+            outer.push_back(inner);
+            inner = Contents{};
             continue;
         }
         const bool call_site = token.flags == VELK_SPAN_CALL_SITE;
         bool yes = false;
         Next next;
         if (token.kind == TokenKind::Open) {
-            if (depth > 0) {  // else unbalanced: left to the bridge to report
-                yes = open[depth].all_in_text && call_site && token.delimiter != Delimiter::None;
-                --depth;
+            if (!outer.empty()) {  // else unbalanced: left to the bridge to report
+                yes = inner.all_in_text && call_site && token.delimiter != Delimiter::None;
+                inner = outer.back();
+                outer.pop_back();
             }
         } else if (call_site) {
             Next looks;
-            yes = leaf_in_text(tokens, token, open[depth].next, input, looks);
+            yes = leaf_in_text(tokens, token, inner.next, input, looks);
             if (yes) next = looks;
         }
         flags[k] = yes;
-        Contents& around = open[depth];
-        around.all_in_text = around.all_in_text && yes;
-        around.next = next;
+        inner.all_in_text = inner.all_in_text && yes;
+        inner.next = next;
     }
     return in_text;
 }

@@ -1,31 +1,67 @@
 #include "syntax/parser.hpp"
 #include "token/text.hpp"
 
-#include <array>
+#include <cstdint>
 
 namespace velk::syntax {
 
+namespace parser_detail {
+
+// A name of at most eight bytes as one number, its first byte lowest: names
+// of different lengths differ, as no name holds a zero byte.
+[[nodiscard]] constexpr std::uint64_t packed_name(const char* text, std::size_t size) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[k])) << (8 * k);
+    }
+    return word;
+}
+
+inline constexpr std::size_t kKeywordCount = 52;
+inline constexpr std::size_t kLongestKeyword = 8;
+
+// The strict and reserved keywords, packed and sorted for a binary search:
+// the grammar asks at nearly every name, and most names are none.
+struct KeywordTable {
+    std::uint64_t words[kKeywordCount] = {};
+
+    constexpr KeywordTable() {
+        constexpr std::string_view keywords[kKeywordCount] = {
+            "Self",    "abstract", "as",    "async",  "await",  "become", "box",     "break",
+            "const",   "continue", "crate", "do",     "dyn",    "else",   "enum",    "extern",
+            "false",   "final",    "fn",    "for",    "gen",    "if",     "impl",    "in",
+            "let",     "loop",     "macro", "match",  "mod",    "move",   "mut",     "override",
+            "priv",    "pub",      "ref",   "return", "self",   "static", "struct",  "super",
+            "trait",   "true",     "try",   "type",   "typeof", "unsafe", "unsized", "use",
+            "virtual", "where",    "while", "yield"};
+        for (std::size_t k = 0; k < kKeywordCount; ++k) {
+            std::uint64_t word = packed_name(keywords[k].data(), keywords[k].size());
+            std::size_t at = k;
+            for (; at > 0 && words[at - 1] > word; --at) words[at] = words[at - 1];
+            words[at] = word;
+        }
+    }
+};
+
+inline constexpr KeywordTable kKeywords;
+
+}  // namespace parser_detail
+
 bool is_keyword(std::string_view text) {
-    // Sorted, for a binary search: the grammar asks at nearly every name.
-    static constexpr std::array<std::string_view, 52> keywords = {
-        "Self",    "abstract", "as",    "async",  "await",  "become", "box",     "break",
-        "const",   "continue", "crate", "do",     "dyn",    "else",   "enum",    "extern",
-        "false",   "final",    "fn",    "for",    "gen",    "if",     "impl",    "in",
-        "let",     "loop",     "macro", "match",  "mod",    "move",   "mut",     "override",
-        "priv",    "pub",      "ref",   "return", "self",   "static", "struct",  "super",
-        "trait",   "true",     "try",   "type",   "typeof", "unsafe", "unsized", "use",
-        "virtual", "where",    "while", "yield"};
+    using namespace parser_detail;
+    if (text.size() < 2 || text.size() > kLongestKeyword) return false;
+    const std::uint64_t word = packed_name(text.data(), text.size());
     std::size_t low = 0;
-    std::size_t high = keywords.size();
+    std::size_t high = kKeywordCount;
     while (low < high) {
         const std::size_t middle = (low + high) / 2;
-        if (keywords[middle] < text) {
+        if (kKeywords.words[middle] < word) {
             low = middle + 1;
         } else {
             high = middle;
         }
     }
-    return low < keywords.size() && keywords[low] == text;
+    return low < kKeywordCount && kKeywords.words[low] == word;
 }
 
 Text too_deep_message() {

@@ -41,7 +41,7 @@ void Text::reserve(std::size_t size) {
     if (size > capacity_ || data_ == nullptr) replace_block(size, {});
 }
 
-void Text::append(std::string_view text) {
+void Text::append_growing(std::string_view text) {
     if (text.empty()) return;
     if (text.size() <= capacity_ - size_ && data_ != nullptr) {
         std::memcpy(data_ + size_, text.data(), text.size());
@@ -65,10 +65,6 @@ void Text::replace_block(std::size_t capacity, std::string_view tail) {
     ::operator delete(data_);
     data_ = bigger;
     capacity_ = capacity;
-}
-
-void Text::push_back(char c) {
-    append(std::string_view(&c, 1));
 }
 
 void Text::resize(std::size_t size, char fill) {

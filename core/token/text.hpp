@@ -34,8 +34,25 @@ class Text {
     [[nodiscard]] char operator[](std::size_t i) const { return data_[i]; }
     [[nodiscard]] char back() const { return data_[size_ - 1]; }
 
-    void append(std::string_view text);
-    void push_back(char c);
+    // The common case, room to spare, inline: token text is appended a token
+    // at a time.
+    void append(std::string_view text) {
+        if (text.size() < capacity_ - size_) {
+            __builtin_memcpy(data_ + size_, text.data(), text.size());
+            size_ += text.size();
+            data_[size_] = '\0';
+        } else {
+            append_growing(text);
+        }
+    }
+    void push_back(char c) {
+        if (size_ + 1 < capacity_) {
+            data_[size_++] = c;
+            data_[size_] = '\0';
+        } else {
+            append_growing(std::string_view(&c, 1));
+        }
+    }
     Text& operator+=(std::string_view text) {
         append(text);
         return *this;
@@ -54,6 +71,7 @@ class Text {
     friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
 
   private:
+    void append_growing(std::string_view text);
     void replace_block(std::size_t capacity, std::string_view tail);
 
     char* data_ = nullptr;

@@ -665,3 +665,24 @@ TEST(HardDeclarations, FinderSkipsWhatIsNoDeclaration) {
 }
 
 }  // namespace
+
+// Every strict and reserved keyword is one; names that differ by a letter,
+// a case or a length are not, nor are names too short or too long to be one.
+TEST(Keywords, ExactlyTheKeywordsAreKeywords) {
+    for (std::string_view keyword :
+         {"Self",    "abstract", "as",    "async",  "await",  "become", "box",     "break",
+          "const",   "continue", "crate", "do",     "dyn",    "else",   "enum",    "extern",
+          "false",   "final",    "fn",    "for",    "gen",    "if",     "impl",    "in",
+          "let",     "loop",     "macro", "match",  "mod",    "move",   "mut",     "override",
+          "priv",    "pub",      "ref",   "return", "self",   "static", "struct",  "super",
+          "trait",   "true",     "try",   "type",   "typeof", "unsafe", "unsized", "use",
+          "virtual", "where",    "while", "yield"}) {
+        EXPECT_TRUE(velk::syntax::is_keyword(keyword)) << keyword;
+    }
+    for (std::string_view name :
+         {"",      "a",    "_",         "r#fn",      "self_",    "Self_",      "SELF",
+          "sel",   "f",    "continues", "overrides", "abstracT", "unsafe ",    "fnn",
+          "union", "auto", "default",   "raw",       "safe",     "macro_rules"}) {
+        EXPECT_FALSE(velk::syntax::is_keyword(name)) << name;
+    }
+}
