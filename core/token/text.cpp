@@ -72,7 +72,9 @@ void Text::resize(std::size_t size, char fill) {
         truncate(size);
         return;
     }
-    reserve(size);
+    // Geometric, as appending is: a text resized piece by piece stays linear.
+    if (size > capacity_ || data_ == nullptr)
+        replace_block(size > 2 * capacity_ ? size : 2 * capacity_, {});
     std::memset(data_ + size_, fill, size - size_);
     size_ = size;
     data_[size_] = '\0';
