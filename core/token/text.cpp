@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace velk {
 
@@ -21,15 +22,10 @@ Text& Text::operator=(const Text& other) {
 }
 
 Text& Text::operator=(Text&& other) noexcept {
-    if (this != &other) {
-        ::operator delete(data_);
-        data_ = other.data_;
-        size_ = other.size_;
-        capacity_ = other.capacity_;
-        other.data_ = nullptr;
-        other.size_ = 0;
-        other.capacity_ = 0;
-    }
+    Text taken(std::move(other));  // freed on return with what this held
+    std::swap(data_, taken.data_);
+    std::swap(size_, taken.size_);
+    std::swap(capacity_, taken.capacity_);
     return *this;
 }
 
