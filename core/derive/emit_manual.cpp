@@ -46,17 +46,16 @@ struct FieldType {
 }
 
 // The pieces of the implementation written once per field.
-constexpr std::string_view kCheck =
-    "let _: &#ty_a = &<#ty_static as velk::Velkable<'a>>::transform(#binding);";
-constexpr std::string_view kOwned = "<#ty_static as velk::Velkable<'a>>::transform_owned(#binding)";
-constexpr std::string_view kBoundTail = ": velk::Velkable<'a, Output = #output>";
-constexpr std::string_view kArrow = "=>";
+constexpr Str kCheck = "let _: &#ty_a = &<#ty_static as velk::Velkable<'a>>::transform(#binding);";
+constexpr Str kOwned = "<#ty_static as velk::Velkable<'a>>::transform_owned(#binding)";
+constexpr Str kBoundTail = ": velk::Velkable<'a, Output = #output>";
+constexpr Str kArrow = "=>";
 // The methods around the arms, in order.
-constexpr std::string_view kTransform = "#[inline] fn transform(&'a self) -> &'a Self::Output";
-constexpr std::string_view kIfFalse = "if false";
-constexpr std::string_view kMatchSelf = "match self";
-constexpr std::string_view kTransmute = "unsafe { ::core::mem::transmute(self) }";
-constexpr std::string_view kTransformOwned = "#[inline] fn transform_owned(self) -> Self::Output";
+constexpr Str kTransform = "#[inline] fn transform(&'a self) -> &'a Self::Output";
+constexpr Str kIfFalse = "if false";
+constexpr Str kMatchSelf = "match self";
+constexpr Str kTransmute = "unsafe { ::core::mem::transmute(self) }";
+constexpr Str kTransformOwned = "#[inline] fn transform_owned(self) -> Self::Output";
 
 // The implementation, written front to back into one array: the field bounds
 // of the where clause, then the arms of `transform`'s check and of
@@ -134,7 +133,7 @@ class ManualImpl {
     // The type with every lifetime of its own written as `'lifetime`. The
     // value refers to replaced_, which holds this type's lifetimes until the
     // next call.
-    [[nodiscard]] PrintedTokens printed(const FieldType& ty, std::string_view lifetime) {
+    [[nodiscard]] PrintedTokens printed(const FieldType& ty, Str lifetime) {
         replaced_.clear();
         replaced_.append(lifetimes_.begin() + ty.lifetimes_first,
                          lifetimes_.begin() + ty.lifetimes_end);
@@ -286,7 +285,7 @@ class ManualImpl {
     }
 
     // The text of the type with its own lifetimes written as `'lifetime`.
-    [[nodiscard]] std::size_t printed_text(const FieldType& ty, std::string_view lifetime) const {
+    [[nodiscard]] std::size_t printed_text(const FieldType& ty, Str lifetime) const {
         const TokenBuffer& tokens = *input_tokens_;
         std::size_t bytes = 0;
         for (TokenIndex t = ty.first; t < ty.end; ++t) bytes += tokens[t].text_length;
@@ -307,7 +306,7 @@ class ManualImpl {
         QuoteSize size{14, 0};
         add(size, single_lifetime::output_type_size(inputs_));
         add(size, single_lifetime::make_and_transform_mut_size(inputs_));
-        for (const std::string_view piece :
+        for (const Str piece :
              {kTransform, kIfFalse, kMatchSelf, kTransmute, kTransformOwned, kMatchSelf}) {
             add(size, quote_size(piece));
         }

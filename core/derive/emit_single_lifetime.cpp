@@ -39,8 +39,8 @@ void impl_head_into(syntax::TokenBuffer& out, const ImplInputs& inputs) {
 
 namespace {
 
-constexpr std::string_view kOutputType = VELK_OUTPUT_TYPE;
-constexpr std::string_view kMakeAndTransformMut = VELK_MAKE_AND_TRANSFORM_MUT;
+constexpr Str kOutputType = VELK_OUTPUT_TYPE;
+constexpr Str kMakeAndTransformMut = VELK_MAKE_AND_TRANSFORM_MUT;
 
 }  // namespace
 

@@ -34,7 +34,7 @@ syntax::TokenBuffer ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::
 
 namespace lib_detail {
 
-inline constexpr std::string_view kMultipleLifetimes =
+inline constexpr Str kMultipleLifetimes =
     "derive(Velkable) cannot have multiple lifetime parameters";
 
 // The one lifetime parameter's name, or nothing when the declaration has
@@ -64,13 +64,13 @@ struct AtStatic {
     return AtStatic{ReplaceLifetime{static_lt(), std::move(declared)}};
 }
 
-inline constexpr std::string_view kStaticName = "static";
+inline constexpr Str kStaticName = "static";
 
 // Whether `'name` is written anywhere in [first, end). Most bounds and
 // predicates do not name the declared lifetime, and finding which of its
 // uses a binder or a macro body owns takes a walk of the tree.
 [[nodiscard]] bool names_lifetime(const syntax::TokenBuffer& tokens, syntax::TokenIndex first,
-                                  syntax::TokenIndex end, std::string_view name) {
+                                  syntax::TokenIndex end, Str name) {
     for (syntax::TokenIndex t = first; t + 1 < end; ++t) {
         if (tokens[t].kind == syntax::TokenKind::Punct && tokens.punct_char(t) == '\'' &&
             tokens.text(t + 1) == name) {
@@ -110,7 +110,7 @@ void point_at_replaced(ImplInputs& inputs) {
     }
 }
 
-[[nodiscard]] bool names_param(const Array<Ident>& names, std::string_view text) {
+[[nodiscard]] bool names_param(const Array<Ident>& names, Str text) {
     for (const Ident& name : names) {
         if (name == text) return true;
     }
@@ -225,8 +225,8 @@ Lifetime static_lt() {
     return custom_lt("'static");
 }
 
-Lifetime custom_lt(std::string_view text) {
-    const std::string_view name = text.substr(text.empty() || text.front() != '\'' ? 0 : 1);
+Lifetime custom_lt(Str text) {
+    const Str name = text.substr(text.empty() || text.front() != '\'' ? 0 : 1);
     return Lifetime{Text(name)};
 }
 

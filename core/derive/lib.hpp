@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <exception>
-#include <string_view>
 #include <utility>
 
 #include "syntax/views.hpp"
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token.hpp"
 
@@ -61,7 +61,7 @@ struct Lifetime {
 
 [[nodiscard]] Lifetime static_lt();
 // `text` is an apostrophe followed by an identifier, such as "'a".
-[[nodiscard]] Lifetime custom_lt(std::string_view text);
+[[nodiscard]] Lifetime custom_lt(Str text);
 
 // A type of a parse, read in place.
 using TypeView = syntax::View;

@@ -3,15 +3,15 @@
 
 namespace velk::visitor {
 
-TypeParamSet::TypeParamSet(std::initializer_list<std::string_view> names) {
-    for (const std::string_view name : names) insert(name);
+TypeParamSet::TypeParamSet(std::initializer_list<Str> names) {
+    for (const Str name : names) insert(name);
 }
 
-void TypeParamSet::insert(std::string_view name) {
+void TypeParamSet::insert(Str name) {
     if (!contains(name)) names_.emplace_back(name);
 }
 
-bool TypeParamSet::contains(std::string_view name) const {
+bool TypeParamSet::contains(Str name) const {
     for (const Text& n : names_) {
         if (n == name) return true;
     }

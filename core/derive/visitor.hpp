@@ -3,11 +3,11 @@
 #pragma once
 
 #include <initializer_list>
-#include <string_view>
 #include <utility>
 
 #include "derive/lib.hpp"
 #include "token/array.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 
 namespace velk::visitor {
@@ -17,10 +17,10 @@ namespace velk::visitor {
 class TypeParamSet {
   public:
     TypeParamSet() = default;
-    TypeParamSet(std::initializer_list<std::string_view> names);
+    TypeParamSet(std::initializer_list<Str> names);
 
-    void insert(std::string_view name);
-    [[nodiscard]] bool contains(std::string_view name) const;
+    void insert(Str name);
+    [[nodiscard]] bool contains(Str name) const;
 
   private:
     Array<Text> names_;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <exception>
 #include <new>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token_buffer.hpp"
 
@@ -148,7 +148,7 @@ void append_number(Text& out, std::size_t number) {
 struct PunctuationTable {
     bool is[256] = {};
     constexpr PunctuationTable() {
-        for (const char c : std::string_view("=<>!~+-*/%^&|@.,;:#$?'")) {
+        for (const char c : Str("=<>!~+-*/%^&|@.,;:#$?'")) {
             is[static_cast<unsigned char>(c)] = true;
         }
     }
@@ -231,7 +231,7 @@ ffi::ArrayFault find_fault(const VelkToken* tokens, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
         const VelkToken& token = tokens[k];
         const std::uint32_t span = out.add_span(Span::compiler(token.span));
-        const std::string_view text(token.text, token.text_len);
+        const Str text(token.text, token.text_len);
         switch (token.kind) {
             case VELK_GROUP:
                 open.push_back(out.open_group(static_cast<Delimiter>(token.delimiter), span));

@@ -19,11 +19,11 @@
 #include "ffi/text_runs.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 namespace velk::text_runs_detail {
 
@@ -34,7 +34,7 @@ using syntax::TokenKind;
 
 // The output tokens as plain arrays. Every loop here runs once a token, and
 // at -Og, as the core is built for a proc macro, every accessor of
-// TokenBuffer, the arrays and std::string_view stays a call.
+// TokenBuffer, the arrays and Str stays a call.
 struct Tokens {
     explicit Tokens(const TokenBuffer& buffer)
         : first(buffer.data()),
@@ -63,7 +63,7 @@ struct Tokens {
 // The names `Ident::new_raw` refuses.
 [[nodiscard]] bool is_raw_identifier(const char* text, std::size_t size) {
     if (!is_raw(text, size)) return false;
-    const std::string_view name(text + 2, size - 2);
+    const Str name(text + 2, size - 2);
     return is_ascii_identifier(text + 2, size - 2) && name != "_" && name != "crate" &&
            name != "self" && name != "Self" && name != "super";
 }

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
 #include <utility>
 
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 
 namespace velk::lexer_detail {
@@ -63,8 +63,7 @@ inline constexpr std::size_t kMaxRawStringHashes = 255;
 }
 
 [[nodiscard]] constexpr bool is_punct_char(char32_t c) {
-    return c < 0x80 && std::string_view("=<>!~+-*/%^&|@.,;:#$?").find(static_cast<char>(c)) !=
-                           std::string_view::npos;
+    return c < 0x80 && Str("=<>!~+-*/%^&|@.,;:#$?").find(static_cast<char>(c)) != Str::npos;
 }
 
 [[nodiscard]] constexpr int hex_digit_value(char32_t c) {
@@ -80,13 +79,13 @@ struct ShownChar {
     char text[12] = {};
     std::uint8_t size = 0;
 
-    [[nodiscard]] std::string_view view() const { return std::string_view(text, size); }
+    [[nodiscard]] Str view() const { return Str(text, size); }
 };
 
 // Printable ASCII as itself, anything else escaped.
 [[nodiscard]] ShownChar escaped_char(char32_t c) {
     ShownChar shown;
-    const auto put = [&shown](std::string_view piece) {
+    const auto put = [&shown](Str piece) {
         for (const char ch : piece) shown.text[shown.size++] = ch;
     };
     if (c >= 0x20 && c <= 0x7E) {
@@ -128,7 +127,7 @@ inline constexpr std::size_t kAllValid = static_cast<std::size_t>(-1);
 // The offset of the first byte that does not start a well-formed sequence
 // (overlong forms, surrogates and values past U+10FFFF are not well-formed),
 // or kAllValid.
-[[nodiscard]] std::size_t find_invalid_utf8(std::string_view text) {
+[[nodiscard]] std::size_t find_invalid_utf8(Str text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -166,7 +165,7 @@ struct Decoded {
 };
 
 // Decodes text already checked by find_invalid_utf8; still stays in bounds.
-[[nodiscard]] Decoded decode_at(std::string_view text, std::size_t i) {
+[[nodiscard]] Decoded decode_at(Str text, std::size_t i) {
     if (i >= text.size()) return {};
     const auto lead = static_cast<unsigned char>(text[i]);
     if (lead < 0x80) return {lead, 1};
@@ -184,7 +183,7 @@ struct Decoded {
 
 class Cursor {
   public:
-    Cursor(std::string_view text, TextPos pos) : text_(text), pos_(pos) {}
+    Cursor(Str text, TextPos pos) : text_(text), pos_(pos) {}
 
     // The character `ahead` places after the current one, kEnd past the text.
     [[nodiscard]] char32_t peek(std::size_t ahead = 0) const {
@@ -223,12 +222,12 @@ class Cursor {
         while (pos_.offset < offset && !at_end()) bump();
     }
 
-    [[nodiscard]] std::string_view text_since(std::size_t start) const {
+    [[nodiscard]] Str text_since(std::size_t start) const {
         return text_.substr(start, pos_.offset - start);
     }
 
   private:
-    std::string_view text_;
+    Str text_;
     TextPos pos_;
 };
 
@@ -285,7 +284,7 @@ void skip_to_line_end(Cursor& at) {
 
 // The raw string literal the compiler writes for a doc comment's text: just
 // enough `#` that no `"` inside the text can end it.
-[[nodiscard]] Text doc_literal(std::string_view text) {
+[[nodiscard]] Text doc_literal(Str text) {
     std::size_t hashes = 0;
     std::size_t run = 0;
     for (const char c : text) {
@@ -312,7 +311,7 @@ enum class Quoted : std::uint8_t { Char, Byte, Str, ByteStr, CStr };
     return kind == Quoted::Byte || kind == Quoted::ByteStr;
 }
 
-[[nodiscard]] constexpr std::string_view unterminated_message(Quoted kind) {
+[[nodiscard]] constexpr Str unterminated_message(Quoted kind) {
     switch (kind) {
         case Quoted::Char:
             return "unterminated character literal";
@@ -328,19 +327,18 @@ enum class Quoted : std::uint8_t { Char, Byte, Str, ByteStr, CStr };
     return "unterminated literal";
 }
 
-[[nodiscard]] constexpr std::string_view byte_or_character(Quoted kind) {
+[[nodiscard]] constexpr Str byte_or_character(Quoted kind) {
     return is_byte_kind(kind) ? "byte" : "character";
 }
 
-[[nodiscard]] constexpr std::string_view non_ascii_message(Quoted kind) {
+[[nodiscard]] constexpr Str non_ascii_message(Quoted kind) {
     return kind == Quoted::Byte ? "non-ASCII character in byte literal"
                                 : "non-ASCII character in byte string literal";
 }
 
-inline constexpr std::string_view kNulInCString =
-    "null characters in C string literals are not supported";
+inline constexpr Str kNulInCString = "null characters in C string literals are not supported";
 
-[[nodiscard]] bool is_reserved_raw_name(std::string_view name) {
+[[nodiscard]] bool is_reserved_raw_name(Str name) {
     return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
 }
 
@@ -354,7 +352,7 @@ struct LexFailure {
 
 class Lexer {
   public:
-    Lexer(std::string_view source, std::uint32_t source_id)
+    Lexer(Str source, std::uint32_t source_id)
         : source_(source), source_id_(source_id), cursor_(source, TextPos{}) {}
 
     [[nodiscard]] syntax::TokenBuffer run();
@@ -422,38 +420,36 @@ class Lexer {
     void emit_punct(char ch, Spacing spacing, const Span& where) {
         out_.push_punct(ch, spacing, out_.add_span(where), kNoOrigin);
     }
-    void emit_ident(std::string_view text, const Span& where) {
+    void emit_ident(Str text, const Span& where) {
         out_.push_ident(text, out_.add_span(where), kNoOrigin);
     }
-    void emit_literal(std::string_view text, const Span& where) {
+    void emit_literal(Str text, const Span& where) {
         out_.push_literal(text, out_.add_span(where), kNoOrigin);
     }
 
     // The message is joined from its pieces here, out of the way of the scanners.
-    [[noreturn]] void fail(TextPos start, TextPos end,
-                           std::initializer_list<std::string_view> message) const;
-    [[noreturn]] void fail(TextPos start, TextPos end, std::string_view message) const;
+    [[noreturn]] void fail(TextPos start, TextPos end, std::initializer_list<Str> message) const;
+    [[noreturn]] void fail(TextPos start, TextPos end, Str message) const;
     [[noreturn]] void fail(const Cursor& start, const Cursor& end,
-                           std::initializer_list<std::string_view> message) const {
+                           std::initializer_list<Str> message) const {
         fail(start.pos(), end.pos(), message);
     }
-    [[noreturn]] void fail(const Cursor& start, const Cursor& end, std::string_view message) const {
+    [[noreturn]] void fail(const Cursor& start, const Cursor& end, Str message) const {
         fail(start.pos(), end.pos(), message);
     }
 
-    std::string_view source_;
+    Str source_;
     std::uint32_t source_id_;
     Cursor cursor_;
     PlainArray<OpenGroup> groups_;
     syntax::TokenBuffer out_;
 };
 
-void Lexer::fail(TextPos start, TextPos end,
-                 std::initializer_list<std::string_view> message) const {
+void Lexer::fail(TextPos start, TextPos end, std::initializer_list<Str> message) const {
     throw LexFailure{SpannedError::at(span(start, end), joined(message))};
 }
 
-void Lexer::fail(TextPos start, TextPos end, std::string_view message) const {
+void Lexer::fail(TextPos start, TextPos end, Str message) const {
     fail(start, end, {message});
 }
 
@@ -476,7 +472,7 @@ syntax::TokenBuffer Lexer::run() {
 }
 
 void Lexer::skip_bom_and_shebang() {
-    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    static constexpr Str kBom = "\xEF\xBB\xBF";
     // Offsets stay offsets into the text as given; the column restarts after the
     // mark, as the compiler drops it before it counts.
     if (source_.substr(0, kBom.size()) == kBom) {
@@ -555,7 +551,7 @@ void Lexer::lex_block_comment() {
 // (`#![doc = r"..."]` for an inner one), every token on the comment's span.
 void Lexer::emit_doc_comment(const Cursor& start, std::size_t text_start, std::size_t text_end,
                              DocStyle style, bool block) {
-    const std::string_view raw = source_.substr(text_start, text_end - text_start);
+    const Str raw = source_.substr(text_start, text_end - text_start);
     Text text;
     text.reserve(raw.size());
     for (std::size_t k = 0; k < raw.size(); ++k) {
@@ -680,7 +676,7 @@ void Lexer::lex_word() {
 void Lexer::lex_ident(const Cursor& start) {
     cursor_.bump();
     cursor_.eat_while(is_id_continue);
-    const std::string_view text = cursor_.text_since(start.offset());
+    const Str text = cursor_.text_since(start.offset());
     // Since the 2021 edition `ident"..."`, `ident'x'` and `ident#` are reserved.
     const char32_t next = cursor_.peek();
     if (next == U'#' || next == U'"' || next == U'\'') {
@@ -693,8 +689,8 @@ void Lexer::lex_raw_ident(const Cursor& start) {
     cursor_.bump();
     cursor_.bump();
     cursor_.eat_while(is_id_continue);
-    const std::string_view text = cursor_.text_since(start.offset());
-    const std::string_view name = text.substr(2);
+    const Str text = cursor_.text_since(start.offset());
+    const Str name = text.substr(2);
     if (is_reserved_raw_name(name)) {
         fail(start, cursor_, {"`", name, "` cannot be a raw identifier"});
     }
@@ -738,7 +734,7 @@ void Lexer::emit_lifetime(const Cursor& start) {
     Cursor name_start = start;
     name_start.bump();
     emit_punct('\'', Spacing::Joint, span(start.pos(), name_start.pos()));
-    const std::string_view name = cursor_.text_since(name_start.offset());
+    const Str name = cursor_.text_since(name_start.offset());
     emit_ident(name, span(name_start.pos(), cursor_.pos()));
 }
 
@@ -810,7 +806,7 @@ void Lexer::check_number(const Cursor& start, std::size_t suffix_start, int base
     if (is_float && empty_exponent)
         fail(start, digits_end, "expected at least one digit in exponent");
     if (is_float && base != 10) {
-        const std::string_view name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
+        const Str name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
         fail(start, digits_end, {name, " float literal is not supported"});
     }
     if (base != 2 && base != 8) return;
@@ -1084,7 +1080,7 @@ char32_t Lexer::check_unicode_escape(Cursor& at, const Cursor& escape, Quoted ki
 
 // ---------------------------------------------------------------------------
 
-[[nodiscard]] SpannedError invalid_utf8_error(std::string_view source, std::size_t offset,
+[[nodiscard]] SpannedError invalid_utf8_error(Str source, std::size_t offset,
                                               std::uint32_t source_id) {
     Cursor at(source.substr(0, offset), TextPos{});
     at.advance_to(offset);
@@ -1096,7 +1092,7 @@ char32_t Lexer::check_unicode_escape(Cursor& at, const Cursor& escape, Quoted ki
 
 namespace velk {
 
-Result<syntax::TokenBuffer> lex_tokens(std::string_view source, std::uint32_t source_id) {
+Result<syntax::TokenBuffer> lex_tokens(Str source, std::uint32_t source_id) {
     using lexer_detail::LexFailure;
     // Offsets are 32-bit; the last value stays free so that an end offset fits.
     if (source.size() >= UINT32_MAX) {

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "token/error.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token_buffer.hpp"
 
@@ -26,7 +26,6 @@ inline constexpr std::size_t kMaxGroupDepth = 256;
 // kMaxGroupDepth) gives the first error, at its place, in the compiler's words.
 // The tokens are written flat: a group is its open token, its contents and its
 // close token, and both delimiter tokens carry the group's span.
-[[nodiscard]] Result<syntax::TokenBuffer> lex_tokens(std::string_view source,
-                                                     std::uint32_t source_id = 0);
+[[nodiscard]] Result<syntax::TokenBuffer> lex_tokens(Str source, std::uint32_t source_id = 0);
 
 }  // namespace velk

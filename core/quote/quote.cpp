@@ -1,28 +1,27 @@
 #include "quote/quote.hpp"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <utility>
 
 #include "lexer/lexer.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 
 namespace velk::quote_detail {
 
 // Rust's operators of more than one character, longest first, so that a run of
 // punctuation splits the way the compiler's own tokens would.
-inline constexpr std::array<std::string_view, 24> kOperators = {
+inline constexpr Str kOperators[] = {
     "...", "..=", "<<=", ">>=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
     "||",  "..",  "<<",  ">>",  "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=",
 };
 
-[[nodiscard]] std::size_t operator_length_at(std::string_view run, std::size_t at) {
-    for (const std::string_view op : kOperators) {
+[[nodiscard]] std::size_t operator_length_at(Str run, std::size_t at) {
+    for (const Str op : kOperators) {
         if (run.substr(at, op.size()) == op) return op.size();
     }
     return 1;
@@ -55,7 +54,7 @@ inline constexpr std::uint8_t kHoldsInterpolation = 1u << 7;
 // and goes through the lexer, which also reports what is wrong.
 class PlainTemplateReader {
   public:
-    explicit PlainTemplateReader(std::string_view tmpl) : text_(tmpl) {}
+    explicit PlainTemplateReader(Str tmpl) : text_(tmpl) {}
 
     // False when the template is not plain: `out` is then left unspecified.
     [[nodiscard]] bool read(TokenBuffer& out) {
@@ -75,7 +74,7 @@ class PlainTemplateReader {
         return is_word_start(c) || (c >= '0' && c <= '9');
     }
     [[nodiscard]] static bool is_punct_char(char c) {
-        return std::string_view("=<>!~+-*/%^&|@.,;:#$?").find(c) != std::string_view::npos;
+        return Str("=<>!~+-*/%^&|@.,;:#$?").find(c) != Str::npos;
     }
     [[nodiscard]] char peek(std::size_t ahead) const {
         return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0';
@@ -101,7 +100,7 @@ class PlainTemplateReader {
         return false;
     }
 
-    [[nodiscard]] std::string_view word_at(std::size_t start) {
+    [[nodiscard]] Str word_at(std::size_t start) {
         at_ = start;
         while (at_ < text_.size() && is_word_char(text_[at_])) ++at_;
         return text_.substr(start, at_ - start);
@@ -109,7 +108,7 @@ class PlainTemplateReader {
 
     // `r#name`, `b"..."`, `name'x'` and the like are the lexer's to judge.
     [[nodiscard]] bool read_word() {
-        const std::string_view word = word_at(at_);
+        const Str word = word_at(at_);
         const char next = peek(0);
         if (next == '#' || next == '"' || next == '\'') return false;
         out_.push_ident(word, 0, kNoOrigin);
@@ -119,7 +118,7 @@ class PlainTemplateReader {
     // `'a`, as the lexer gives it: an apostrophe joined to the name.
     [[nodiscard]] bool read_lifetime() {
         if (!is_word_start(peek(1))) return false;
-        const std::string_view name = word_at(at_ + 1);
+        const Str name = word_at(at_ + 1);
         const char next = peek(0);
         if (next == '\'' || next == '#') return false;
         out_.push_punct('\'', Spacing::Joint, 0, kNoOrigin);
@@ -148,13 +147,13 @@ class PlainTemplateReader {
         return true;
     }
 
-    std::string_view text_;
+    Str text_;
     std::size_t at_ = 0;
     TokenBuffer out_;
     PlainArray<TokenIndex> open_;
 };
 
-[[nodiscard]] TokenBuffer read_tokens(std::string_view tmpl) {
+[[nodiscard]] TokenBuffer read_tokens(Str tmpl) {
     TokenBuffer plain;
     if (PlainTemplateReader(tmpl).read(plain)) return plain;
     Result<TokenBuffer> lexed = lex_tokens(tmpl);
@@ -337,7 +336,7 @@ void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
 // A template read once, as every later call with the same text reuses it:
 // its tokens as they are written, with the places values go marked.
 struct CompiledTemplate {
-    explicit CompiledTemplate(std::string_view tmpl) : text(tmpl), tokens(read_tokens(tmpl)) {
+    explicit CompiledTemplate(Str tmpl) : text(tmpl), tokens(read_tokens(tmpl)) {
         mark_interpolations(tokens);
         const auto size = static_cast<TokenIndex>(tokens.size());
         settle_spacing(tokens, 0, size);
@@ -372,9 +371,9 @@ struct CompiledTemplate {
 
 // Templates are mostly long and differ early and late: a few words of each
 // end and of the middle tell them apart, and the text is compared in full.
-[[nodiscard]] std::uint64_t template_hash(std::string_view text) {
+[[nodiscard]] std::uint64_t template_hash(Str text) {
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
-    const auto mix = [&h](std::string_view part) {
+    const auto mix = [&h](Str part) {
         std::uint64_t word = 0;
         std::memcpy(&word, part.data(), part.size() < 8 ? part.size() : 8);
         h = (h ^ word) * 0xFF51AFD7ED558CCDull;
@@ -397,7 +396,7 @@ inline constexpr std::size_t kMaxCachedTemplates = 512;
 class TemplateCache {
   public:
     // The reference holds until the next call.
-    [[nodiscard]] const CompiledTemplate& get(std::string_view tmpl) {
+    [[nodiscard]] const CompiledTemplate& get(Str tmpl) {
         if (slots_.empty()) slots_.resize(64, 0);
         const std::uint64_t hash = template_hash(tmpl);
         std::size_t slot = find(tmpl, hash);
@@ -415,7 +414,7 @@ class TemplateCache {
 
   private:
     // The slot that holds `tmpl`, or the free slot where it goes.
-    [[nodiscard]] std::size_t find(std::string_view tmpl, std::uint64_t hash) const {
+    [[nodiscard]] std::size_t find(Str tmpl, std::uint64_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         std::size_t slot = hash & mask;
         while (slots_[slot] != 0) {
@@ -444,7 +443,7 @@ class TemplateCache {
     Array<CompiledTemplate> uncached_;
 };
 
-[[nodiscard]] const CompiledTemplate& compiled(std::string_view tmpl) {
+[[nodiscard]] const CompiledTemplate& compiled(Str tmpl) {
     thread_local TemplateCache cache;
     return cache.get(tmpl);
 }
@@ -464,8 +463,8 @@ class Expander {
     void measure(const CompiledTemplate& compiled, QuoteSize& size) const;
 
   private:
-    [[nodiscard]] const QuoteSlot& lookup(std::string_view name) const;
-    void interpolate(std::string_view name, TokenBuffer& out, std::size_t item) const;
+    [[nodiscard]] const QuoteSlot& lookup(Str name) const;
+    void interpolate(Str name, TokenBuffer& out, std::size_t item) const;
     void repeat(const Repetition& rep, TokenBuffer& out) const;
     // How many times a repetition's body is written: the length of the lists
     // named inside, which must agree. Zero lists give `kNoItem`.
@@ -475,7 +474,7 @@ class Expander {
     std::initializer_list<QuoteArg> args_;
 };
 
-const QuoteSlot& Expander::lookup(std::string_view name) const {
+const QuoteSlot& Expander::lookup(Str name) const {
     for (const QuoteArg& arg : args_) {
         if (arg.name == name) return arg.value.value;
     }
@@ -546,7 +545,7 @@ void Expander::measure(const CompiledTemplate& compiled, QuoteSize& size) const 
     }
 }
 
-void Expander::interpolate(std::string_view name, TokenBuffer& out, std::size_t item) const {
+void Expander::interpolate(Str name, TokenBuffer& out, std::size_t item) const {
     const QuoteSlot& value = lookup(name);
     if (!value.is_list()) {
         value.write(out);
@@ -562,14 +561,14 @@ void Expander::interpolate(std::string_view name, TokenBuffer& out, std::size_t 
 // without a list of their own: a derive runs a handful of repetitions.
 std::size_t Expander::rounds(const Repetition& rep) const {
     std::size_t items = kNoItem;
-    std::string_view first_list;
+    Str first_list;
     for (TokenIndex at = rep.body; at < rep.body_end; ++at) {
         const std::uint8_t flags = tmpl_[at].flags;
         if ((flags & kRepetition) != 0) {
             template_error("repetitions inside repetitions are not supported");
         }
         if ((flags & kVariable) == 0) continue;
-        const std::string_view name = tmpl_.text(at + 1);
+        const Str name = tmpl_.text(at + 1);
         const QuoteSlot& value = lookup(name);
         if (!value.is_list()) continue;
         const std::size_t size = value.list_size();
@@ -703,7 +702,7 @@ void QuoteSlot::write_item(syntax::TokenBuffer& out, std::size_t item) const {
 }
 
 // A new array is made at its size: the count costs less than growing it.
-syntax::TokenBuffer quote(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+syntax::TokenBuffer quote(Str tmpl, std::initializer_list<QuoteArg> args) {
     const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
     const quote_detail::Expander expander(compiled.tokens, args);
     const auto end = static_cast<syntax::TokenIndex>(compiled.tokens.size());
@@ -715,19 +714,18 @@ syntax::TokenBuffer quote(std::string_view tmpl, std::initializer_list<QuoteArg>
     return out;
 }
 
-void quote_into(syntax::TokenBuffer& out, std::string_view tmpl,
-                std::initializer_list<QuoteArg> args) {
+void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteArg> args) {
     const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
     quote_detail::Expander(compiled.tokens, args)
         .expand(0, static_cast<syntax::TokenIndex>(compiled.tokens.size()), out,
                 quote_detail::kNoItem);
 }
 
-QuoteSize quote_size(std::string_view tmpl) {
+QuoteSize quote_size(Str tmpl) {
     return quote_detail::compiled(tmpl).own;
 }
 
-QuoteSize expansion_size(std::string_view tmpl, std::initializer_list<QuoteArg> args) {
+QuoteSize expansion_size(Str tmpl, std::initializer_list<QuoteArg> args) {
     const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
     QuoteSize size;
     quote_detail::Expander(compiled.tokens, args).measure(compiled, size);

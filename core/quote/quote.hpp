@@ -20,11 +20,11 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
-#include <string_view>
 #include <utility>
 
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token.hpp"
 #include "token/token_buffer.hpp"
@@ -52,7 +52,7 @@ struct PrintedTokens {
     syntax::TokenIndex first = 0;
     syntax::TokenIndex end = 0;
     const PlainArray<syntax::TokenIndex>* replaced = nullptr;
-    std::string_view lifetime;
+    Str lifetime;
 };
 
 // What a value holds. Borrowed forms point at what the caller keeps alive for
@@ -104,7 +104,7 @@ class QuoteSlot {
     syntax::TokenIndex first_ = 0;
     syntax::TokenIndex end_ = 0;
     const PlainArray<syntax::TokenIndex>* replaced_ = nullptr;
-    std::string_view lifetime_;
+    Str lifetime_;
     const Ident* ident_ = nullptr;
     const Array<Ident>* idents_ = nullptr;
     const Array<syntax::TokenBuffer>* list_ = nullptr;
@@ -134,7 +134,7 @@ struct QuoteValue {
 };
 
 struct QuoteArg {
-    std::string_view name;
+    Str name;
     QuoteValue value;
 };
 
@@ -150,18 +150,15 @@ class QuoteError : public std::exception {
 };
 
 // Builds the template's tokens; throws QuoteError on a bug in the caller.
-[[nodiscard]] syntax::TokenBuffer quote(std::string_view tmpl,
-                                        std::initializer_list<QuoteArg> args = {});
+[[nodiscard]] syntax::TokenBuffer quote(Str tmpl, std::initializer_list<QuoteArg> args = {});
 // The same tokens appended to `out`: a piece written straight into the array
 // it ends up in costs no array of its own.
-void quote_into(syntax::TokenBuffer& out, std::string_view tmpl,
-                std::initializer_list<QuoteArg> args = {});
+void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteArg> args = {});
 
 // What a template writes of its own, values left out (a repetition's body
 // counted once): for reserving.
-[[nodiscard]] QuoteSize quote_size(std::string_view tmpl);
+[[nodiscard]] QuoteSize quote_size(Str tmpl);
 // What quote(tmpl, args) writes, values included: for reserving.
-[[nodiscard]] QuoteSize expansion_size(std::string_view tmpl,
-                                       std::initializer_list<QuoteArg> args);
+[[nodiscard]] QuoteSize expansion_size(Str tmpl, std::initializer_list<QuoteArg> args);
 
 }  // namespace velk

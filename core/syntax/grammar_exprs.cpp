@@ -1,11 +1,10 @@
 // Expressions, patterns and statements. Items inside blocks are taken as
 // their tokens, as the derive never looks into them.
-#include <array>
 #include <initializer_list>
-#include <string_view>
 
 #include "syntax/grammar.hpp"
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 
 namespace velk::syntax::grammar {
 
@@ -22,38 +21,25 @@ enum class Form : std::uint8_t { Other, BlockLike, Macro, BraceMacro, None };
 enum class Prec : std::uint8_t { Or, And, Compare, BitOr, BitXor, BitAnd, Shift, Sum, Product };
 
 struct BinaryOperator {
-    std::string_view text;
+    Str text;
     Prec prec = Prec::Or;
 };
 
 // Longest first, so that `<<` is not read as `<` and `&&` not as `&`.
-inline constexpr std::array<BinaryOperator, 18> kBinaryOperators = {{
-    {"&&", Prec::And},
-    {"||", Prec::Or},
-    {"<<", Prec::Shift},
-    {">>", Prec::Shift},
-    {"==", Prec::Compare},
-    {"!=", Prec::Compare},
-    {"<=", Prec::Compare},
-    {">=", Prec::Compare},
-    {"+", Prec::Sum},
-    {"-", Prec::Sum},
-    {"*", Prec::Product},
-    {"/", Prec::Product},
-    {"%", Prec::Product},
-    {"^", Prec::BitXor},
-    {"&", Prec::BitAnd},
-    {"|", Prec::BitOr},
-    {"<", Prec::Compare},
-    {">", Prec::Compare},
-}};
+inline constexpr BinaryOperator kBinaryOperators[] = {
+    {"&&", Prec::And},     {"||", Prec::Or},      {"<<", Prec::Shift},   {">>", Prec::Shift},
+    {"==", Prec::Compare}, {"!=", Prec::Compare}, {"<=", Prec::Compare}, {">=", Prec::Compare},
+    {"+", Prec::Sum},      {"-", Prec::Sum},      {"*", Prec::Product},  {"/", Prec::Product},
+    {"%", Prec::Product},  {"^", Prec::BitXor},   {"&", Prec::BitAnd},   {"|", Prec::BitOr},
+    {"<", Prec::Compare},  {">", Prec::Compare},
+};
 
-inline constexpr std::array<std::string_view, 10> kCompoundAssignments = {
+inline constexpr Str kCompoundAssignments[] = {
     "<<=", ">>=", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|="};
 
 // The operator at the cursor, or empty.
-[[nodiscard]] std::string_view peek_compound_assignment(const Parser& input) {
-    for (std::string_view op : kCompoundAssignments) {
+[[nodiscard]] Str peek_compound_assignment(const Parser& input) {
+    for (Str op : kCompoundAssignments) {
         if (input.peek_op(op)) return op;
     }
     return {};
@@ -74,7 +60,7 @@ inline constexpr std::array<std::string_view, 10> kCompoundAssignments = {
 
 // A binary operator is taken as the tree took it: one character alone, or
 // its characters joint but the last.
-void take_operator(Parser& input, std::string_view text) {
+void take_operator(Parser& input, Str text) {
     if (text.size() == 1) {
         input.advance();
     } else {
@@ -335,7 +321,7 @@ void parse_comma_separated(Parser& contents) {
     }
 }
 
-[[nodiscard]] bool is_decimal_digits(std::string_view text) {
+[[nodiscard]] bool is_decimal_digits(Str text) {
     if (text.empty()) return false;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
@@ -347,10 +333,10 @@ void parse_comma_separated(Parser& contents) {
 // prints as two fields.
 void parse_tuple_index(Parser& input) {
     const TokenIndex lit = input.expect_literal();
-    const std::string_view text = input.text(lit);
+    const Str text = input.text(lit);
     if (is_decimal_digits(text)) return;
     const std::size_t point = text.find('.');
-    if (point == std::string_view::npos || !is_decimal_digits(text.substr(0, point)) ||
+    if (point == Str::npos || !is_decimal_digits(text.substr(0, point)) ||
         !is_decimal_digits(text.substr(point + 1))) {
         input.error_at(lit, "expected unsuffixed integer");
     }
@@ -385,7 +371,7 @@ void parse_dot_suffix(Parser& input) {
 // `.0.1`: one float token, two fields.
 [[nodiscard]] bool peek_divided_tuple_index(const Parser& input) {
     return input.peek_punct('.') && input.peek_literal(1) &&
-           input.text(input.peek(1)).find('.') != std::string_view::npos;
+           input.text(input.peek(1)).find('.') != Str::npos;
 }
 
 [[nodiscard]] bool peek_postfix(const Parser& input) {
@@ -639,7 +625,7 @@ void parse_continue(Parser& input) {
     return input.peek_punct('|', n);
 }
 
-void take_keyword_if(Parser& input, std::string_view keyword) {
+void take_keyword_if(Parser& input, Str keyword) {
     if (input.peek_ident(keyword)) input.take_keyword();
 }
 
@@ -684,7 +670,7 @@ void parse_closure(Parser& input, bool allow_struct) {
     return input.peek_group(Delimiter::Brace, n);
 }
 
-[[nodiscard]] bool peek_keyword_block(const Parser& input, std::string_view keyword) {
+[[nodiscard]] bool peek_keyword_block(const Parser& input, Str keyword) {
     return input.peek_ident(keyword) && input.peek_group(Delimiter::Brace, 1);
 }
 
@@ -692,14 +678,13 @@ void parse_closure(Parser& input, bool allow_struct) {
     if (input.peek_op("::") || input.peek_punct('<')) return true;
     const TokenIndex t = input.peek();
     if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
-    const std::string_view text = input.text(t);
+    const Str text = input.text(t);
     return is_name(text) || text == "self" || text == "Self" || text == "super" || text == "crate";
 }
 
-[[nodiscard]] std::string_view peek_word(const Parser& input) {
+[[nodiscard]] Str peek_word(const Parser& input) {
     const TokenIndex t = input.peek();
-    return t != kNoToken && input.tokens()[t].kind == TokenKind::Ident ? input.text(t)
-                                                                       : std::string_view();
+    return t != kNoToken && input.tokens()[t].kind == TokenKind::Ident ? input.text(t) : Str();
 }
 
 // Atoms that begin with a keyword; Form::None when none does.
@@ -720,7 +705,7 @@ Form parse_keyword_atom(Parser& input, bool allow_struct) {
         parse_block(input);
         return Form::BlockLike;
     }
-    const std::string_view word = peek_word(input);
+    const Str word = peek_word(input);
     if (word == "true" || word == "false") {
         input.advance();
         return Form::Other;
@@ -848,7 +833,7 @@ Form parse_expr_early(Parser& input) {
     if (input.peek_op("::") || input.peek_punct('<')) return true;
     const TokenIndex t = input.peek();
     if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
-    const std::string_view text = input.text(t);
+    const Str text = input.text(t);
     if (text == "Self" || text == "super" || text == "crate") return true;
     if (!is_name(text) && text != "self") return false;
     const TokenIndex next = input.peek(1);
@@ -1090,8 +1075,8 @@ void parse_pat_multi(Parser& input) {
 enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
 
 [[nodiscard]] bool peek_any_of(const Parser& input, std::size_t n,
-                               std::initializer_list<std::string_view> keywords) {
-    for (std::string_view k : keywords) {
+                               std::initializer_list<Str> keywords) {
+    for (Str k : keywords) {
         if (input.peek_ident(k, n)) return true;
     }
     return false;

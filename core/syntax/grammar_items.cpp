@@ -152,7 +152,7 @@ void parse_generic_param(Parser& input) {
     const TokenIndex first = open + 1;
     const TokenIndex close = tokens[open].link;
     if (first == close || tokens[first].kind != TokenKind::Ident) return false;
-    const std::string_view text = tokens.text(first);
+    const Str text = tokens.text(first);
     if (text == "in") return true;
     return tokens.next_sibling(first) == close &&
            (text == "crate" || text == "self" || text == "super");

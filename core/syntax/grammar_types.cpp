@@ -8,14 +8,14 @@ namespace types_detail {
 
 // Keywords in 2015 code already; `async`, `await`, `dyn`, `try` and `gen` are
 // left out on purpose (see `is_name`).
-[[nodiscard]] bool is_keyword_of_every_edition(std::string_view text) {
+[[nodiscard]] bool is_keyword_of_every_edition(Str text) {
     if (text == "async" || text == "await" || text == "dyn" || text == "try" || text == "gen") {
         return false;
     }
     return is_keyword(text);
 }
 
-[[nodiscard]] bool is_segment_keyword(std::string_view text) {
+[[nodiscard]] bool is_segment_keyword(Str text) {
     return text == "self" || text == "Self" || text == "super" || text == "crate";
 }
 
@@ -523,14 +523,14 @@ void parse_precise_capture(Parser& input) {
     }
     const TokenIndex t = input.peek();
     if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
-    const std::string_view text = input.text(t);
+    const Str text = input.text(t);
     return is_name(text) || text == "for" || text == "const" || text == "use" || text == "Self" ||
            text == "self" || text == "super" || text == "crate";
 }
 
 }  // namespace types_detail
 
-bool is_name(std::string_view text) {
+bool is_name(Str text) {
     return text != "_" && !types_detail::is_keyword_of_every_edition(text);
 }
 

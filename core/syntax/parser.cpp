@@ -26,7 +26,7 @@ struct KeywordTable {
     std::uint64_t words[kKeywordCount] = {};
 
     constexpr KeywordTable() {
-        constexpr std::string_view keywords[kKeywordCount] = {
+        constexpr Str keywords[kKeywordCount] = {
             "Self",    "abstract", "as",    "async",  "await",  "become", "box",     "break",
             "const",   "continue", "crate", "do",     "dyn",    "else",   "enum",    "extern",
             "false",   "final",    "fn",    "for",    "gen",    "if",     "impl",    "in",
@@ -47,7 +47,7 @@ inline constexpr KeywordTable kKeywords;
 
 }  // namespace parser_detail
 
-bool is_keyword(std::string_view text) {
+bool is_keyword(Str text) {
     using namespace parser_detail;
     if (text.size() < 2 || text.size() > kLongestKeyword) return false;
     const std::uint64_t word = packed_name(text.data(), text.size());
@@ -95,7 +95,7 @@ bool Parser::peek_punct(char c, std::size_t n) const {
     return t != kNoToken && tokens()[t].kind == TokenKind::Punct && tokens().punct_char(t) == c;
 }
 
-bool Parser::peek_op(std::string_view op) const {
+bool Parser::peek_op(Str op) const {
     const TokenBuffer& buf = tokens();
     TokenIndex at = pos_;
     for (std::size_t k = 0; k < op.size(); ++k, ++at) {
@@ -107,7 +107,7 @@ bool Parser::peek_op(std::string_view op) const {
     return true;
 }
 
-bool Parser::peek_ident(std::string_view text, std::size_t n) const {
+bool Parser::peek_ident(Str text, std::size_t n) const {
     const TokenIndex t = peek(n);
     return t != kNoToken && tokens()[t].kind == TokenKind::Ident && tokens().text(t) == text;
 }
@@ -164,18 +164,18 @@ TokenIndex Parser::advance_verbatim() {
 }
 
 TokenIndex Parser::expect_punct(char c) {
-    if (!peek_punct(c)) expected(joined({"`", std::string_view(&c, 1), "`"}));
+    if (!peek_punct(c)) expected(joined({"`", Str(&c, 1), "`"}));
     return take(0);
 }
 
-TokenIndex Parser::expect_op(std::string_view op) {
+TokenIndex Parser::expect_op(Str op) {
     if (!peek_op(op)) expected(joined({"`", op, "`"}));
     const TokenIndex first = pos_;
     for (std::size_t k = 0; k < op.size(); ++k) take(k + 1 < op.size() ? kTakenJoint : 0);
     return first;
 }
 
-TokenIndex Parser::expect_keyword(std::string_view keyword) {
+TokenIndex Parser::expect_keyword(Str keyword) {
     if (!peek_ident(keyword)) expected(joined({"`", keyword, "`"}));
     return take(kTakenKeyword);
 }
@@ -230,19 +230,19 @@ Span Parser::cursor_span() const {
     return at_end() ? end_span_ : tokens().span(pos_);
 }
 
-void Parser::error(std::string_view message) const {
+void Parser::error(Str message) const {
     error_at_span(cursor_span(), message);
 }
 
-void Parser::error_at(TokenIndex token, std::string_view message) const {
+void Parser::error_at(TokenIndex token, Str message) const {
     error_at_span(tokens().span(token), message);
 }
 
-void Parser::error_at_span(Span span, std::string_view message) const {
+void Parser::error_at_span(Span span, Str message) const {
     throw ParseError(SpannedError::at(span, Text(message)));
 }
 
-void Parser::expected(std::string_view what) const {
+void Parser::expected(Str what) const {
     if (at_end()) error(joined({"unexpected end of input, expected ", what}));
     error(joined({"expected ", what}));
 }

@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <exception>
-#include <string_view>
 
 #include "syntax/tree.hpp"
 #include "token/error.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 
 namespace velk::syntax {
@@ -29,7 +29,7 @@ struct ParseError : std::exception {
 [[nodiscard]] Text too_deep_message();
 
 // Strict and reserved keywords: not usable as plain identifiers.
-[[nodiscard]] bool is_keyword(std::string_view text);
+[[nodiscard]] bool is_keyword(Str text);
 
 // Shared by a parser and every parser entered from it.
 struct ParseState {
@@ -64,12 +64,12 @@ class Parser {
     // The n-th tree ahead, or kNoToken.
     [[nodiscard]] TokenIndex peek(std::size_t n = 0) const;
     [[nodiscard]] const TokenBuffer& tokens() const { return *state_->tokens; }
-    [[nodiscard]] std::string_view text(TokenIndex i) const { return tokens().text(i); }
+    [[nodiscard]] Str text(TokenIndex i) const { return tokens().text(i); }
 
     [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
     // A multi-character operator: its characters joint but the last.
-    [[nodiscard]] bool peek_op(std::string_view op) const;
-    [[nodiscard]] bool peek_ident(std::string_view text, std::size_t n = 0) const;
+    [[nodiscard]] bool peek_op(Str op) const;
+    [[nodiscard]] bool peek_ident(Str text, std::size_t n = 0) const;
     [[nodiscard]] bool peek_plain_ident(std::size_t n = 0) const;
     [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;
     [[nodiscard]] bool peek_lifetime(std::size_t n = 0) const;
@@ -84,8 +84,8 @@ class Parser {
     TokenIndex advance_verbatim();
     TokenIndex expect_punct(char c);
     // Takes the characters of `op`, all joint but the last.
-    TokenIndex expect_op(std::string_view op);
-    TokenIndex expect_keyword(std::string_view keyword);
+    TokenIndex expect_op(Str op);
+    TokenIndex expect_keyword(Str keyword);
     // Takes the identifier at the cursor as a keyword (printed without origin).
     TokenIndex take_keyword();
     TokenIndex expect_plain_ident();
@@ -96,10 +96,10 @@ class Parser {
     TokenIndex expect_group_verbatim(Delimiter d);
     void expect_end() const;
 
-    [[noreturn]] void error(std::string_view message) const;
-    [[noreturn]] void error_at(TokenIndex token, std::string_view message) const;
-    [[noreturn]] void error_at_span(Span span, std::string_view message) const;
-    [[noreturn]] void expected(std::string_view what) const;
+    [[noreturn]] void error(Str message) const;
+    [[noreturn]] void error_at(TokenIndex token, Str message) const;
+    [[noreturn]] void error_at_span(Span span, Str message) const;
+    [[noreturn]] void expected(Str what) const;
     [[nodiscard]] Span cursor_span() const;
     [[nodiscard]] Span end_span() const { return end_span_; }
 

@@ -1,11 +1,11 @@
 #include "syntax/syntax.hpp"
 
-#include <string_view>
 #include <utility>
 
 #include "syntax/grammar.hpp"
 #include "syntax/parse_with.hpp"
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 
 namespace velk::syntax {
 
@@ -45,7 +45,7 @@ class Walker {
         }
     }
 
-    [[nodiscard]] bool binds(std::string_view name) const {
+    [[nodiscard]] bool binds(Str name) const {
         for (const TokenIndex bound : bound_) {
             if (tokens_.text(bound) == name) return true;
         }

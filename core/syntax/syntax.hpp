@@ -2,11 +2,10 @@
 // lifetime utilities share.
 #pragma once
 
-#include <string_view>
-
 #include "syntax/tree.hpp"
 #include "token/error.hpp"
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 
 namespace velk::syntax {
 

@@ -3,8 +3,8 @@
 
 namespace velk::syntax {
 
-std::string_view node_kind_name(NodeKind kind) {
-    static constexpr std::string_view names[] = {
+Str node_kind_name(NodeKind kind) {
+    static constexpr Str names[] = {
 #define VELK_NODE_KIND(name) #name,
         VELK_NODE_KINDS(VELK_NODE_KIND)
 #undef VELK_NODE_KIND

@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 #include "token/token_buffer.hpp"
 
 namespace velk::syntax {
@@ -92,7 +92,7 @@ enum class NodeKind : std::uint16_t {
 };
 
 // The kind's name as written above, for dumps and messages.
-[[nodiscard]] std::string_view node_kind_name(NodeKind kind);
+[[nodiscard]] Str node_kind_name(NodeKind kind);
 
 struct Node {
     NodeKind kind{};

@@ -78,7 +78,7 @@ TokenIndex GenericParamView::end_without_default() const {
 DataKind DeclarationView::data() const {
     // The keyword is the token before the declared name.
     const TokenIndex keyword = syntax_->tree[child(NodeKind::Name)].first_token - 1;
-    const std::string_view text = syntax_->tokens.text(keyword);
+    const Str text = syntax_->tokens.text(keyword);
     if (text == "enum") return DataKind::Enum;
     if (text == "union") return DataKind::Union;
     return DataKind::Struct;

@@ -3,10 +3,9 @@
 // nothing to copy.
 #pragma once
 
-#include <string_view>
-
 #include "syntax/syntax.hpp"
 #include "token/plain_array.hpp"
+#include "token/str.hpp"
 
 namespace velk::syntax {
 

@@ -33,16 +33,16 @@ Text decimal(std::size_t value) {
     return Text(decimal_text(value).view());
 }
 
-Text joined(std::initializer_list<std::string_view> pieces) {
+Text joined(std::initializer_list<Str> pieces) {
     std::size_t size = 0;
-    for (const std::string_view piece : pieces) size += piece.size();
+    for (const Str piece : pieces) size += piece.size();
     Text out;
     out.reserve(size);
-    for (const std::string_view piece : pieces) out.append(piece);
+    for (const Str piece : pieces) out.append(piece);
     return out;
 }
 
-Text string_literal(std::string_view text) {
+Text string_literal(Str text) {
     Text out;
     out.reserve(text.size() + 2);
     out += '"';
@@ -71,7 +71,7 @@ Text string_literal(std::string_view text) {
                 if (u < 0x20 || u == 0x7F) {
                     const char hex[] = "0123456789ABCDEF";
                     const char escape[] = {'\\', 'x', hex[u >> 4], hex[u & 0xF]};
-                    out += std::string_view(escape, sizeof escape);
+                    out += Str(escape, sizeof escape);
                 } else {
                     out += c;  // UTF-8 bytes pass through unchanged
                 }

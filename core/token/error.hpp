@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
 #include <utility>
 
 #include "token/array.hpp"
 #include "token/span.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token_buffer.hpp"
 
@@ -71,15 +71,15 @@ struct DecimalText {
     char digits[24] = {};
     std::uint8_t size = 0;
 
-    [[nodiscard]] std::string_view view() const { return std::string_view(digits, size); }
+    [[nodiscard]] Str view() const { return Str(digits, size); }
 };
 [[nodiscard]] DecimalText decimal_text(std::size_t value);
 
 // The pieces one after another. Messages are joined from views where they are
 // raised, so that the places that raise them build no strings of their own.
-[[nodiscard]] Text joined(std::initializer_list<std::string_view> pieces);
+[[nodiscard]] Text joined(std::initializer_list<Str> pieces);
 
 // The text as a Rust string literal, quotes included.
-[[nodiscard]] Text string_literal(std::string_view text);
+[[nodiscard]] Text string_literal(Str text);
 
 }  // namespace velk

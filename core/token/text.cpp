@@ -37,7 +37,7 @@ void Text::reserve(std::size_t size) {
     if (size > capacity_ || data_ == nullptr) replace_block(size, {});
 }
 
-void Text::append_growing(std::string_view text) {
+void Text::append_growing(Str text) {
     if (text.empty()) return;
     if (text.size() <= capacity_ - size_ && data_ != nullptr) {
         std::memcpy(data_ + size_, text.data(), text.size());
@@ -51,7 +51,7 @@ void Text::append_growing(std::string_view text) {
 }
 
 // The old block is freed only after `tail` is copied: it may lie inside it.
-void Text::replace_block(std::size_t capacity, std::string_view tail) {
+void Text::replace_block(std::size_t capacity, Str tail) {
     if (capacity >= static_cast<std::size_t>(-1) / 2) throw std::bad_alloc();
     auto* const bigger = static_cast<char*>(::operator new(capacity + 1));
     if (size_ != 0) std::memcpy(bigger, data_, size_);

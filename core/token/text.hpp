@@ -4,19 +4,19 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
-#include <utility>
+
+#include "token/str.hpp"
 
 namespace velk {
 
 class Text {
   public:
     Text() = default;
-    Text(std::string_view text) { append(text); }
-    Text(const char* text) : Text(std::string_view(text)) {}
+    Text(Str text) { append(text); }
+    Text(const char* text) : Text(Str(text)) {}
     // Any other string type (the tools' and tests' std::string).
-    template <class S, class = decltype(std::string_view(std::declval<const S&>()))>
-    Text(const S& text) : Text(std::string_view(text)) {}
+    template <CharRun S>
+    Text(const S& text) : Text(Str(text)) {}
     Text(const Text& other) { append(other.view()); }
     Text(Text&& other) noexcept;
     Text& operator=(const Text& other);
@@ -29,14 +29,18 @@ class Text {
     [[nodiscard]] char* data() { return data_; }
     // Always terminated: the text can be a C string.
     [[nodiscard]] const char* c_str() const { return data(); }
-    [[nodiscard]] std::string_view view() const { return std::string_view(data(), size_); }
-    operator std::string_view() const { return view(); }
+    [[nodiscard]] Str view() const { return Str(data(), size_); }
+    // Into the tools' string types, as a view converts.
+    template <ForeignString S>
+    operator S() const {
+        return S(data(), size_);
+    }
     [[nodiscard]] char operator[](std::size_t i) const { return data_[i]; }
     [[nodiscard]] char back() const { return data_[size_ - 1]; }
 
     // The common case, room to spare, inline: token text is appended a token
     // at a time.
-    void append(std::string_view text) {
+    void append(Str text) {
         if (text.size() < capacity_ - size_) {
             __builtin_memcpy(data_ + size_, text.data(), text.size());
             size_ += text.size();
@@ -50,10 +54,10 @@ class Text {
             data_[size_++] = c;
             data_[size_] = '\0';
         } else {
-            append_growing(std::string_view(&c, 1));
+            append_growing(Str(&c, 1));
         }
     }
-    Text& operator+=(std::string_view text) {
+    Text& operator+=(Str text) {
         append(text);
         return *this;
     }
@@ -68,18 +72,23 @@ class Text {
     // Keeps the first `size` characters; `size` is at most size().
     void truncate(std::size_t size);
 
-    friend bool operator==(const Text& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const Text& a, Str b) { return a.view() == b; }
+    // Exact for another string type, as for a view.
+    template <ForeignString S>
+    friend bool operator==(const Text& a, const S& b) {
+        return a.view() == Str(b);
+    }
 
   private:
-    void append_growing(std::string_view text);
-    void replace_block(std::size_t capacity, std::string_view tail);
+    void append_growing(Str text);
+    void replace_block(std::size_t capacity, Str tail);
 
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;  // not counting the terminator
 };
 
-[[nodiscard]] inline Text operator+(Text a, std::string_view b) {
+[[nodiscard]] inline Text operator+(Text a, Str b) {
     a.append(b);
     return a;
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <utility>
 
 #include "token/span.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 
 namespace velk {
@@ -31,14 +31,12 @@ struct Ident {
 
     [[nodiscard]] bool is_raw() const { return text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
     // The name without a raw prefix.
-    [[nodiscard]] std::string_view unraw() const {
-        return is_raw() ? std::string_view(text).substr(2) : std::string_view(text);
-    }
+    [[nodiscard]] Str unraw() const { return is_raw() ? Str(text).substr(2) : Str(text); }
 
     friend bool operator==(const Ident& a, const Ident& b) {
         return a.text.view() == b.text.view();
     }
-    friend bool operator==(const Ident& a, std::string_view b) { return a.text == b; }
+    friend bool operator==(const Ident& a, Str b) { return a.text == b; }
 };
 
 }  // namespace velk

@@ -12,9 +12,8 @@ namespace token_buffer_detail {
 // Characters `from..to` of a literal lexed here, which spans exactly its
 // text: on one line, and in ASCII as a tuple index is, they are as many bytes
 // as columns. Other spans cannot be divided and are kept whole.
-[[nodiscard]] Span sub_span(std::string_view text, const Span& span, std::uint32_t from,
-                            std::uint32_t to) {
-    if (span.origin != Span::Origin::Text || text.find('\n') != std::string_view::npos) return span;
+[[nodiscard]] Span sub_span(Str text, const Span& span, std::uint32_t from, std::uint32_t to) {
+    if (span.origin != Span::Origin::Text || text.find('\n') != Str::npos) return span;
     Span s = span;
     s.start.offset += from;
     s.start.column += from;
@@ -24,7 +23,7 @@ namespace token_buffer_detail {
 
 // `0.1` after a field access: the fields `0` and `1`. The pieces are no
 // longer the compiler's token, so they do not point back to it.
-void push_split_index(std::string_view text, const Span& span, TokenBuffer& out) {
+void push_split_index(Str text, const Span& span, TokenBuffer& out) {
     const auto point = static_cast<std::uint32_t>(text.find('.'));
     const auto size = static_cast<std::uint32_t>(text.size());
     out.push_literal(text.substr(0, point), out.add_span(sub_span(text, span, 0, point)),
@@ -39,7 +38,7 @@ void push_split_index(std::string_view text, const Span& span, TokenBuffer& out)
 struct Replacement {
     const PlainArray<TokenIndex>* at = nullptr;
     std::size_t next = 0;
-    std::string_view name;
+    Str name;
 
     [[nodiscard]] bool here(TokenIndex token) {
         if (at == nullptr || next >= at->size() || (*at)[next] != token) return false;
@@ -119,14 +118,13 @@ std::uint32_t TokenBuffer::add_span(const Span& span) {
     return static_cast<std::uint32_t>(spans_.size());
 }
 
-std::uint32_t TokenBuffer::add_text(std::string_view text) {
+std::uint32_t TokenBuffer::add_text(Str text) {
     const auto offset = static_cast<std::uint32_t>(text_.size());
     text_.append(text);
     return offset;
 }
 
-TokenIndex TokenBuffer::push_ident(std::string_view text, std::uint32_t span,
-                                   std::uint32_t origin) {
+TokenIndex TokenBuffer::push_ident(Str text, std::uint32_t span, std::uint32_t origin) {
     Token t;
     t.kind = TokenKind::Ident;
     t.text_offset = add_text(text);
@@ -137,8 +135,7 @@ TokenIndex TokenBuffer::push_ident(std::string_view text, std::uint32_t span,
     return static_cast<TokenIndex>(tokens_.size() - 1);
 }
 
-TokenIndex TokenBuffer::push_literal(std::string_view text, std::uint32_t span,
-                                     std::uint32_t origin) {
+TokenIndex TokenBuffer::push_literal(Str text, std::uint32_t span, std::uint32_t origin) {
     const TokenIndex i = push_ident(text, span, origin);
     tokens_[i].kind = TokenKind::Literal;
     return i;
@@ -146,7 +143,7 @@ TokenIndex TokenBuffer::push_literal(std::string_view text, std::uint32_t span,
 
 TokenIndex TokenBuffer::push_punct(char ch, Spacing spacing, std::uint32_t span,
                                    std::uint32_t origin) {
-    const TokenIndex i = push_ident(std::string_view(&ch, 1), span, origin);
+    const TokenIndex i = push_ident(Str(&ch, 1), span, origin);
     tokens_[i].kind = TokenKind::Punct;
     tokens_[i].spacing = spacing;
     return i;
@@ -228,7 +225,7 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
 }
 
 void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
-                const PlainArray<TokenIndex>& replaced, std::string_view name) {
+                const PlainArray<TokenIndex>& replaced, Str name) {
     token_buffer_detail::Replacement replacement{&replaced, 0, name};
     token_buffer_detail::print_level_into(buffer, first, end, out, false, replacement);
 }

@@ -6,11 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <utility>
 
 #include "token/plain_array.hpp"
 #include "token/span.hpp"
+#include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token.hpp"
 
@@ -67,9 +67,9 @@ class TokenBuffer {
     [[nodiscard]] std::size_t size() const { return tokens_.size(); }
     [[nodiscard]] const Token& operator[](TokenIndex i) const { return tokens_[i]; }
     [[nodiscard]] Token& at(TokenIndex i) { return tokens_[i]; }
-    [[nodiscard]] std::string_view text(TokenIndex i) const {
+    [[nodiscard]] Str text(TokenIndex i) const {
         const Token& t = tokens_[i];
-        return std::string_view(text_.data() + t.text_offset, t.text_length);
+        return Str(text_.data() + t.text_offset, t.text_length);
     }
     [[nodiscard]] char punct_char(TokenIndex i) const { return text_[tokens_[i].text_offset]; }
     [[nodiscard]] Span span(TokenIndex i) const {
@@ -83,9 +83,9 @@ class TokenBuffer {
     }
 
     std::uint32_t add_span(const Span& span);
-    std::uint32_t add_text(std::string_view text);
-    TokenIndex push_ident(std::string_view text, std::uint32_t span, std::uint32_t origin);
-    TokenIndex push_literal(std::string_view text, std::uint32_t span, std::uint32_t origin);
+    std::uint32_t add_text(Str text);
+    TokenIndex push_ident(Str text, std::uint32_t span, std::uint32_t origin);
+    TokenIndex push_literal(Str text, std::uint32_t span, std::uint32_t origin);
     TokenIndex push_punct(char ch, Spacing spacing, std::uint32_t span, std::uint32_t origin);
     // An identifier with its text, span and origin.
     TokenIndex push(const Ident& ident) {
@@ -123,6 +123,6 @@ class TokenBuffer {
 // TokenFlag), appended to `out`, with the lifetimes whose apostrophes
 // `replaced` lists written as `'name` on the call site. Groups are written whole.
 void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
-                const PlainArray<TokenIndex>& replaced = {}, std::string_view name = {});
+                const PlainArray<TokenIndex>& replaced = {}, Str name = {});
 
 }  // namespace velk::syntax

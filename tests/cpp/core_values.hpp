@@ -5,23 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "token/array.hpp"
 #include "token/error.hpp"
 #include "token/plain_array.hpp"
+#include "token/str_stream.hpp"
 #include "token/text.hpp"
-
-namespace velk {
-
-// Found by argument-dependent lookup, for gtest's messages and any stream.
-inline std::ostream& operator<<(std::ostream& out, const Text& text) {
-    return out << text.view();
-}
-
-}  // namespace velk
 
 namespace velk_test {
 

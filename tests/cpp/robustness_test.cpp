@@ -269,7 +269,8 @@ TEST(NestingLimit, GroupsPastTheLimitAreRefusedAtTheFirstGroupTooDeep) {
         Result<TokenStream> lexed = lex(repeat(open, 300) + repeat(close, 300));
         ASSERT_TRUE(!lexed.ok()) << open;
         const ErrorMessage& message = lexed.error().messages.front();
-        EXPECT_NE(message.text.view().find("256"), std::string_view::npos) << message.text;
+        EXPECT_NE(std::string_view(message.text).find("256"), std::string_view::npos)
+            << message.text;
         EXPECT_EQ(message.start.start.offset, kMaxGroupDepth) << open;
     }
 }
