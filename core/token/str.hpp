@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace velk {
 
@@ -20,7 +22,8 @@ concept CharRun = requires(const S& s) {
 
 // A string type other than Str that a view can be copied into.
 template <class S>
-concept ForeignString = CharRun<S> && !__is_same(S, Str) && requires(const char* p, std::size_t n) {
+concept ForeignString =
+    CharRun<S> && !std::is_same_v<S, Str> && requires(const char* p, std::size_t n) {
     S(p, n);
 };
 
@@ -58,13 +61,13 @@ class Str {
     }
     [[nodiscard]] constexpr std::size_t find(char c, std::size_t from = 0) const {
         if (from >= size_) return npos;
-        if (__builtin_is_constant_evaluated()) {
+        if (std::is_constant_evaluated()) {
             for (std::size_t i = from; i < size_; ++i) {
                 if (data_[i] == c) return i;
             }
             return npos;
         }
-        const void* found = __builtin_memchr(data_ + from, c, size_ - from);
+        const void* found = std::memchr(data_ + from, c, size_ - from);
         return found == nullptr ? npos
                                 : static_cast<std::size_t>(static_cast<const char*>(found) - data_);
     }
