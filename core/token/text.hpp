@@ -73,6 +73,12 @@ class Text {
     void truncate(std::size_t size);
 
     friend bool operator==(const Text& a, Str b) { return a.view() == b; }
+    // Text against Text, without which clang finds `a == b` and `b == a` through
+    // the view comparison equally good. A template so that a literal, which
+    // converts to Text as readily as to Str, still takes the one above.
+    template <class T>
+    requires std::is_same_v<T, Text>
+    friend bool operator==(const Text& a, const T& b) { return a.view() == b.view(); }
     // Exact for another string type, as for a view.
     template <ForeignString S>
     friend bool operator==(const Text& a, const S& b) {

@@ -77,11 +77,15 @@ TEST(Str, ComparesByCharactersWithEveryStringTypeOnEitherSide) {
     EXPECT_TRUE(text == view);
     EXPECT_TRUE(view == text);
     EXPECT_TRUE(text == "self");
+    EXPECT_TRUE(text == Text("self"));
+    EXPECT_TRUE(Text("self") == text);
 
     // A prefix, a longer text, one character off, embedded zeros.
     EXPECT_TRUE(self != "sel");
     EXPECT_TRUE(self != "selfi");
     EXPECT_TRUE("Self" != self);
+    EXPECT_TRUE(text != Text("sel"));
+    EXPECT_TRUE(text != Text("Self"));
     EXPECT_TRUE(self != Str(buffer, 7));
     EXPECT_TRUE(Str("a\0b", 3) != Str("a\0c", 3));
     EXPECT_TRUE(Str("a\0b", 3) != "a");
