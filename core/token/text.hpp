@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "token/str.hpp"
 
@@ -42,7 +43,7 @@ class Text {
     // at a time.
     void append(Str text) {
         if (text.size() < capacity_ - size_) {
-            __builtin_memcpy(data_ + size_, text.data(), text.size());
+            std::memcpy(data_ + size_, text.data(), text.size());
             size_ += text.size();
             data_[size_] = '\0';
         } else {
