@@ -14,7 +14,7 @@
 #include "items.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
-#include "token/str_stream.hpp"
+#include "tree/str_stream.hpp"
 #include "token_diff.hpp"
 #include "tree/tree.hpp"
 

@@ -16,7 +16,7 @@
 #include "lexer/lexer.hpp"
 #include "rust_layout.hpp"
 #include "rustfmt.hpp"
-#include "token/str_stream.hpp"
+#include "tree/str_stream.hpp"
 #include "tree/dump.hpp"
 #include "tree/tree.hpp"
 
