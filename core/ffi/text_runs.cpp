@@ -17,7 +17,6 @@
 // Runs of one or two tokens stay tokens: for so few, the compiler reads a
 // text at about the cost of taking them one by one.
 #include "ffi/text_runs.hpp"
-#include "token/array.hpp"
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"

@@ -5,7 +5,6 @@
 
 #include "syntax/syntax.hpp"
 #include "token/plain_array.hpp"
-#include "token/str.hpp"
 
 namespace velk::syntax {
 

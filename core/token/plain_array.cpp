@@ -13,8 +13,7 @@ PlainStorage::~PlainStorage() {
 void PlainStorage::grow(std::size_t count, std::size_t element_size) {
     std::size_t capacity = capacity_ < 8 ? 8 : capacity_ * 2;
     if (capacity < count) capacity = count;
-    if (capacity > static_cast<std::size_t>(-1) / element_size) throw std::bad_alloc();
-    void* const bigger = ::operator new(capacity* element_size);
+    void* const bigger = array_detail::allocate(capacity, element_size);
     if (size_ != 0) std::memcpy(bigger, data_, size_ * element_size);
     ::operator delete(data_);
     data_ = bigger;
