@@ -1,12 +1,12 @@
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "derive/emit.hpp"
 #include "derive/lib.hpp"
 #include "derive/visitor.hpp"
 #include "quote/quote.hpp"
 #include "token/plain_array.hpp"
+#include "token/utility.hpp"
 
 namespace velk {
 
@@ -102,7 +102,7 @@ class ManualImpl {
         out_.close_group(transform_owned);
         single_lifetime::make_and_transform_mut_into(out_, inputs_);
         out_.close_group(body);
-        return std::move(out_);
+        return velk::move(out_);
     }
 
   private:
@@ -157,14 +157,14 @@ class ManualImpl {
             const TokenIndex open = parenthesized.open_group(Delimiter::Parenthesis, 0);
             parenthesized.append(bound);
             parenthesized.close_group(open);
-            bound = std::move(parenthesized);
+            bound = velk::move(parenthesized);
         }
         const PrintedTokens output =
             ty.holds_nonstatic_lifetime
                 ? PrintedTokens{ty_static.tokens, ty.first, ty.end, &replaced_, "a"}
                 : ty_static;
         quote_into(bound, kBoundTail, {{"output", output}});
-        parse_composed_predicate_into(std::move(bound), out_);
+        parse_composed_predicate_into(velk::move(bound), out_);
         out_.push_punct(',', Spacing::Alone, 0, kNoOrigin);
     }
 

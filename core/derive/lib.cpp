@@ -1,13 +1,12 @@
 #include "derive/lib.hpp"
 
-#include <utility>
-
 #include "derive/emit.hpp"
 #include "derive/structure.hpp"
 #include "quote/quote.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
 #include "token/text.hpp"
+#include "token/utility.hpp"
 
 namespace velk {
 
@@ -61,7 +60,7 @@ struct AtStatic {
 };
 
 [[nodiscard]] AtStatic declared_lifetime_at_static(Text declared) {
-    return AtStatic{ReplaceLifetime{static_lt(), std::move(declared)}};
+    return AtStatic{ReplaceLifetime{static_lt(), velk::move(declared)}};
 }
 
 inline constexpr Str kStaticName = "static";
@@ -96,7 +95,7 @@ inline constexpr Str kStaticName = "static";
     if (lifetimes.empty()) return printed;
     // The inputs outlive `at_static`; the name they print is always this one.
     printed.lifetime = kStaticName;
-    replaced.push_back(std::move(lifetimes));
+    replaced.push_back(velk::move(lifetimes));
     return printed;
 }
 
@@ -125,7 +124,7 @@ void point_at_replaced(ImplInputs& inputs) {
         name += '_';
         while (names_param(declared_names, name)) name += '_';
     }
-    return Ident(std::move(name), Span::call_site());
+    return Ident(velk::move(name), Span::call_site());
 }
 
 [[nodiscard]] bool has_manual_covariance_marker(const Declaration& input) {
@@ -141,7 +140,7 @@ void point_at_replaced(ImplInputs& inputs) {
         throw DerivePanic("failed to create the structure description: Error(" +
                           string_literal(error->messages.front().text) + ")");
     }
-    return std::move(structure).value();
+    return velk::move(structure).value();
 }
 
 [[nodiscard]] syntax::TokenBuffer multiple_lifetimes_error(const Declaration& input) {
@@ -178,7 +177,7 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
             lib_detail::printed_piece(input, param.node(), param.end_without_default(),
                                       type_param ? at_static : nullptr, inputs.replaced_lifetimes));
         if (type_param) inputs.type_names.push_back(ident);
-        inputs.type_param_names.push_back(std::move(ident));
+        inputs.type_param_names.push_back(velk::move(ident));
     }
     const PlainArray<syntax::NodeIndex> predicates = declaration.where_predicates();
     inputs.where_predicates.reserve(predicates.size());
@@ -216,7 +215,7 @@ syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
 }
 
 syntax::TokenBuffer velkable_derive(syntax::TokenBuffer input) {
-    Result<Declaration> parsed = syntax::parse_declaration(std::move(input));
+    Result<Declaration> parsed = syntax::parse_declaration(velk::move(input));
     if (const auto* error = parsed.error_if()) return compile_error_tokens(*error);
     return velkable_derive_impl(parsed.value());
 }

@@ -3,14 +3,14 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
-#include <utility>
+#include <new>  // std::exception, which std::bad_alloc derives from
 
 #include "syntax/views.hpp"
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token.hpp"
+#include "token/utility.hpp"
 
 namespace velk {
 
@@ -19,7 +19,7 @@ struct ImplInputs;
 // The derive gives up with a panic message (the compiler reports the derive as
 // failed). Only the bridge turns this into a Rust panic.
 struct DerivePanic : std::exception {
-    explicit DerivePanic(Text message) : message_(std::move(message)) {}
+    explicit DerivePanic(Text message) : message_(velk::move(message)) {}
     [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
 
   private:

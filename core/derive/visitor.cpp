@@ -41,8 +41,7 @@ void TypeVisitor::visit_walk(const syntax::Syntax& syntax, const syntax::TypeWal
     }
 }
 
-std::pair<bool, bool> check_type_for_parameters(const TypeView& ty,
-                                                const TypeParamSet& param_idents) {
+ParameterFlags check_type_for_parameters(const TypeView& ty, const TypeParamSet& param_idents) {
     TypeVisitor visitor{param_idents};
     visitor.visit_type(ty);
     return {visitor.saw_type_param, visitor.saw_nonstatic_lifetime};

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <utility>
 
 #include "derive/lib.hpp"
 #include "token/array.hpp"
@@ -37,9 +36,15 @@ struct TypeVisitor {
     void visit_walk(const syntax::Syntax& syntax, const syntax::TypeWalk& walk);
 };
 
-// First: the type names a type parameter of `param_idents`; second: it holds a
-// lifetime other than `'static` that no `for<...>` binder inside it declares.
-[[nodiscard]] std::pair<bool, bool> check_type_for_parameters(const TypeView& ty,
-                                                              const TypeParamSet& param_idents);
+// What check_type_for_parameters found, as a pair: first, the type names a
+// type parameter of `param_idents`; second, it holds a lifetime other than
+// `'static` that no `for<...>` binder inside it declares.
+struct ParameterFlags {
+    bool first = false;
+    bool second = false;
+};
+
+[[nodiscard]] ParameterFlags check_type_for_parameters(const TypeView& ty,
+                                                       const TypeParamSet& param_idents);
 
 }  // namespace velk::visitor

@@ -1,10 +1,9 @@
 // What can be wrong with a token array the bridge hands over.
 #pragma once
 
-#include <utility>
-
 #include "token/span.hpp"
 #include "token/text.hpp"
+#include "token/utility.hpp"
 
 namespace velk::ffi {
 
@@ -22,7 +21,7 @@ struct NestingTooDeep {
 class ArrayFault {
   public:
     ArrayFault() = default;
-    ArrayFault(InvalidTokens fault) : invalid_(std::move(fault)), kind_(Kind::Invalid) {}
+    ArrayFault(InvalidTokens fault) : invalid_(velk::move(fault)), kind_(Kind::Invalid) {}
     ArrayFault(NestingTooDeep fault) : deep_(fault), kind_(Kind::TooDeep) {}
 
     [[nodiscard]] bool found() const { return kind_ != Kind::None; }

@@ -2,10 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <new>
-#include <type_traits>
-#include <utility>
 
 #include "derive/lib.hpp"
 #include "ffi/text_runs.hpp"
@@ -15,13 +12,14 @@
 #include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token_buffer.hpp"
+#include "token/utility.hpp"
 
 namespace velk::ffi_detail {
 
 // The derive's own token records are the output's: VelkOutputToken is their
 // layout, and the Rust bridge (src/abi.rs) checks the same sizes and offsets.
 using syntax::Token;
-static_assert(std::is_standard_layout_v<Token> && std::is_trivially_copyable_v<Token>);
+static_assert(__is_standard_layout(Token) && __is_trivially_copyable(Token));
 static_assert(sizeof(VelkOutputToken) == 20 && sizeof(Token) == sizeof(VelkOutputToken));
 static_assert(offsetof(VelkOutputToken, kind) == offsetof(Token, kind) &&
               offsetof(VelkOutputToken, spacing) == offsetof(Token, spacing) &&
@@ -262,8 +260,8 @@ struct Failure {
 
 // The derive's tokens, or the failure that ended it.
 struct Outcome {
-    Outcome(syntax::TokenBuffer output) : tokens(std::move(output)) {}
-    Outcome(Failure f) : failure(std::move(f)), failed(true) {}
+    Outcome(syntax::TokenBuffer output) : tokens(velk::move(output)) {}
+    Outcome(Failure f) : failure(velk::move(f)), failed(true) {}
 
     syntax::TokenBuffer tokens;
     Failure failure{};
@@ -320,7 +318,7 @@ struct TextRuns {
 
 void set_failure(OwnedOutput& out, VelkStatus status, Text message) {
     out.status = status;
-    out.message_storage = std::move(message);
+    out.message_storage = velk::move(message);
     out.message = out.message_storage.data();
     out.message_len = out.message_storage.size();
 }
@@ -357,7 +355,7 @@ template <typename T>
 [[nodiscard]] OutputOwner make_output(Outcome outcome, const TextRuns* runs) {
     OutputOwner out;
     if (outcome.failed) {
-        set_failure(*out, outcome.failure.status, std::move(outcome.failure.message));
+        set_failure(*out, outcome.failure.status, velk::move(outcome.failure.message));
         return out;
     }
     syntax::TokenBuffer& tokens = outcome.tokens;

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <utility>
 
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"
+#include "token/utility.hpp"
 
 namespace velk::lexer_detail {
 
@@ -468,7 +468,7 @@ syntax::TokenBuffer Lexer::run() {
         }
     }
     if (groups_.size() > 1) report_unclosed_group();
-    return std::move(out_);
+    return velk::move(out_);
 }
 
 void Lexer::skip_bom_and_shebang() {
@@ -1105,7 +1105,7 @@ Result<syntax::TokenBuffer> lex_tokens(Str source, std::uint32_t source_id) {
     try {
         return lexer_detail::Lexer(source, source_id).run();
     } catch (LexFailure& failure) {
-        return std::move(failure.error);
+        return velk::move(failure.error);
     }
 }
 

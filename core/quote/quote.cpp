@@ -3,13 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "lexer/lexer.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"
+#include "token/utility.hpp"
 
 namespace velk::quote_detail {
 
@@ -62,7 +62,7 @@ class PlainTemplateReader {
             if (!read_one()) return false;
         }
         if (!open_.empty()) return false;
-        out = std::move(out_);
+        out = velk::move(out_);
         return true;
     }
 
@@ -163,7 +163,7 @@ class PlainTemplateReader {
     // Everything a template writes is on the call site.
     TokenBuffer& out = lexed.value();
     for (TokenIndex at = 0; at < out.size(); ++at) out.at(at).span = 0;
-    return std::move(out);
+    return velk::move(out);
 }
 
 // `#name` or `#( ... )`, as opposed to a `#` that the template writes

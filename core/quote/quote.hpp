@@ -18,9 +18,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <initializer_list>
-#include <utility>
+#include <new>  // std::exception, which std::bad_alloc derives from
 
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
@@ -28,6 +27,7 @@
 #include "token/text.hpp"
 #include "token/token.hpp"
 #include "token/token_buffer.hpp"
+#include "token/utility.hpp"
 
 namespace velk {
 
@@ -65,10 +65,10 @@ class QuoteSlot {
     QuoteSlot() : kind_(Kind::Tokens), owns_(true) {}
     QuoteSlot(const syntax::TokenBuffer* tokens) : kind_(Kind::Tokens), tokens_(tokens) {}
     QuoteSlot(syntax::TokenBuffer&& owned)
-        : kind_(Kind::Tokens), owned_(std::move(owned)), owns_(true) {}
+        : kind_(Kind::Tokens), owned_(velk::move(owned)), owns_(true) {}
     QuoteSlot(const Array<syntax::TokenBuffer>* list) : kind_(Kind::List), list_(list) {}
     QuoteSlot(Array<syntax::TokenBuffer>&& owned)
-        : kind_(Kind::List), owned_list_(std::move(owned)), owns_(true) {}
+        : kind_(Kind::List), owned_list_(velk::move(owned)), owns_(true) {}
     QuoteSlot(const TokenRange& range)
         : kind_(Kind::Range), tokens_(range.tokens), first_(range.first), end_(range.end) {}
     QuoteSlot(const PrintedTokens& printed)
@@ -121,9 +121,9 @@ struct QuoteValue {
     QuoteSlot value;
 
     QuoteValue(const syntax::TokenBuffer& s) : value(&s) {}
-    QuoteValue(syntax::TokenBuffer&& s) : value(std::move(s)) {}
+    QuoteValue(syntax::TokenBuffer&& s) : value(velk::move(s)) {}
     QuoteValue(const Array<syntax::TokenBuffer>& list) : value(&list) {}
-    QuoteValue(Array<syntax::TokenBuffer>&& list) : value(std::move(list)) {}
+    QuoteValue(Array<syntax::TokenBuffer>&& list) : value(velk::move(list)) {}
     QuoteValue(const TokenRange& range) : value(range) {}
     QuoteValue(const PrintedTokens& printed) : value(printed) {}
     // An identifier with its text, span and origin; a list of them.
@@ -142,7 +142,7 @@ struct QuoteArg {
 // something a user's input can cause.
 class QuoteError : public std::exception {
   public:
-    explicit QuoteError(Text message) : message_(std::move(message)) {}
+    explicit QuoteError(Text message) : message_(velk::move(message)) {}
     [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
 
   private:

@@ -6,12 +6,13 @@
 #pragma once
 
 #include <cstddef>
-#include <exception>
+#include <new>  // std::exception, which std::bad_alloc derives from
 
 #include "syntax/tree.hpp"
 #include "token/error.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"
+#include "token/utility.hpp"
 
 namespace velk::syntax {
 
@@ -21,7 +22,7 @@ inline constexpr std::size_t kMaxDepth = 256;
 
 struct ParseError : std::exception {
     SpannedError error;
-    explicit ParseError(SpannedError e) : error(std::move(e)) {}
+    explicit ParseError(SpannedError e) : error(velk::move(e)) {}
     [[nodiscard]] const char* what() const noexcept override { return "parse error"; }
 };
 

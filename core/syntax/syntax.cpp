@@ -1,11 +1,10 @@
 #include "syntax/syntax.hpp"
 
-#include <utility>
-
 #include "syntax/grammar.hpp"
 #include "syntax/parse_with.hpp"
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
+#include "token/utility.hpp"
 
 namespace velk::syntax {
 
@@ -60,7 +59,7 @@ class Walker {
 
 Result<Syntax> parse_with(TokenBuffer tokens, ReadNode read) {
     Syntax syntax;
-    syntax.tokens = std::move(tokens);
+    syntax.tokens = velk::move(tokens);
     const auto end = static_cast<TokenIndex>(syntax.tokens.size());
     // A declaration has a few more nodes than tokens (a type path is a path,
     // a segment and the type): growing past an exact reserve would hold the
@@ -73,24 +72,24 @@ Result<Syntax> parse_with(TokenBuffer tokens, ReadNode read) {
         input.expect_end();
         return syntax;
     } catch (ParseError& e) {
-        return std::move(e.error);
+        return velk::move(e.error);
     }
 }
 
 }  // namespace syntax_detail
 
 Result<Syntax> parse_declaration(TokenBuffer tokens) {
-    return syntax_detail::parse_with(std::move(tokens), grammar::parse_derive_input);
+    return syntax_detail::parse_with(velk::move(tokens), grammar::parse_derive_input);
 }
 
 Result<Syntax> parse_where_predicate(TokenBuffer tokens) {
-    return syntax_detail::parse_with(std::move(tokens), grammar::parse_where_predicate);
+    return syntax_detail::parse_with(velk::move(tokens), grammar::parse_where_predicate);
 }
 
 TypeWalk walk_type(const Tree& tree, const TokenBuffer& tokens, NodeIndex node) {
     syntax_detail::Walker walker(tree, tokens);
     walker.walk(node);
-    return std::move(walker.found);
+    return velk::move(walker.found);
 }
 
 TokenIndex bare_ident(const Tree& tree, const TokenBuffer& tokens, NodeIndex type_path) {

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <initializer_list>
 #include <new>
-#include <utility>
+
+#include "token/utility.hpp"
 
 namespace velk {
 
@@ -42,7 +43,7 @@ class Array {
         return *this;
     }
     Array& operator=(Array&& other) noexcept {
-        Array taken(std::move(other));
+        Array taken(velk::move(other));
         swap(taken);
         return *this;
     }
@@ -65,19 +66,19 @@ class Array {
     [[nodiscard]] const T* end() const { return data_ + size_; }
 
     void push_back(const T& value) { emplace_back(value); }
-    void push_back(T&& value) { emplace_back(std::move(value)); }
+    void push_back(T&& value) { emplace_back(velk::move(value)); }
     template <class... Args>
     T& emplace_back(Args&&... args) {
         // Counted only once built: a constructor that throws adds nothing.
         if (size_ == capacity_) {
             // Built before the move: an argument may be an element.
-            T value(std::forward<Args>(args)...);
+            T value(velk::forward<Args>(args)...);
             reserve(capacity_ < 4 ? 4 : 2 * capacity_);
-            T* const added = ::new (static_cast<void*>(data_ + size_)) T(std::move(value));
+            T* const added = ::new (static_cast<void*>(data_ + size_)) T(velk::move(value));
             ++size_;
             return *added;
         }
-        T* const added = ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(args)...);
+        T* const added = ::new (static_cast<void*>(data_ + size_)) T(velk::forward<Args>(args)...);
         ++size_;
         return *added;
     }
@@ -89,7 +90,7 @@ class Array {
         if (count <= capacity_) return;
         T* const bigger = static_cast<T*>(array_detail::allocate(count, sizeof(T)));
         for (std::size_t k = 0; k < size_; ++k) {
-            ::new (static_cast<void*>(bigger + k)) T(std::move(data_[k]));
+            ::new (static_cast<void*>(bigger + k)) T(velk::move(data_[k]));
             data_[k].~T();
         }
         ::operator delete(data_);
@@ -97,9 +98,9 @@ class Array {
         capacity_ = count;
     }
     void swap(Array& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        std::swap(capacity_, other.capacity_);
+        velk::swap(data_, other.data_);
+        velk::swap(size_, other.size_);
+        velk::swap(capacity_, other.capacity_);
     }
 
   private:

@@ -1,20 +1,21 @@
 #include "token/error.hpp"
 #include "token/text.hpp"
+#include "token/utility.hpp"
 
 namespace velk {
 
 SpannedError SpannedError::at(Span span, Text text) {
-    return between(span, span, std::move(text));
+    return between(span, span, velk::move(text));
 }
 
 SpannedError SpannedError::between(Span start, Span end, Text text) {
     SpannedError error;
-    error.messages.push_back(ErrorMessage{std::move(text), start, end});
+    error.messages.push_back(ErrorMessage{velk::move(text), start, end});
     return error;
 }
 
 void SpannedError::combine(SpannedError other) {
-    for (ErrorMessage& m : other.messages) messages.push_back(std::move(m));
+    for (ErrorMessage& m : other.messages) messages.push_back(velk::move(m));
 }
 
 DecimalText decimal_text(std::size_t value) {

@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <utility>
 
 #include "token/array.hpp"
 #include "token/span.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token_buffer.hpp"
+#include "token/utility.hpp"
 
 namespace velk {
 
@@ -36,8 +36,8 @@ struct SpannedError {
 template <class T>
 class [[nodiscard]] Result {
   public:
-    Result(T value) : value_(std::move(value)), ok_(true) {}
-    Result(SpannedError error) : error_(std::move(error)) {}
+    Result(T value) : value_(velk::move(value)), ok_(true) {}
+    Result(SpannedError error) : error_(velk::move(error)) {}
 
     [[nodiscard]] bool ok() const { return ok_; }
     // The value, or null when there is an error; the error, or null when
@@ -49,7 +49,7 @@ class [[nodiscard]] Result {
     // Only when ok().
     [[nodiscard]] T& value() & { return value_; }
     [[nodiscard]] const T& value() const& { return value_; }
-    [[nodiscard]] T&& value() && { return std::move(value_); }
+    [[nodiscard]] T&& value() && { return velk::move(value_); }
     // Only when !ok().
     [[nodiscard]] const SpannedError& error() const { return error_; }
 

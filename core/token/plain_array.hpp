@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <new>
-#include <type_traits>
 
 namespace velk {
 
@@ -40,7 +39,7 @@ class PlainStorage {
 
 template <class T>
 class PlainArray : private PlainStorage {
-    static_assert(std::is_trivially_copyable_v<T>, "a PlainArray holds plain records");
+    static_assert(__is_trivially_copyable(T), "a PlainArray holds plain records");
 
   public:
     PlainArray() = default;

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
+
+#include "token/utility.hpp"
 
 namespace velk {
 
@@ -23,7 +24,7 @@ concept CharRun = requires(const S& s) {
 // A string type other than Str that a view can be copied into.
 template <class S>
 concept ForeignString =
-    CharRun<S> && !std::is_same_v<S, Str> && requires(const char* p, std::size_t n) {
+    CharRun<S> && !kSameType<S, Str> && requires(const char* p, std::size_t n) {
     S(p, n);
 };
 
@@ -61,7 +62,7 @@ class Str {
     }
     [[nodiscard]] constexpr std::size_t find(char c, std::size_t from = 0) const {
         if (from >= size_) return npos;
-        if (std::is_constant_evaluated()) {
+        if (__builtin_is_constant_evaluated()) {
             for (std::size_t i = from; i < size_; ++i) {
                 if (data_[i] == c) return i;
             }

@@ -1,8 +1,8 @@
 #include "token/text.hpp"
+#include "token/utility.hpp"
 
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace velk {
 
@@ -22,10 +22,10 @@ Text& Text::operator=(const Text& other) {
 }
 
 Text& Text::operator=(Text&& other) noexcept {
-    Text taken(std::move(other));  // freed on return with what this held
-    std::swap(data_, taken.data_);
-    std::swap(size_, taken.size_);
-    std::swap(capacity_, taken.capacity_);
+    Text taken(velk::move(other));  // freed on return with what this held
+    velk::swap(data_, taken.data_);
+    velk::swap(size_, taken.size_);
+    velk::swap(capacity_, taken.capacity_);
     return *this;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "token/str.hpp"
+#include "token/utility.hpp"
 
 namespace velk {
 
@@ -78,7 +79,7 @@ class Text {
     // the view comparison equally good. A template so that a literal, which
     // converts to Text as readily as to Str, still takes the one above.
     template <class T>
-    requires std::is_same_v<T, Text>
+    requires kSameType<T, Text>
     friend bool operator==(const Text& a, const T& b) { return a.view() == b.view(); }
     // Exact for another string type, as for a view.
     template <ForeignString S>

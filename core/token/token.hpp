@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "token/span.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"
+#include "token/utility.hpp"
 
 namespace velk {
 
@@ -27,7 +27,7 @@ struct Ident {
 
     Ident() = default;
     Ident(Text text_, Span span_ = Span::call_site(), std::uint32_t origin_ = kNoOrigin)
-        : text(std::move(text_)), span(span_), origin(origin_) {}
+        : text(velk::move(text_)), span(span_), origin(origin_) {}
 
     [[nodiscard]] bool is_raw() const { return text.size() > 2 && text[0] == 'r' && text[1] == '#'; }
     // The name without a raw prefix.

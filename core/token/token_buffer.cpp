@@ -3,7 +3,6 @@
 #include "token/text.hpp"
 
 #include <cstring>
-#include <utility>
 
 namespace velk::syntax {
 

@@ -6,13 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "token/plain_array.hpp"
 #include "token/span.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"
 #include "token/token.hpp"
+#include "token/utility.hpp"
 
 namespace velk::syntax {
 
@@ -110,8 +110,8 @@ class TokenBuffer {
 
     // The records and their text handed over whole, leaving both empty: an
     // output takes them as they are instead of copying them.
-    [[nodiscard]] PlainArray<Token> release_tokens() { return std::move(tokens_); }
-    [[nodiscard]] Text release_text() { return std::move(text_); }
+    [[nodiscard]] PlainArray<Token> release_tokens() { return velk::move(tokens_); }
+    [[nodiscard]] Text release_text() { return velk::move(text_); }
 
   private:
     PlainArray<Token> tokens_;
