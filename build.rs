@@ -5,7 +5,12 @@
 //! translation unit, so that a clean build parses the shared headers once per
 //! group instead of once per source, and the groups are compiled in parallel
 //! (as many at a time as cargo's NUM_JOBS allows), so that the core takes the
-//! time of its largest group. With one job allowed, the groups are one unity.
+//! time of its largest group. With one job allowed, the groups are one unity
+//! (two when some are cold: see below).
+//!
+//! With GCC, a proc macro's opt-level 0 becomes -Og, which every expansion
+//! runs faster for; a group the list marks cold (code an expansion seldom
+//! runs) keeps cargo's level, which compiles faster.
 //!
 //! Before that, a few lines of the C++20 the core is written in are compiled
 //! with the same compiler and flags: a missing or too old compiler then fails
@@ -23,7 +28,7 @@ use std::thread;
 
 #[path = "core/build_support.rs"]
 mod build_support;
-use build_support::{read_source_groups, watch_tree, write_unity_source};
+use build_support::{read_source_groups, watch_tree, write_unity_source, SourceGroup};
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
@@ -32,25 +37,30 @@ fn main() {
 
     let mut groups = read_source_groups(&root, &list);
     // One compile at a time gains nothing from groups and would parse the
-    // headers once per group: then the core is one unity.
+    // headers once per group: then the core is one unity at each level.
     if allowed_jobs() == 1 {
-        groups = vec![groups.concat()];
+        groups = merge_by_level(groups);
     }
-    let unities: Vec<PathBuf> = groups
-        .iter()
-        .enumerate()
-        .map(|(k, group)| write_unity_source(group, &format!("velk_core_unity_{}.cpp", k + 1)))
-        .collect();
-
     let mut build = cc::Build::new();
     build.cpp(true).std("c++20").warnings(true).extra_warnings(true).include(&core);
     require_cxx20_compiler(&build);
-    choose_optimisation(&mut build);
+    let mut raised = build.clone();
+    choose_optimisation(&mut raised);
+    let units: Vec<(PathBuf, cc::Tool)> = groups
+        .iter()
+        .enumerate()
+        .map(|(k, group)| {
+            let unity = write_unity_source(&group.sources, &format!("velk_core_unity_{}.cpp", k + 1));
+            let level = if group.cold { &build } else { &raised };
+            (unity, level.get_compiler())
+        })
+        .collect();
+
     // cc compiles its files one after another (it needs a feature with more
     // crates to do otherwise), so the groups are compiled here and cc only
     // archives them and tells cargo how to link the archive.
     let mut archive = build.clone();
-    for object in compile_in_parallel(&build, &unities) {
+    for object in compile_in_parallel(&units) {
         archive.object(object);
     }
     archive.compile("velk_core");
@@ -66,38 +76,49 @@ fn main() {
     watch_tree(&core);
 }
 
+/// The cold groups as one and the others as another, each in list order.
+fn merge_by_level(groups: Vec<SourceGroup>) -> Vec<SourceGroup> {
+    let mut raised = SourceGroup { sources: Vec::new(), cold: false };
+    let mut cold = SourceGroup { sources: Vec::new(), cold: true };
+    for group in groups {
+        let merged = if group.cold { &mut cold } else { &mut raised };
+        merged.sources.extend(group.sources);
+    }
+    vec![raised, cold].into_iter().filter(|group| !group.sources.is_empty()).collect()
+}
+
 /// How many compiles cargo lets a build script run at once.
 fn allowed_jobs() -> usize {
     env::var("NUM_JOBS").ok().and_then(|n| n.parse::<usize>().ok()).unwrap_or(1).max(1)
 }
 
-/// Compiles each of `sources` to an object file in OUT_DIR with the compiler
-/// and flags of `build`, at most NUM_JOBS at a time; returns the objects in
-/// the order of `sources`. The warnings of a compile that succeeds are passed
-/// on to cargo, as cc passes them; a failed compile ends the build script with
-/// the compiler's output.
-fn compile_in_parallel(build: &cc::Build, sources: &[PathBuf]) -> Vec<PathBuf> {
-    let compiler = build.get_compiler();
+/// Compiles each unity source to an object file in OUT_DIR with its compiler
+/// and flags, at most NUM_JOBS at a time; returns the objects in the order of
+/// `units`. The warnings of a compile that succeeds are passed on to cargo, as
+/// cc passes them; a failed compile ends the build script with the compiler's
+/// output.
+fn compile_in_parallel(units: &[(PathBuf, cc::Tool)]) -> Vec<PathBuf> {
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
-    let objects: Vec<PathBuf> = sources
+    let objects: Vec<PathBuf> = units
         .iter()
-        .map(|source| out_dir.join(source.file_name().expect("a unity source has a name")).with_extension("o"))
+        .map(|(source, _)| out_dir.join(source.file_name().expect("a unity source has a name")).with_extension("o"))
         .collect();
-    let jobs = allowed_jobs().min(sources.len().max(1));
+    let jobs = allowed_jobs().min(units.len().max(1));
     let next = AtomicUsize::new(0);
     let failures = Mutex::new(Vec::new());
     thread::scope(|scope| {
         for _ in 0..jobs {
             scope.spawn(|| loop {
                 let k = next.fetch_add(1, Ordering::Relaxed);
-                if k >= sources.len() {
+                if k >= units.len() {
                     break;
                 }
+                let (source, compiler) = &units[k];
                 let mut command = compiler.to_command();
                 if compiler.is_like_msvc() {
-                    command.arg("-c").arg(&sources[k]).arg(format!("-Fo{}", objects[k].display()));
+                    command.arg("-c").arg(source).arg(format!("-Fo{}", objects[k].display()));
                 } else {
-                    command.arg("-c").arg(&sources[k]).arg("-o").arg(&objects[k]);
+                    command.arg("-c").arg(source).arg("-o").arg(&objects[k]);
                 }
                 let outcome = command.output();
                 let mut failures = failures.lock().expect("no compile thread panics while holding the lock");
@@ -110,7 +131,7 @@ fn compile_in_parallel(build: &cc::Build, sources: &[PathBuf]) -> Vec<PathBuf> {
                                 println!("cargo:warning={}", line);
                             }
                         } else {
-                            let source = sources[k].display();
+                            let source = source.display();
                             failures.push(format!("{} failed ({}):\n{}", source, output.status, diagnostics));
                         }
                     }
@@ -276,11 +297,10 @@ fn fail_without_cxx20(result: &str, tried: Option<&TriedCompiler>) -> ! {
 }
 
 /// Cargo builds a proc macro at opt-level 0 unless told otherwise. For GCC,
-/// -Og is then the better choice on both counts: the core compiles in less
-/// time than at -O0 (inlining leaves far fewer of the syntax tree's template
-/// instances to generate code for) and every expansion runs several times
-/// faster, in every build that uses the derive. Clang's -Og is its -O1, slower
-/// to compile than its -O0, so other compilers keep cargo's level.
+/// -Og is then the better choice for code that every expansion runs: it runs
+/// three to four times faster, in every build that uses the derive, for about
+/// a quarter more compile time. Clang's -Og is its -O1, much slower to compile
+/// than its -O0, so other compilers keep cargo's level.
 fn choose_optimisation(build: &mut cc::Build) {
     if env::var("OPT_LEVEL").as_deref() == Ok("0") && build.get_compiler().is_like_gnu() {
         build.opt_level_str("g");

@@ -9,7 +9,8 @@
 #
 # VELK_BENCH_CXXFLAGS sets the core's optimisation (default: CMake's Release,
 # -O3); `VELK_BENCH_CXXFLAGS=-Og bench/expand.sh` builds the core as build.rs
-# does for a proc macro with GCC, and -O0 shows an unoptimised core.
+# does for a proc macro with GCC (its cold sources at -O0), and -O0 shows an
+# unoptimised core.
 #
 # --rev REV also builds a clean export of that commit beside the work tree,
 # with the same flags, runs its benchmarks first and the work tree's second in
@@ -28,9 +29,14 @@ bench_require cmake:cmake ninja:ninja-build c++:g++
 bench_require_file /usr/include/benchmark/benchmark.h:libbenchmark-dev
 
 flags=${VELK_BENCH_CXXFLAGS:-}
+# build.rs raises cargo's -O0 to -Og for all but the sources the list marks
+# cold; VELK_BENCH_COLD_CXXFLAGS sets their flags otherwise.
+cold_flags=
+[[ $flags == -Og ]] && cold_flags=-O0
+cold_flags=${VELK_BENCH_COLD_CXXFLAGS-$cold_flags}
 if [[ -n $flags ]]; then
-    flavour=cmake-$(tr -c 'A-Za-z0-9' '_' <<<"$flags")
-    build_type=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags")
+    flavour=cmake-$(tr -c 'A-Za-z0-9' '_' <<<"$flags$cold_flags")
+    build_type=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" "-DVELK_COLD_CXXFLAGS=$cold_flags")
 else
     flavour=cmake
     build_type=(-DCMAKE_BUILD_TYPE=Release)

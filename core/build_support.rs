@@ -28,28 +28,40 @@ pub fn read_source_list(root: &Path, list: &Path) -> Vec<PathBuf> {
     sources
 }
 
+/// One group of the listed sources.
+#[allow(dead_code)]
+pub struct SourceGroup {
+    pub sources: Vec<PathBuf>,
+    /// Code an expansion seldom runs, marked by a `# cold` line: compiled at
+    /// the level cargo asks for instead of the one the build script raises it to.
+    pub cold: bool,
+}
+
 /// The listed sources in their groups: a comment line `# group: NAME` starts
 /// a group, and sources before the first such line form one of their own.
 /// CMake reads the same lines and skips the group lines with the comments.
 #[allow(dead_code)]
-pub fn read_source_groups(root: &Path, list: &Path) -> Vec<Vec<PathBuf>> {
+pub fn read_source_groups(root: &Path, list: &Path) -> Vec<SourceGroup> {
     let text = fs::read_to_string(list)
         .unwrap_or_else(|e| panic!("cannot read {}: {}", list.display(), e));
-    let mut groups: Vec<Vec<PathBuf>> = vec![Vec::new()];
+    let mut groups = vec![SourceGroup { sources: Vec::new(), cold: false }];
     for line in text.lines().map(str::trim) {
-        if line.strip_prefix('#').map(str::trim_start).map_or(false, |c| c.starts_with("group:")) {
-            if !groups.last().map_or(true, Vec::is_empty) {
-                groups.push(Vec::new());
+        let comment = line.strip_prefix('#').map(str::trim_start);
+        if comment.map_or(false, |c| c.starts_with("group:")) {
+            if !groups.last().map_or(true, |group| group.sources.is_empty() && !group.cold) {
+                groups.push(SourceGroup { sources: Vec::new(), cold: false });
             }
+        } else if comment.map_or(false, |c| c == "cold" || c.starts_with("cold:")) {
+            groups.last_mut().expect("one group at least").cold = true;
         } else if !line.is_empty() && !line.starts_with('#') {
             let source = root.join(line);
             if !source.is_file() {
                 panic!("{} lists {}, which does not exist", list.display(), source.display());
             }
-            groups.last_mut().expect("one group at least").push(source);
+            groups.last_mut().expect("one group at least").sources.push(source);
         }
     }
-    groups.retain(|group| !group.is_empty());
+    groups.retain(|group| !group.sources.is_empty());
     groups
 }
 

@@ -23,8 +23,7 @@ concept CharRun = requires(const S& s) {
 
 // A string type other than Str that a view can be copied into.
 template <class S>
-concept ForeignString =
-    CharRun<S> && !kSameType<S, Str> && requires(const char* p, std::size_t n) {
+concept ForeignString = CharRun<S> && !kSameType<S, Str> && requires(const char* p, std::size_t n) {
     S(p, n);
 };
 
