@@ -4,7 +4,7 @@
 # builds the cc floor: the same derive calling one small C++ file compiled with
 # `cc`, the least any derive with a C++ part costs.
 #
-#   bench/build-time.sh [--runs N] [--rev REV] [-- CARGO_BUILD_ARGS...]
+#   bench/build-time.sh [--runs N] [--rev REV] [--instructions] [-- CARGO_BUILD_ARGS...]
 #
 # Each run builds both crates from an empty target directory with cargo's
 # default profile for proc macros, the floor and velk_derive alternating so
@@ -20,7 +20,10 @@
 # build through a small compiler wrapper records one command per unity group,
 # and each run then repeats them all in parallel, as the build script does:
 # the wall time is that of the parallel compile, the CPU time the sum over
-# the groups. The goal for it is at most 2.5 s of CPU.
+# the groups. The goal for it is at most 2.5 s of CPU. With --instructions it
+# also counts the instructions each group's compile runs (driver, compiler and
+# assembler, under valgrind's cachegrind), which unlike the times do not move
+# with the machine's load.
 #
 # --rev REV builds a clean export of that commit instead of the work tree (the
 # work tree may hold other people's unfinished edits). Arguments after `--` go
@@ -30,18 +33,21 @@ source "$(dirname "$0")/lib.sh"
 
 runs=5
 rev=
+instructions=false
 cargo_args=()
 while (($#)); do
     case $1 in
         --runs) runs=$2; shift 2 ;;
         --rev) rev=$2; shift 2 ;;
+        --instructions) instructions=true; shift ;;
         --) shift; cargo_args=("$@"); break ;;
-        *) echo "usage: $0 [--runs N] [--rev REV] [-- CARGO_BUILD_ARGS...]" >&2; exit 2 ;;
+        *) echo "usage: $0 [--runs N] [--rev REV] [--instructions] [-- CARGO_BUILD_ARGS...]" >&2; exit 2 ;;
     esac
 done
 
 bench_find_cargo
 bench_require c++:g++ git:git
+if $instructions; then bench_require valgrind:valgrind; fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/velk-build-time.XXXXXX")
 trap 'rm -rf "$work" "$bench_log"' EXIT
@@ -143,8 +149,29 @@ print_row() {
 print_row floor "$floor_wall" "$floor_cpu"
 print_row "cc floor" "$cc_floor_wall" "$cc_floor_cpu"
 print_row velk_derive "$derive_wall" "$derive_cpu"
-printf '%-14s %9s %9s\n' "core compile" "$core_wall" "$core_cpu"
+# The same ratios for the core's compile: the machine's speed moves the
+# seconds between runs far more than it moves these.
+print_row "core compile" "$core_wall" "$core_cpu"
 echo "goal: velk_derive at most 1.5x the cc floor's wall and 2x its CPU; the core's compile at most 2.5 s CPU"
 for file in "${core_command_files[@]}"; do
     echo "core compile: $real_cxx $(tr '\n' ' ' <"$file")"
 done
+
+# Instructions of one recorded compile, every process it starts included.
+count_instructions() {
+    local command
+    mapfile -t command <"$1"
+    valgrind --tool=cachegrind --cache-sim=no --trace-children=yes --cachegrind-out-file=/dev/null \
+        "$real_cxx" "${command[@]}" 2>&1 >/dev/null |
+        awk '/I[ ]+refs:/ { gsub(",", "", $4); total += $4 } END { printf "%.3f\n", total / 1e9 }'
+}
+if $instructions; then
+    counts=()
+    for file in "${core_command_files[@]}"; do
+        (cd "$source_dir" && count_instructions "$file") >"$file.instructions" &
+    done
+    wait
+    for file in "${core_command_files[@]}"; do counts+=("$(<"$file.instructions")"); done
+    total=$(printf '%s\n' "${counts[@]}" | awk '{ t += $1 } END { printf "%.3f", t }')
+    echo "core compile instructions (billions, per group): ${counts[*]}; total $total"
+fi
