@@ -359,10 +359,10 @@ template <typename T>
         return out;
     }
     syntax::TokenBuffer& tokens = outcome.tokens;
-    ffi::resolve_spans(tokens);
-    if (runs != nullptr && (runs->flags & VELK_TEXT_OFF) == 0 &&
-        !ffi::write_runs(tokens, runs->input, runs->input_count, out->run_storage,
-                         out->run_text_storage)) {
+    if (runs == nullptr || (runs->flags & VELK_TEXT_OFF) != 0) {
+        ffi::resolve_spans(tokens);
+    } else if (!ffi::write_runs(tokens, runs->input, runs->input_count, out->run_storage,
+                                out->run_text_storage)) {
         set_failure(*out, VELK_INTERNAL_ERROR, "the output's runs of text exceed 4 GiB");
         return out;
     }

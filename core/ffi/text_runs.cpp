@@ -35,22 +35,37 @@ using syntax::TokenKind;
 // at -Og, as the core is built for a proc macro, every accessor of
 // TokenBuffer, the arrays and Str stays a call.
 struct Tokens {
-    explicit Tokens(const TokenBuffer& buffer)
-        : first(buffer.data()),
+    explicit Tokens(TokenBuffer& buffer)
+        : first(buffer.empty() ? nullptr : &buffer.at(0)),
           text(buffer.text_data()),
           count(static_cast<TokenIndex>(buffer.size())) {}
 
-    const Token* first;
+    Token* first;
     const char* text;
     TokenIndex count;
 };
 
-[[nodiscard]] bool is_ascii_identifier(const char* text, std::size_t size) {
-    if (size == 0) return false;
-    for (std::size_t k = 0; k < size; ++k) {
-        const char c = text[k];
+// Which bytes an ASCII identifier may start with and go on with.
+enum IdentByte : std::uint8_t { kGoesOn = 1, kStarts = 2 };
+struct IdentBytes {
+    std::uint8_t of[256];
+};
+constexpr IdentBytes kIdentBytes = [] {
+    IdentBytes bytes{};
+    for (int c = 0; c < 256; ++c) {
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        if (!letter && !(k > 0 && c >= '0' && c <= '9')) return false;
+        const bool digit = c >= '0' && c <= '9';
+        bytes.of[c] =
+            static_cast<std::uint8_t>((letter ? kStarts | kGoesOn : 0) | (digit ? kGoesOn : 0));
+    }
+    return bytes;
+}();
+
+[[nodiscard]] bool is_ascii_identifier(const char* text, std::size_t size) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(text);
+    if (size == 0 || (kIdentBytes.of[bytes[0]] & kStarts) == 0) return false;
+    for (std::size_t k = 1; k < size; ++k) {
+        if ((kIdentBytes.of[bytes[k]] & kGoesOn) == 0) return false;
     }
     return true;
 }
@@ -120,48 +135,57 @@ struct Next {
     char ch = 0;
 };
 
-// Whether a leaf with the call-site span may go into text, given what
-// follows it; `looks` is set to how it looks to the token before it.
-[[nodiscard]] bool leaf_in_text(const Tokens& tokens, const Token& t, Next after,
-                                InputLeaves& input, Next& looks) {
-    const char* const text = tokens.text + t.text_offset;
-    const std::size_t size = t.text_length;
-    if (t.kind == TokenKind::Ident) {
-        if (is_ascii_identifier(text, size)) {
-            looks = {Next::PlainIdent};
-            return true;
+// The token's span as the bridge makes it: a VelkSpanKind in `flags` and the
+// input handle in `span`.
+void resolve_span(const TokenBuffer& buffer, TokenIndex k, Token& t) {
+    const std::uint32_t raw = t.span;
+    std::uint8_t kind = VELK_SPAN_CALL_SITE;
+    std::uint32_t handle = 0;
+    if ((raw & syntax::kCompilerSpan) != 0) {
+        kind = VELK_SPAN_INPUT;
+        handle = raw & ~syntax::kCompilerSpan;
+    } else if (raw != 0) {
+        // Text spans belong to the C++ tools' own lexer and cannot reach
+        // here from the compiler; the call site is the only place left to
+        // point at.
+        const Span span = buffer.span(k);
+        if (span.origin == Span::Origin::Compiler) {
+            kind = span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT;
+            handle = span.handle;
         }
-        return is_raw_identifier(text, size);
     }
-    if (t.kind == TokenKind::Literal) {
-        return size != 0 && text[0] != '-' && input.is_copy(tokens, t);
-    }
-    const char ch = text[0];
-    looks = {Next::Punct, ch};
-    if (t.spacing == Spacing::Alone) return ch != '\'';
-    if (ch == '\'') return after.kind == Next::PlainIdent;
-    return after.kind == Next::Punct && after.ch != '\'' &&
-           !(ch == '/' && (after.ch == '/' || after.ch == '*'));
+    t.flags = kind;
+    t.span = handle;
 }
 
-// For every token whether it goes into text (an open token: the whole group;
-// a close token is never marked). Walks from the back: a token's place
-// depends on the token after it, and a group's on everything inside it.
-[[nodiscard]] PlainArray<std::uint8_t> plan(const Tokens& tokens, InputLeaves& input) {
+// What the pass over the tokens found: for every token whether it goes into
+// text (an open token: the whole group; a close token is never marked), and
+// at least as many bytes as the runs' text takes.
+struct Plan {
+    PlainArray<std::uint8_t> in_text;
+    std::size_t text_bound = 0;
+};
+
+// Resolves every token's span and plans which go into text. Walks from the
+// back: a token's place depends on the token after it, and a group's on
+// everything inside it.
+[[nodiscard]] Plan plan(TokenBuffer& buffer, const Tokens& tokens, InputLeaves& input) {
     struct Contents {
         bool all_in_text = true;
         Next next;
     };
-    PlainArray<std::uint8_t> in_text;
-    in_text.resize(tokens.count, 0);
-    std::uint8_t* const flags = in_text.data();
+    Plan plan;
+    plan.in_text.resize(tokens.count, 0);
+    std::uint8_t* const flags = plan.in_text.data();
+    std::size_t bound = 0;
     // The innermost group around the token is a local: each token reads what
     // the one after it wrote, and a round trip through memory would stall
     // on every token. The groups around it wait in `outer`.
     Contents inner;
     PlainArray<Contents> outer;
     for (TokenIndex k = tokens.count; k-- > 0;) {
-        const Token& token = tokens.first[k];
+        Token& token = tokens.first[k];
+        resolve_span(buffer, k, token);
         if (token.kind == TokenKind::Close) {
             outer.push_back(inner);
             inner = Contents{};
@@ -176,16 +200,42 @@ struct Next {
                 inner = outer.back();
                 outer.pop_back();
             }
+            // A space and the delimiter, before the group and after it.
+            if (yes) bound += 4;
         } else if (call_site) {
-            Next looks;
-            yes = leaf_in_text(tokens, token, inner.next, input, looks);
-            if (yes) next = looks;
+            const char* const text = tokens.text + token.text_offset;
+            const std::size_t size = token.text_length;
+            if (token.kind == TokenKind::Ident) {
+                yes = is_ascii_identifier(text, size);
+                if (yes) {
+                    next.kind = Next::PlainIdent;
+                } else {
+                    yes = is_raw_identifier(text, size);
+                }
+            } else if (token.kind == TokenKind::Literal) {
+                yes = size != 0 && text[0] != '-' && input.is_copy(tokens, token);
+            } else {
+                const char ch = text[0];
+                const Next after = inner.next;
+                if (token.spacing == Spacing::Alone) {
+                    yes = ch != '\'';
+                } else if (ch == '\'') {
+                    yes = after.kind == Next::PlainIdent;
+                } else {
+                    yes = after.kind == Next::Punct && after.ch != '\'' &&
+                          !(ch == '/' && (after.ch == '/' || after.ch == '*'));
+                }
+                if (yes) next = Next{Next::Punct, ch};
+            }
+            // A space and the text.
+            if (yes) bound += 1 + size;
         }
         flags[k] = yes;
         inner.all_in_text = inner.all_in_text && yes;
         inner.next = next;
     }
-    return in_text;
+    plan.text_bound = bound;
+    return plan;
 }
 
 // Whether the run at `k` is a few plain tokens: to the compiler, reading a
@@ -199,10 +249,9 @@ struct Next {
     return false;
 }
 
-// The text of the run from `k` with its first token and one past its last,
-// a space between tokens except after a joint punct. It starts with a space,
-// so that a leading `#!` is never read as a shebang line. With `out` null it
-// only measures.
+// Writes the text of the run from `k` to `out` and returns one past its last
+// token: a space between tokens except after a joint punct, and a space
+// first, so that a leading `#!` is never read as a shebang line.
 [[nodiscard]] TokenIndex run_text(const Tokens& tokens, const std::uint8_t* flags, TokenIndex k,
                                   char* out, std::size_t& length) {
     static constexpr char kOpen[] = "({[";  // indexed by Delimiter
@@ -216,21 +265,15 @@ struct Next {
         const TokenIndex end = first[at].kind == TokenKind::Open ? first[at].link : at;
         for (; at <= end; ++at) {
             const Token& t = first[at];
-            if (!joint_before) {
-                if (out != nullptr) out[size] = ' ';
-                ++size;
-            }
+            if (!joint_before) out[size++] = ' ';
             joint_before = false;
             const auto delimiter = static_cast<std::size_t>(t.delimiter);
-            if (t.kind == TokenKind::Open || t.kind == TokenKind::Close) {
-                if (out != nullptr) {
-                    out[size] = t.kind == TokenKind::Open ? kOpen[delimiter] : kClose[delimiter];
-                }
-                ++size;
+            if (t.kind == TokenKind::Open) {
+                out[size++] = kOpen[delimiter];
+            } else if (t.kind == TokenKind::Close) {
+                out[size++] = kClose[delimiter];
             } else {
-                if (out != nullptr) {
-                    std::memcpy(out + size, tokens.text + t.text_offset, t.text_length);
-                }
+                std::memcpy(out + size, tokens.text + t.text_offset, t.text_length);
                 size += t.text_length;
                 joint_before = t.kind == TokenKind::Punct && t.spacing == Spacing::Joint;
             }
@@ -245,41 +288,24 @@ struct Next {
 namespace velk::ffi {
 
 void resolve_spans(syntax::TokenBuffer& buffer) {
-    if (buffer.empty()) return;
-    syntax::Token* const first = &buffer.at(0);
-    const auto count = static_cast<syntax::TokenIndex>(buffer.size());
-    for (syntax::TokenIndex k = 0; k < count; ++k) {
-        syntax::Token& t = first[k];
-        const std::uint32_t raw = t.span;
-        std::uint8_t kind = VELK_SPAN_CALL_SITE;
-        std::uint32_t handle = 0;
-        if ((raw & syntax::kCompilerSpan) != 0) {
-            kind = VELK_SPAN_INPUT;
-            handle = raw & ~syntax::kCompilerSpan;
-        } else if (raw != 0) {
-            // Text spans belong to the C++ tools' own lexer and cannot reach
-            // here from the compiler; the call site is the only place left to
-            // point at.
-            const Span span = buffer.span(k);
-            if (span.origin == Span::Origin::Compiler) {
-                kind = span.resolves_at_call_site ? VELK_SPAN_LOCATED_AT : VELK_SPAN_INPUT;
-                handle = span.handle;
-            }
-        }
-        t.flags = kind;
-        t.span = handle;
+    const text_runs_detail::Tokens tokens(buffer);
+    for (syntax::TokenIndex k = 0; k < tokens.count; ++k) {
+        text_runs_detail::resolve_span(buffer, k, tokens.first[k]);
     }
 }
 
-bool write_runs(const syntax::TokenBuffer& buffer, const VelkToken* input, std::size_t input_count,
+bool write_runs(syntax::TokenBuffer& buffer, const VelkToken* input, std::size_t input_count,
                 PlainArray<VelkTextRun>& runs, Text& text) {
     using syntax::TokenIndex;
     const text_runs_detail::Tokens tokens(buffer);
     text_runs_detail::InputLeaves leaves(input, input_count);
-    const PlainArray<std::uint8_t> in_text = text_runs_detail::plan(tokens, leaves);
-    const std::uint8_t* const flags = in_text.data();
-    // Measured before anything is written, so that the text is allocated
-    // once at its size: it is handed over as it is.
+    const text_runs_detail::Plan plan = text_runs_detail::plan(buffer, tokens, leaves);
+    const std::uint8_t* const flags = plan.in_text.data();
+    // Allocated once, at a bound the plan measured on the way: the text is
+    // handed over as it is, and measuring the runs exactly would take one
+    // more pass over every token.
+    text.resize(plan.text_bound);
+    char* const out = text.data();
     std::size_t total = 0;
     TokenIndex k = 0;
     while (k < tokens.count) {
@@ -288,19 +314,14 @@ bool write_runs(const syntax::TokenBuffer& buffer, const VelkToken* input, std::
             continue;
         }
         std::size_t length = 0;
-        const TokenIndex end = text_runs_detail::run_text(tokens, flags, k, nullptr, length);
-        runs.push_back(VelkTextRun{k, end, static_cast<std::uint32_t>(total), 0});
+        const TokenIndex end = text_runs_detail::run_text(tokens, flags, k, out + total, length);
+        runs.push_back(VelkTextRun{k, end, static_cast<std::uint32_t>(total),
+                                   static_cast<std::uint32_t>(length)});
         total += length;
         if (total > UINT32_MAX) return false;
         k = end;
     }
     text.resize(total);
-    char* const out = text.data();
-    for (VelkTextRun& run : runs) {
-        std::size_t length = 0;
-        (void)text_runs_detail::run_text(tokens, flags, run.first, out + run.text_offset, length);
-        run.text_len = static_cast<std::uint32_t>(length);
-    }
     return true;
 }
 

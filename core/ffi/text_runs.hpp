@@ -18,11 +18,12 @@ namespace velk::ffi {
 // VelkOutputToken has `span_kind`), and the input handle in `span`.
 void resolve_spans(syntax::TokenBuffer& tokens);
 
-// Fills `runs` and `text` (both empty) with every run of resolved `tokens`
-// which the compiler reads back from text exactly as they are, the call-site
-// span included. `input` is the array the output's origins index. False when
-// the runs' text does not fit the 32-bit offsets.
-[[nodiscard]] bool write_runs(const syntax::TokenBuffer& tokens, const VelkToken* input,
+// Resolves the spans as resolve_spans does, and fills `runs` and `text`
+// (both empty) with every run of `tokens` which the compiler reads back from
+// text exactly as they are, the call-site span included. `input` is the
+// array the output's origins index. False when the runs' text does not fit
+// the 32-bit offsets.
+[[nodiscard]] bool write_runs(syntax::TokenBuffer& tokens, const VelkToken* input,
                               std::size_t input_count, PlainArray<VelkTextRun>& runs, Text& text);
 
 }  // namespace velk::ffi
