@@ -228,7 +228,7 @@ ffi::ArrayFault find_fault(const VelkToken* tokens, std::size_t count) {
     std::uint32_t next_origin = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const VelkToken& token = tokens[k];
-        const std::uint32_t span = out.add_span(Span::compiler(token.span));
+        const std::uint32_t span = out.add_compiler_span(token.span);
         const Str text(token.text, token.text_len);
         switch (token.kind) {
             case VELK_GROUP:

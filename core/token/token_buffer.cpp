@@ -70,7 +70,7 @@ void print_level_into(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, 
         switch (t.kind) {
             case TokenKind::Ident: {
                 const bool keep = verbatim || (t.flags & kTakenKeyword) == 0;
-                out.push_ident(buffer.text(at), out.add_span(buffer.span(at)),
+                out.push_ident(buffer.text(at), out.copy_span(buffer, at),
                                keep ? t.link : kNoOrigin);
                 break;
             }
@@ -78,22 +78,21 @@ void print_level_into(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, 
                 if (!verbatim && (t.flags & kSplitIndex) != 0) {
                     push_split_index(buffer.text(at), buffer.span(at), out);
                 } else {
-                    out.push_literal(buffer.text(at), out.add_span(buffer.span(at)), t.link);
+                    out.push_literal(buffer.text(at), out.copy_span(buffer, at), t.link);
                 }
                 break;
             case TokenKind::Punct:
                 if (verbatim) {
-                    out.push_punct(buffer.punct_char(at), t.spacing, out.add_span(buffer.span(at)),
+                    out.push_punct(buffer.punct_char(at), t.spacing, out.copy_span(buffer, at),
                                    t.link);
                 } else {
                     const Spacing s =
                         (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
-                    out.push_punct(buffer.punct_char(at), s, out.add_span(buffer.span(at)),
-                                   kNoOrigin);
+                    out.push_punct(buffer.punct_char(at), s, out.copy_span(buffer, at), kNoOrigin);
                 }
                 break;
             case TokenKind::Open: {
-                const TokenIndex open = out.open_group(t.delimiter, out.add_span(buffer.span(at)));
+                const TokenIndex open = out.open_group(t.delimiter, out.copy_span(buffer, at));
                 print_level_into(buffer, at + 1, t.link, out, verbatim, replacement);
                 out.close_group(open);
                 at = t.link;
@@ -115,6 +114,16 @@ std::uint32_t TokenBuffer::add_span(const Span& span) {
     }
     spans_.push_back(span);
     return static_cast<std::uint32_t>(spans_.size());
+}
+
+std::uint32_t TokenBuffer::add_compiler_span(std::uint32_t handle) {
+    return (handle & kCompilerSpan) == 0 ? handle | kCompilerSpan
+                                         : add_span(Span::compiler(handle));
+}
+
+std::uint32_t TokenBuffer::copy_span(const TokenBuffer& from, TokenIndex at) {
+    const std::uint32_t raw = from.tokens_[at].span;
+    return raw == 0 || (raw & kCompilerSpan) != 0 ? raw : add_span(from.spans_[raw - 1]);
 }
 
 std::uint32_t TokenBuffer::add_text(Str text) {
