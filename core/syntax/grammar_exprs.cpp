@@ -21,7 +21,7 @@ enum class Form : std::uint8_t { Other, BlockLike, Macro, BraceMacro, None };
 enum class Prec : std::uint8_t { Or, And, Compare, BitOr, BitXor, BitAnd, Shift, Sum, Product };
 
 struct BinaryOperator {
-    Str text;
+    const char* text = nullptr;
     Prec prec = Prec::Or;
 };
 
@@ -34,24 +34,24 @@ inline constexpr BinaryOperator kBinaryOperators[] = {
     {"<", Prec::Compare},  {">", Prec::Compare},
 };
 
-inline constexpr Str kCompoundAssignments[] = {
+inline constexpr const char* kCompoundAssignments[] = {
     "<<=", ">>=", "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|="};
 
-// The operator at the cursor, or empty.
-[[nodiscard]] Str peek_compound_assignment(const Parser& input) {
-    for (Str op : kCompoundAssignments) {
+// The operator at the cursor, or null.
+[[nodiscard]] const char* peek_compound_assignment(const Parser& input) {
+    for (const char* op : kCompoundAssignments) {
         if (input.peek_op(op)) return op;
     }
-    return {};
+    return nullptr;
 }
 
 [[nodiscard]] bool peek_plain_assignment(const Parser& input) {
     return input.peek_punct('=') && !input.peek_op("==") && !input.peek_op("=>");
 }
 
-// The operator at the cursor, or one with empty text.
+// The operator at the cursor, or one with null text.
 [[nodiscard]] BinaryOperator peek_binary_operator(const Parser& input) {
-    if (!peek_compound_assignment(input).empty() || input.peek_op("->")) return {};
+    if (peek_compound_assignment(input) != nullptr || input.peek_op("->")) return {};
     for (const BinaryOperator& op : kBinaryOperators) {
         if (input.peek_op(op.text)) return op;
     }
@@ -60,8 +60,8 @@ inline constexpr Str kCompoundAssignments[] = {
 
 // A binary operator is taken as the tree took it: one character alone, or
 // its characters joint but the last.
-void take_operator(Parser& input, Str text) {
-    if (text.size() == 1) {
+void take_operator(Parser& input, const char* text) {
+    if (text[1] == '\0') {
         input.advance();
     } else {
         input.expect_op(text);
@@ -105,27 +105,8 @@ void take_operator(Parser& input, Str text) {
 
 // A chain of operators or postfix forms (`1 + 1 + ...`, `x.a.b...`) is read
 // by a loop, but the tree it stands for is as deep as the chain is long, and
-// each link counts as a level of nesting, as it did there.
-class ChainDepth {
-  public:
-    explicit ChainDepth(const Parser& input) : input_(input) {}
-    ChainDepth(const ChainDepth&) = delete;
-    ChainDepth& operator=(const ChainDepth&) = delete;
-    ~ChainDepth() { input_.state().depth -= links_; }
-
-    void count_link() {
-        ParseState& state = input_.state();
-        if (state.depth + 1 > kMaxDepth) {
-            input_.error(too_deep_message());
-        }
-        ++state.depth;
-        ++links_;
-    }
-
-  private:
-    const Parser& input_;
-    std::size_t links_ = 0;
-};
+// each link counts as a level of nesting, as it did there: the loops count
+// their links and leave them all at the end.
 
 [[nodiscard]] bool peek_range_limits(const Parser& input) {
     return input.peek_op("..");
@@ -181,7 +162,7 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
     PlainArray<Prec> ops;
     operands.push_back(first.ready ? first.start : input.start());
     Form form = first.ready ? first.form : parse_unary(input, allow_struct);
-    ChainDepth chain(input);
+    std::size_t links = 0;
     const auto reduce_top = [&] {
         operands.pop_back();
         input.finish(operands.back(), NodeKind::Expr);
@@ -192,7 +173,8 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
         // `as` binds tighter than every binary operator: it takes the operand
         // just parsed.
         if (input.peek_ident("as")) {
-            chain.count_link();
+            input.enter_nesting();
+            ++links;
             input.expect_keyword("as");
             parse_type_no_plus(input);
             input.finish(operands.back(), NodeKind::Expr);
@@ -200,8 +182,9 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
             continue;
         }
         const BinaryOperator next = peek_binary_operator(input);
-        if (next.text.empty() || next.prec < min) break;
-        chain.count_link();
+        if (next.text == nullptr || next.prec < min) break;
+        input.enter_nesting();
+        ++links;
         while (!ops.empty() && ops.back() >= next.prec) {
             if (next.prec == Prec::Compare && ops.back() == Prec::Compare) {
                 input.error("comparison operators cannot be chained");
@@ -214,6 +197,7 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
         parse_unary(input, allow_struct);
     }
     while (!ops.empty()) reduce_top();
+    input.leave_nesting(links);
     return form;
 }
 
@@ -244,16 +228,17 @@ Form parse_range(Parser& input, bool allow_struct, FirstOperand first) {
 }
 
 [[nodiscard]] bool peek_assignment(const Parser& input) {
-    return peek_plain_assignment(input) || !peek_compound_assignment(input).empty();
+    return peek_plain_assignment(input) || peek_compound_assignment(input) != nullptr;
 }
 
 Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
     PlainArray<Tree::Marker> operands;
     operands.push_back(first.ready ? first.start : input.start());
     const Form form = parse_range(input, allow_struct, first);
-    ChainDepth chain(input);
+    std::size_t links = 0;
     while (peek_assignment(input)) {
-        chain.count_link();
+        input.enter_nesting();
+        ++links;
         if (peek_plain_assignment(input)) {
             input.expect_punct('=');
         } else {
@@ -262,6 +247,7 @@ Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
         operands.push_back(input.start());
         parse_range(input, allow_struct, {});
     }
+    input.leave_nesting(links);
     if (operands.size() == 1) return form;
     // `a = b = c` is `a = (b = c)`: complete from the right.
     for (std::size_t k = operands.size() - 1; k-- > 0;) input.finish(operands[k], NodeKind::Expr);
@@ -294,11 +280,14 @@ void parse_reference(Parser& input, bool allow_struct) {
 }
 
 Form parse_unary(Parser& input, bool allow_struct) {
-    const Depth depth(input);
+    input.enter_nesting();
     const Tree::Marker start = input.start();
     parse_outer_attributes(input);
     const bool attributed = input.pos() != start.first_token;
     Form form = Form::Other;
+    // An operator's operand, or an atom with attributes, is an expression
+    // of its own around what was read.
+    bool wrapped = true;
     if (input.peek_punct('&')) {
         parse_reference(input, allow_struct);
     } else if (peek_unary_operator(input)) {
@@ -307,9 +296,10 @@ Form parse_unary(Parser& input, bool allow_struct) {
     } else {
         const Tree::Marker atom = input.start();
         form = parse_postfix(input, parse_atom(input, allow_struct), atom);
-        if (!attributed) return form;
+        wrapped = attributed;
     }
-    input.finish(start, NodeKind::Expr);
+    if (wrapped) input.finish(start, NodeKind::Expr);
+    input.leave_nesting();
     return form;
 }
 
@@ -381,11 +371,17 @@ void parse_dot_suffix(Parser& input) {
 }
 
 Form parse_postfix(Parser& input, Form form, Tree::Marker start) {
-    ChainDepth chain(input);
+    std::size_t links = 0;
     bool extended = false;
     for (;;) {
-        if (peek_postfix(input)) chain.count_link();
-        if (peek_divided_tuple_index(input)) chain.count_link();
+        if (peek_postfix(input)) {
+            input.enter_nesting();
+            ++links;
+        }
+        if (peek_divided_tuple_index(input)) {
+            input.enter_nesting();
+            ++links;
+        }
         if (input.peek_group(Delimiter::Parenthesis)) {
             Parser contents = input.enter_group(Delimiter::Parenthesis);
             parse_comma_separated(contents);
@@ -403,6 +399,7 @@ Form parse_postfix(Parser& input, Form form, Tree::Marker start) {
         input.finish(start, NodeKind::Expr);
         extended = true;
     }
+    input.leave_nesting(links);
     return extended ? Form::Other : form;
 }
 
@@ -501,18 +498,25 @@ Form parse_path_expr(Parser& input, bool allow_struct) {
 }
 
 void parse_if(Parser& input) {
-    ChainDepth chain(input);
+    std::size_t links = 0;
     for (bool first = true;; first = false) {
-        if (!first) chain.count_link();
+        if (!first) {
+            input.enter_nesting();
+            ++links;
+        }
         input.expect_keyword("if");
         parse_full(input, false);
         parse_block(input);
-        if (!input.peek_ident("else")) return;
+        if (!input.peek_ident("else")) {
+            input.leave_nesting(links);
+            return;
+        }
         input.take_keyword();
         if (!input.peek_ident("if")) break;
     }
     if (!input.peek_group(Delimiter::Brace)) input.expected("one of: `if`, curly braces");
     parse_block(input);
+    input.leave_nesting(links);
 }
 
 void parse_while(Parser& input) {
@@ -558,12 +562,13 @@ void parse_arm(Parser& contents) {
 
 void parse_match(Parser& input) {
     // Arms' bodies reach the next `match` without passing an operand.
-    const Depth depth(input);
+    input.enter_nesting();
     input.expect_keyword("match");
     parse_full(input, false);
     Parser contents = input.enter_group(Delimiter::Brace);
     parse_inner_attributes(contents);
     while (!contents.at_end()) parse_arm(contents);
+    input.leave_nesting();
 }
 
 Form parse_labeled(Parser& input) {
@@ -625,7 +630,7 @@ void parse_continue(Parser& input) {
     return input.peek_punct('|', n);
 }
 
-void take_keyword_if(Parser& input, Str keyword) {
+void take_keyword_if(Parser& input, const char* keyword) {
     if (input.peek_ident(keyword)) input.take_keyword();
 }
 
@@ -670,7 +675,7 @@ void parse_closure(Parser& input, bool allow_struct) {
     return input.peek_group(Delimiter::Brace, n);
 }
 
-[[nodiscard]] bool peek_keyword_block(const Parser& input, Str keyword) {
+[[nodiscard]] bool peek_keyword_block(const Parser& input, const char* keyword) {
     return input.peek_ident(keyword) && input.peek_group(Delimiter::Brace, 1);
 }
 
@@ -1047,10 +1052,11 @@ void parse_pat_single_form(Parser& input) {
 }
 
 void parse_pat_single(Parser& input) {
-    const Depth depth(input);
+    input.enter_nesting();
     const Tree::Marker start = input.start();
     parse_pat_single_form(input);
     input.finish(start, NodeKind::Pat);
+    input.leave_nesting();
 }
 
 void parse_pat_multi(Parser& input) {
@@ -1075,8 +1081,8 @@ void parse_pat_multi(Parser& input) {
 enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
 
 [[nodiscard]] bool peek_any_of(const Parser& input, std::size_t n,
-                               std::initializer_list<Str> keywords) {
-    for (Str k : keywords) {
+                               std::initializer_list<const char*> keywords) {
+    for (const char* k : keywords) {
         if (input.peek_ident(k, n)) return true;
     }
     return false;
@@ -1243,12 +1249,13 @@ void parse_statements(Parser& contents) {
 }
 
 void parse_block(Parser& input) {
-    const Depth depth(input);
+    input.enter_nesting();
     const Tree::Marker start = input.start();
     Parser contents = input.enter_group(Delimiter::Brace);
     parse_inner_attributes(contents);
     parse_statements(contents);
     input.finish(start, NodeKind::Block);
+    input.leave_nesting();
 }
 
 }  // namespace exprs_detail

@@ -195,7 +195,7 @@ void parse_field(Parser& input, bool named) {
 }
 
 void parse_fields(Parser& input, bool named) {
-    const Depth depth(input);
+    input.enter_nesting();
     const Tree::Marker start = input.start();
     Parser inner = input.enter_group(named ? Delimiter::Brace : Delimiter::Parenthesis);
     while (!inner.at_end()) {
@@ -204,6 +204,7 @@ void parse_fields(Parser& input, bool named) {
         inner.expect_punct(',');
     }
     input.finish(start, named ? NodeKind::NamedFields : NodeKind::UnnamedFields);
+    input.leave_nesting();
 }
 
 void parse_variant(Parser& input) {
@@ -254,7 +255,7 @@ void parse_struct_body(Parser& input) {
 }
 
 void parse_enum_body(Parser& input) {
-    const Depth depth(input);
+    input.enter_nesting();
     (void)parse_optional_where_clause(input);
     const Tree::Marker start = input.start();
     Parser inner = input.enter_group(Delimiter::Brace);
@@ -264,6 +265,7 @@ void parse_enum_body(Parser& input) {
         inner.expect_punct(',');
     }
     input.finish(start, NodeKind::EnumBody);
+    input.leave_nesting();
 }
 
 }  // namespace items_detail

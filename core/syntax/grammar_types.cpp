@@ -441,8 +441,8 @@ NodeIndex parse_keyword_led_type(Parser& input, bool allow_plus) {
     input.expected("type");
 }
 
+// The callers count its level of nesting.
 NodeIndex parse_type_impl(Parser& input, bool allow_plus) {
-    const Depth depth(input);
     if (input.peek_group(Delimiter::None)) return parse_invisible_group(input);
     if (input.peek_group(Delimiter::Parenthesis)) return parse_paren_or_tuple(input, allow_plus);
     if (input.peek_group(Delimiter::Bracket)) return parse_array_or_slice(input);
@@ -486,12 +486,13 @@ void parse_trait_bound_body(Parser& input) {
 }
 
 void parse_parenthesized_trait_bound(Parser& input) {
-    const Depth depth(input);
+    input.enter_nesting();
     const Tree::Marker start = input.start();
     Parser inner = input.enter_group(Delimiter::Parenthesis);
     parse_trait_bound_body(inner);
     inner.expect_end();
     input.finish(start, NodeKind::TraitBound);
+    input.leave_nesting();
 }
 
 void parse_precise_capture(Parser& input) {
@@ -608,11 +609,17 @@ void parse_return_type(Parser& input) {
 }
 
 NodeIndex parse_type(Parser& input) {
-    return types_detail::parse_type_impl(input, true);
+    input.enter_nesting();
+    const NodeIndex ty = types_detail::parse_type_impl(input, true);
+    input.leave_nesting();
+    return ty;
 }
 
 NodeIndex parse_type_no_plus(Parser& input) {
-    return types_detail::parse_type_impl(input, false);
+    input.enter_nesting();
+    const NodeIndex ty = types_detail::parse_type_impl(input, false);
+    input.leave_nesting();
+    return ty;
 }
 
 void parse_bounds(Parser& input) {

@@ -69,15 +69,9 @@ Text too_deep_message() {
         {"syntax nested deeper than the limit of ", decimal_text(kMaxDepth).view(), " levels"});
 }
 
-Depth::Depth(const Parser& input) : state_(&input.state()) {
-    if (++state_->depth > kMaxDepth) {
-        --state_->depth;
-        input.error(too_deep_message());
-    }
-}
-
-Depth::~Depth() {
-    --state_->depth;
+void Parser::enter_nesting() const {
+    if (state_->depth + 1 > kMaxDepth) error(too_deep_message());
+    ++state_->depth;
 }
 
 Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, Span end_span)
@@ -95,19 +89,19 @@ bool Parser::peek_punct(char c, std::size_t n) const {
     return t != kNoToken && tokens()[t].kind == TokenKind::Punct && tokens().punct_char(t) == c;
 }
 
-bool Parser::peek_op(Str op) const {
+bool Parser::peek_op(const char* op) const {
     const TokenBuffer& buf = tokens();
     TokenIndex at = pos_;
-    for (std::size_t k = 0; k < op.size(); ++k, ++at) {
+    for (std::size_t k = 0; op[k] != '\0'; ++k, ++at) {
         if (at >= end_ || buf[at].kind != TokenKind::Punct || buf.punct_char(at) != op[k]) {
             return false;
         }
-        if (k + 1 < op.size() && buf[at].spacing != Spacing::Joint) return false;
+        if (op[k + 1] != '\0' && buf[at].spacing != Spacing::Joint) return false;
     }
     return true;
 }
 
-bool Parser::peek_ident(Str text, std::size_t n) const {
+bool Parser::peek_ident(const char* text, std::size_t n) const {
     const TokenIndex t = peek(n);
     return t != kNoToken && tokens()[t].kind == TokenKind::Ident && tokens().text(t) == text;
 }
@@ -168,14 +162,14 @@ TokenIndex Parser::expect_punct(char c) {
     return take(0);
 }
 
-TokenIndex Parser::expect_op(Str op) {
+TokenIndex Parser::expect_op(const char* op) {
     if (!peek_op(op)) expected(joined({"`", op, "`"}));
     const TokenIndex first = pos_;
-    for (std::size_t k = 0; k < op.size(); ++k) take(k + 1 < op.size() ? kTakenJoint : 0);
+    for (std::size_t k = 0; op[k] != '\0'; ++k) take(op[k + 1] != '\0' ? kTakenJoint : 0);
     return first;
 }
 
-TokenIndex Parser::expect_keyword(Str keyword) {
+TokenIndex Parser::expect_keyword(const char* keyword) {
     if (!peek_ident(keyword)) expected(joined({"`", keyword, "`"}));
     return take(kTakenKeyword);
 }

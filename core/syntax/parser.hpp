@@ -39,20 +39,6 @@ struct ParseState {
     std::size_t depth = 0;
 };
 
-class Parser;
-
-// Counts one level of nesting for as long as it lives.
-class [[nodiscard]] Depth {
-  public:
-    explicit Depth(const Parser& input);
-    Depth(const Depth&) = delete;
-    Depth& operator=(const Depth&) = delete;
-    ~Depth();
-
-  private:
-    ParseState* state_;
-};
-
 class Parser {
   public:
     // The trees in [begin, end) of one nesting level. `end_span` is where
@@ -68,9 +54,11 @@ class Parser {
     [[nodiscard]] Str text(TokenIndex i) const { return tokens().text(i); }
 
     [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
-    // A multi-character operator: its characters joint but the last.
-    [[nodiscard]] bool peek_op(Str op) const;
-    [[nodiscard]] bool peek_ident(Str text, std::size_t n = 0) const;
+    // A multi-character operator: its characters joint but the last. The
+    // grammar names operators and keywords by literals: a pointer costs each
+    // of its many call sites less to compile than a view.
+    [[nodiscard]] bool peek_op(const char* op) const;
+    [[nodiscard]] bool peek_ident(const char* text, std::size_t n = 0) const;
     [[nodiscard]] bool peek_plain_ident(std::size_t n = 0) const;
     [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;
     [[nodiscard]] bool peek_lifetime(std::size_t n = 0) const;
@@ -85,8 +73,8 @@ class Parser {
     TokenIndex advance_verbatim();
     TokenIndex expect_punct(char c);
     // Takes the characters of `op`, all joint but the last.
-    TokenIndex expect_op(Str op);
-    TokenIndex expect_keyword(Str keyword);
+    TokenIndex expect_op(const char* op);
+    TokenIndex expect_keyword(const char* keyword);
     // Takes the identifier at the cursor as a keyword (printed without origin).
     TokenIndex take_keyword();
     TokenIndex expect_plain_ident();
@@ -121,6 +109,13 @@ class Parser {
     void rewind(Tree::Marker marker);
 
     [[nodiscard]] ParseState& state() const { return *state_; }
+
+    // One level of nesting, entered before a nested form is read and left
+    // once it is. No guard object: a ParseError ends the parse and its state
+    // with it, and a destructor would give every grammar function that nests
+    // a cleanup at each of its calls.
+    void enter_nesting() const;
+    void leave_nesting(std::size_t levels = 1) const { state_->depth -= levels; }
 
   private:
     TokenIndex take(std::uint8_t flags);
