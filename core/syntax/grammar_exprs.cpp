@@ -1,7 +1,5 @@
 // Expressions, patterns and statements. Items inside blocks are taken as
 // their tokens, as the derive never looks into them.
-#include <initializer_list>
-
 #include "syntax/grammar.hpp"
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
@@ -74,7 +72,7 @@ void take_operator(Parser& input, const char* text) {
     const TokenIndex t = input.peek();
     if (t == kNoToken) return false;
     const Token& token = input.tokens()[t];
-    if (token.kind == TokenKind::Ident) return input.text(t) != "as" && input.text(t) != "else";
+    if (token.kind == TokenKind::Ident) return !is_one_of(input.text(t), "as else ");
     if (token.kind == TokenKind::Literal) return true;
     if (token.kind == TokenKind::Open) return token.delimiter != Delimiter::Brace || allow_struct;
     switch (input.tokens().punct_char(t)) {
@@ -266,7 +264,7 @@ void parse_group_contents(Parser& contents) {
 
 void parse_reference(Parser& input, bool allow_struct) {
     input.expect_punct('&');
-    if (input.peek_ident("raw") && (input.peek_ident("const", 1) || input.peek_ident("mut", 1))) {
+    if (input.peek_ident("raw") && input.peek_ident_in("const mut ", 1)) {
         input.take_keyword();
         input.take_keyword();
     } else if (input.peek_ident("mut")) {
@@ -675,8 +673,9 @@ void parse_closure(Parser& input, bool allow_struct) {
     return input.peek_group(Delimiter::Brace, n);
 }
 
-[[nodiscard]] bool peek_keyword_block(const Parser& input, const char* keyword) {
-    return input.peek_ident(keyword) && input.peek_group(Delimiter::Brace, 1);
+// One of `keywords` (see word_index) before a block.
+[[nodiscard]] bool peek_keyword_block(const Parser& input, const char* keywords) {
+    return input.peek_ident_in(keywords) && input.peek_group(Delimiter::Brace, 1);
 }
 
 [[nodiscard]] bool peek_path_start(const Parser& input) {
@@ -684,7 +683,7 @@ void parse_closure(Parser& input, bool allow_struct) {
     const TokenIndex t = input.peek();
     if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
     const Str text = input.text(t);
-    return is_name(text) || text == "self" || text == "Self" || text == "super" || text == "crate";
+    return is_name(text) || is_one_of(text, "self Self super crate ");
 }
 
 [[nodiscard]] Str peek_word(const Parser& input) {
@@ -704,59 +703,52 @@ Form parse_keyword_atom(Parser& input, bool allow_struct) {
         parse_block(input);
         return Form::Other;
     }
-    if (peek_keyword_block(input, "const") || peek_keyword_block(input, "unsafe") ||
-        peek_keyword_block(input, "try")) {
+    if (peek_keyword_block(input, "const unsafe try ")) {
         input.take_keyword();
         parse_block(input);
         return Form::BlockLike;
     }
-    const Str word = peek_word(input);
-    if (word == "true" || word == "false") {
-        input.advance();
-        return Form::Other;
+    switch (word_index(peek_word(input),
+                       "true false _ if match loop while for let break continue return yield ")) {
+        case 0:
+        case 1:
+            input.advance();
+            return Form::Other;
+        case 2:
+            input.take_keyword();
+            return Form::Other;
+        case 3:
+            parse_if(input);
+            return Form::BlockLike;
+        case 4:
+            parse_match(input);
+            return Form::BlockLike;
+        case 5:
+            parse_loop(input);
+            return Form::BlockLike;
+        case 6:
+            parse_while(input);
+            return Form::BlockLike;
+        case 7:
+            parse_for(input);
+            return Form::BlockLike;
+        case 8:
+            parse_let(input, allow_struct);
+            return Form::Other;
+        case 9:
+            parse_break(input, allow_struct);
+            return Form::Other;
+        case 10:
+            parse_continue(input);
+            return Form::Other;
+        case 11:
+        case 12:
+            input.take_keyword();
+            parse_optional_operand(input, allow_struct);
+            return Form::Other;
+        default:
+            return Form::None;
     }
-    if (word == "_") {
-        input.take_keyword();
-        return Form::Other;
-    }
-    if (word == "if") {
-        parse_if(input);
-        return Form::BlockLike;
-    }
-    if (word == "match") {
-        parse_match(input);
-        return Form::BlockLike;
-    }
-    if (word == "loop") {
-        parse_loop(input);
-        return Form::BlockLike;
-    }
-    if (word == "while") {
-        parse_while(input);
-        return Form::BlockLike;
-    }
-    if (word == "for") {
-        parse_for(input);
-        return Form::BlockLike;
-    }
-    if (word == "let") {
-        parse_let(input, allow_struct);
-        return Form::Other;
-    }
-    if (word == "break") {
-        parse_break(input, allow_struct);
-        return Form::Other;
-    }
-    if (word == "continue") {
-        parse_continue(input);
-        return Form::Other;
-    }
-    if (word == "return" || word == "yield") {
-        input.take_keyword();
-        parse_optional_operand(input, allow_struct);
-        return Form::Other;
-    }
-    return Form::None;
 }
 
 Form parse_atom_form(Parser& input, bool allow_struct) {
@@ -804,9 +796,8 @@ Form parse_atom(Parser& input, bool allow_struct) {
 [[nodiscard]] bool peek_block_like(const Parser& input) {
     if (input.peek_group(Delimiter::Brace) || peek_label(input)) return true;
     if (input.peek_ident("for")) return !peek_closure_start(input);
-    return input.peek_ident("if") || input.peek_ident("match") || input.peek_ident("loop") ||
-           input.peek_ident("while") || peek_keyword_block(input, "unsafe") ||
-           peek_keyword_block(input, "const") || peek_keyword_block(input, "try");
+    return input.peek_ident_in("if match loop while ") ||
+           peek_keyword_block(input, "unsafe const try ");
 }
 
 // An expression where a statement or a match arm begins: a leading
@@ -839,8 +830,10 @@ Form parse_expr_early(Parser& input) {
     const TokenIndex t = input.peek();
     if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
     const Str text = input.text(t);
-    if (text == "Self" || text == "super" || text == "crate") return true;
-    if (!is_name(text) && text != "self") return false;
+    const int segment_keyword = word_index(text, "self Self super crate ");
+    if (segment_keyword > 0) return true;
+    const bool self = segment_keyword == 0;
+    if (!self && !is_name(text)) return false;
     const TokenIndex next = input.peek(1);
     if (next == kNoToken) return false;
     const Token& n = input.tokens()[next];
@@ -851,12 +844,12 @@ Form parse_expr_early(Parser& input) {
         if (c == '.') return peek_joint(input, 1, '.', '.');
         return false;
     }
-    return text != "self" && n.kind == TokenKind::Open &&
+    return !self && n.kind == TokenKind::Open &&
            (n.delimiter == Delimiter::Brace || n.delimiter == Delimiter::Parenthesis);
 }
 
 void parse_lit(Parser& input) {
-    if (input.peek_literal() || input.peek_ident("true") || input.peek_ident("false")) {
+    if (input.peek_literal() || input.peek_ident_in("true false ")) {
         input.advance();
         return;
     }
@@ -878,7 +871,7 @@ void parse_literal_bound(Parser& input) {
 
 [[nodiscard]] bool peek_literal_start(const Parser& input) {
     return input.peek_literal() || (input.peek_punct('-') && input.peek_literal(1)) ||
-           input.peek_ident("true") || input.peek_ident("false");
+           input.peek_ident_in("true false ");
 }
 
 void parse_const_block(Parser& input) {
@@ -1030,8 +1023,7 @@ void parse_pat_single_form(Parser& input) {
         if (peek_range_limits(input)) finish_range(input);
     } else if (peek_path_pattern(input)) {
         parse_path_pattern(input);
-    } else if (input.peek_ident("ref") || input.peek_ident("mut") || input.peek_ident("self") ||
-               peek_name(input)) {
+    } else if (input.peek_ident_in("ref mut self ") || peek_name(input)) {
         parse_pat_ident(input);
     } else if (input.peek_punct('&')) {
         // One `&` at a time: `&&p` is a reference to a reference.
@@ -1080,14 +1072,6 @@ void parse_pat_multi(Parser& input) {
 // brackets (`fn f() -> Foo<{ 3 }> { }`, `struct S;`, `struct S { }`).
 enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
 
-[[nodiscard]] bool peek_any_of(const Parser& input, std::size_t n,
-                               std::initializer_list<const char*> keywords) {
-    for (const char* k : keywords) {
-        if (input.peek_ident(k, n)) return true;
-    }
-    return false;
-}
-
 // `name! other_name ...`: `macro_rules! m { }` and other item-defining macros.
 [[nodiscard]] bool peek_item_macro(const Parser& input, std::size_t n) {
     return peek_name(input, n) && input.peek_punct('!', n + 1) &&
@@ -1096,8 +1080,8 @@ enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
 
 // `const` starts an item unless it starts a const block or a const closure.
 [[nodiscard]] ItemEnd classify_const(const Parser& input, std::size_t n) {
-    if (peek_any_of(input, n + 1, {"fn", "unsafe", "extern"})) return ItemEnd::SemicolonOrBody;
-    if (input.peek_ident("async", n + 1) && peek_any_of(input, n + 2, {"fn", "unsafe", "extern"})) {
+    if (input.peek_ident_in("fn unsafe extern ", n + 1)) return ItemEnd::SemicolonOrBody;
+    if (input.peek_ident("async", n + 1) && input.peek_ident_in("fn unsafe extern ", n + 2)) {
         return ItemEnd::SemicolonOrBody;
     }
     if (input.peek_ident("_", n + 1) ||
@@ -1116,21 +1100,21 @@ enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
 
 // The item keyword at `n`, after any visibility.
 [[nodiscard]] ItemEnd classify_item_keyword(const Parser& input, std::size_t n) {
-    if (peek_any_of(input, n, {"use", "type"})) return ItemEnd::Semicolon;
+    if (input.peek_ident_in("use type ", n)) return ItemEnd::Semicolon;
     if (input.peek_ident("extern", n)) {
         return input.peek_ident("crate", n + 1) ? ItemEnd::Semicolon : ItemEnd::SemicolonOrBody;
     }
     if (input.peek_ident("const", n)) return classify_const(input, n);
     if (input.peek_ident("static", n)) return classify_static(input, n);
-    if (peek_any_of(input, n, {"fn", "mod", "struct", "enum", "trait", "impl", "macro"})) {
+    if (input.peek_ident_in("fn mod struct enum trait impl macro ", n)) {
         return ItemEnd::SemicolonOrBody;
     }
     const bool qualified =
         (input.peek_ident("unsafe", n) && !input.peek_group(Delimiter::Brace, n + 1)) ||
-        (input.peek_ident("async", n) && peek_any_of(input, n + 1, {"fn", "unsafe", "extern"})) ||
+        (input.peek_ident("async", n) && input.peek_ident_in("fn unsafe extern ", n + 1)) ||
         (input.peek_ident("union", n) && peek_name(input, n + 1)) ||
         (input.peek_ident("auto", n) && input.peek_ident("trait", n + 1)) ||
-        (input.peek_ident("default", n) && peek_any_of(input, n + 1, {"impl", "unsafe"})) ||
+        (input.peek_ident("default", n) && input.peek_ident_in("impl unsafe ", n + 1)) ||
         peek_item_macro(input, n);
     return qualified ? ItemEnd::SemicolonOrBody : ItemEnd::None;
 }
@@ -1274,7 +1258,7 @@ void parse_block(Parser& input) {
 
 void parse_const_argument(Parser& input) {
     const Tree::Marker start = input.start();
-    if (input.peek_literal() || input.peek_ident("true") || input.peek_ident("false")) {
+    if (input.peek_literal() || input.peek_ident_in("true false ")) {
         input.advance();
     } else if (input.peek_punct('-') && input.peek_literal(1)) {
         input.advance();

@@ -153,9 +153,8 @@ void parse_generic_param(Parser& input) {
     const TokenIndex close = tokens[open].link;
     if (first == close || tokens[first].kind != TokenKind::Ident) return false;
     const Str text = tokens.text(first);
-    if (text == "in") return true;
-    return tokens.next_sibling(first) == close &&
-           (text == "crate" || text == "self" || text == "super");
+    const int word = word_index(text, "in crate self super ");
+    return word == 0 || (word > 0 && tokens.next_sibling(first) == close);
 }
 
 void parse_restriction(Parser& input) {
@@ -179,7 +178,7 @@ void parse_restriction(Parser& input) {
     const TokenIndex open = input.peek();
     const TokenIndex first = open + 1;
     return first == input.tokens()[open].link ||
-           (input.tokens()[first].kind == TokenKind::Ident && input.text(first) == "pub");
+           (input.tokens()[first].kind == TokenKind::Ident && is_one_of(input.text(first), "pub "));
 }
 
 void parse_field(Parser& input, bool named) {

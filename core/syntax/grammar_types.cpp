@@ -9,14 +9,11 @@ namespace types_detail {
 // Keywords in 2015 code already; `async`, `await`, `dyn`, `try` and `gen` are
 // left out on purpose (see `is_name`).
 [[nodiscard]] bool is_keyword_of_every_edition(Str text) {
-    if (text == "async" || text == "await" || text == "dyn" || text == "try" || text == "gen") {
-        return false;
-    }
-    return is_keyword(text);
+    return !is_one_of(text, "async await dyn try gen ") && is_keyword(text);
 }
 
 [[nodiscard]] bool is_segment_keyword(Str text) {
-    return text == "self" || text == "Self" || text == "super" || text == "crate";
+    return is_one_of(text, "self Self super crate ");
 }
 
 [[nodiscard]] bool peek_segment_ident(const Parser& input, std::size_t n = 0) {
@@ -47,7 +44,7 @@ void parse_segment_ident(Parser& input) {
         case TokenKind::Literal:
             return true;
         case TokenKind::Ident:
-            return tokens.text(t) == "true" || tokens.text(t) == "false";
+            return is_one_of(tokens.text(t), "true false ");
         case TokenKind::Punct: {
             const TokenIndex next = tokens.next_sibling(t);
             return tokens.punct_char(t) == '-' && next < end &&
@@ -189,13 +186,12 @@ void parse_segments(Parser& input, PathStyle style) {
 }
 
 [[nodiscard]] bool peek_bare_fn(const Parser& input) {
-    return input.peek_ident("fn") || input.peek_ident("unsafe") || input.peek_ident("extern");
+    return input.peek_ident_in("fn unsafe extern ");
 }
 
 [[nodiscard]] bool peek_path_start(const Parser& input) {
     if (input.peek_punct('<') || input.peek_op("::") || peek_name(input)) return true;
-    return input.peek_ident("self") || input.peek_ident("Self") || input.peek_ident("super") ||
-           input.peek_ident("crate");
+    return input.peek_ident_in("self Self super crate ");
 }
 
 [[nodiscard]] bool peek_single_colon(const Parser& input, std::size_t n) {
@@ -334,7 +330,7 @@ NodeIndex parse_reference(Parser& input) {
 NodeIndex parse_pointer(Parser& input) {
     const Tree::Marker start = input.start();
     input.advance();
-    if (input.peek_ident("const") || input.peek_ident("mut")) {
+    if (input.peek_ident_in("const mut ")) {
         input.take_keyword();
     } else {
         input.error("expected `mut` or `const` keyword in raw pointer type");
@@ -365,7 +361,7 @@ NodeIndex parse_array_or_slice(Parser& input) {
     }
     if (tree[elem].kind != NodeKind::TypeTraitObject) return false;
     if (input.tokens()[tree[elem].first_token].kind == TokenKind::Ident &&
-        input.text(tree[elem].first_token) == "dyn") {
+        is_one_of(input.text(tree[elem].first_token), "dyn ")) {
         return false;
     }
     const PlainArray<NodeIndex> bounds = tree.children(elem);
@@ -525,14 +521,13 @@ void parse_precise_capture(Parser& input) {
     const TokenIndex t = input.peek();
     if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
     const Str text = input.text(t);
-    return is_name(text) || text == "for" || text == "const" || text == "use" || text == "Self" ||
-           text == "self" || text == "super" || text == "crate";
+    return is_name(text) || is_one_of(text, "for const use Self self super crate ");
 }
 
 }  // namespace types_detail
 
 bool is_name(Str text) {
-    return text != "_" && !types_detail::is_keyword_of_every_edition(text);
+    return !is_one_of(text, "_ ") && !types_detail::is_keyword_of_every_edition(text);
 }
 
 bool peek_name(const Parser& input, std::size_t n) {

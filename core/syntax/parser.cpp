@@ -64,6 +64,21 @@ bool is_keyword(Str text) {
     return low < kKeywordCount && kKeywords.words[low] == word;
 }
 
+int word_index(Str text, const char* words) {
+    int index = 0;
+    for (const char* word = words; *word != '\0'; ++index) {
+        const char* end = word;
+        while (*end != ' ') ++end;
+        if (Str(word, static_cast<std::size_t>(end - word)) == text) return index;
+        word = end + 1;
+    }
+    return -1;
+}
+
+bool is_one_of(Str text, const char* words) {
+    return word_index(text, words) >= 0;
+}
+
 Text too_deep_message() {
     return joined(
         {"syntax nested deeper than the limit of ", decimal_text(kMaxDepth).view(), " levels"});
@@ -104,6 +119,12 @@ bool Parser::peek_op(const char* op) const {
 bool Parser::peek_ident(const char* text, std::size_t n) const {
     const TokenIndex t = peek(n);
     return t != kNoToken && tokens()[t].kind == TokenKind::Ident && tokens().text(t) == text;
+}
+
+bool Parser::peek_ident_in(const char* words, std::size_t n) const {
+    const TokenIndex t = peek(n);
+    return t != kNoToken && tokens()[t].kind == TokenKind::Ident &&
+           is_one_of(tokens().text(t), words);
 }
 
 bool Parser::peek_any_ident(std::size_t n) const {

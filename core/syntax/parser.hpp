@@ -32,6 +32,12 @@ struct ParseError : std::exception {
 // Strict and reserved keywords: not usable as plain identifiers.
 [[nodiscard]] bool is_keyword(Str text);
 
+// The place of `text` among `words`, each word followed by one space
+// ("self Self super crate "), or -1. One call where a chain of comparisons
+// with literals costs the compiler a couple of million instructions a word.
+[[nodiscard]] int word_index(Str text, const char* words);
+[[nodiscard]] bool is_one_of(Str text, const char* words);
+
 // Shared by a parser and every parser entered from it.
 struct ParseState {
     TokenBuffer* tokens;
@@ -59,6 +65,8 @@ class Parser {
     // of its many call sites less to compile than a view.
     [[nodiscard]] bool peek_op(const char* op) const;
     [[nodiscard]] bool peek_ident(const char* text, std::size_t n = 0) const;
+    // An identifier among `words` (see word_index).
+    [[nodiscard]] bool peek_ident_in(const char* words, std::size_t n = 0) const;
     [[nodiscard]] bool peek_plain_ident(std::size_t n = 0) const;
     [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;
     [[nodiscard]] bool peek_lifetime(std::size_t n = 0) const;
