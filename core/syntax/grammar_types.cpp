@@ -538,7 +538,8 @@ bool peek_name(const Parser& input, std::size_t n) {
 TokenIndex parse_name(Parser& input) {
     if (peek_name(input)) return input.advance();
     if (input.peek_any_ident()) {
-        input.error(joined({"expected identifier, found keyword `", input.text(input.pos()), "`"}));
+        input.error(
+            joined({"expected identifier, found keyword `", input.text(input.pos()), "`"}).c_str());
     }
     input.expected("identifier");
 }

@@ -85,7 +85,7 @@ Text too_deep_message() {
 }
 
 void Parser::enter_nesting() const {
-    if (state_->depth + 1 > kMaxDepth) error(too_deep_message());
+    if (state_->depth + 1 > kMaxDepth) error(too_deep_message().c_str());
     ++state_->depth;
 }
 
@@ -179,19 +179,19 @@ TokenIndex Parser::advance_verbatim() {
 }
 
 TokenIndex Parser::expect_punct(char c) {
-    if (!peek_punct(c)) expected(joined({"`", Str(&c, 1), "`"}));
+    if (!peek_punct(c)) expected(joined({"`", Str(&c, 1), "`"}).c_str());
     return take(0);
 }
 
 TokenIndex Parser::expect_op(const char* op) {
-    if (!peek_op(op)) expected(joined({"`", op, "`"}));
+    if (!peek_op(op)) expected(joined({"`", op, "`"}).c_str());
     const TokenIndex first = pos_;
     for (std::size_t k = 0; op[k] != '\0'; ++k) take(op[k + 1] != '\0' ? kTakenJoint : 0);
     return first;
 }
 
 TokenIndex Parser::expect_keyword(const char* keyword) {
-    if (!peek_ident(keyword)) expected(joined({"`", keyword, "`"}));
+    if (!peek_ident(keyword)) expected(joined({"`", keyword, "`"}).c_str());
     return take(kTakenKeyword);
 }
 
@@ -202,7 +202,7 @@ TokenIndex Parser::take_keyword() {
 TokenIndex Parser::expect_plain_ident() {
     if (!peek_plain_ident()) {
         if (peek_any_ident()) {
-            error(joined({"expected identifier, found keyword `", text(pos_), "`"}));
+            error(joined({"expected identifier, found keyword `", text(pos_), "`"}).c_str());
         }
         expected("identifier");
     }
@@ -245,11 +245,11 @@ Span Parser::cursor_span() const {
     return at_end() ? end_span_ : tokens().span(pos_);
 }
 
-void Parser::error(Str message) const {
+void Parser::error(const char* message) const {
     error_at_span(cursor_span(), message);
 }
 
-void Parser::error_at(TokenIndex token, Str message) const {
+void Parser::error_at(TokenIndex token, const char* message) const {
     error_at_span(tokens().span(token), message);
 }
 
@@ -257,9 +257,9 @@ void Parser::error_at_span(Span span, Str message) const {
     throw ParseError(SpannedError::at(span, Text(message)));
 }
 
-void Parser::expected(Str what) const {
-    if (at_end()) error(joined({"unexpected end of input, expected ", what}));
-    error(joined({"expected ", what}));
+void Parser::expected(const char* what) const {
+    if (at_end()) error(joined({"unexpected end of input, expected ", what}).c_str());
+    error(joined({"expected ", what}).c_str());
 }
 
 void Parser::mark_verbatim(Tree::Marker start) {

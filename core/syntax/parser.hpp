@@ -93,10 +93,12 @@ class Parser {
     TokenIndex expect_group_verbatim(Delimiter d);
     void expect_end() const;
 
-    [[noreturn]] void error(Str message) const;
-    [[noreturn]] void error_at(TokenIndex token, Str message) const;
+    // Messages are mostly literals, passed as C strings for the reason
+    // given at peek_op; a joined message passes its c_str().
+    [[noreturn]] void error(const char* message) const;
+    [[noreturn]] void error_at(TokenIndex token, const char* message) const;
     [[noreturn]] void error_at_span(Span span, Str message) const;
-    [[noreturn]] void expected(Str what) const;
+    [[noreturn]] void expected(const char* what) const;
     [[nodiscard]] Span cursor_span() const;
     [[nodiscard]] Span end_span() const { return end_span_; }
 
