@@ -73,6 +73,10 @@ inline constexpr std::size_t kMaxRawStringHashes = 255;
     return -1;
 }
 
+[[nodiscard]] bool is_hex_digit(char32_t c) {
+    return hex_digit_value(c) >= 0;
+}
+
 // A character as the compiler shows it in a message, in a plain buffer: a
 // message is joined from views once, where it is raised.
 struct ShownChar {
@@ -311,7 +315,7 @@ enum class Quoted : std::uint8_t { Char, Byte, Str, ByteStr, CStr };
     return kind == Quoted::Byte || kind == Quoted::ByteStr;
 }
 
-[[nodiscard]] constexpr Str unterminated_message(Quoted kind) {
+[[nodiscard]] constexpr const char* unterminated_message(Quoted kind) {
     switch (kind) {
         case Quoted::Char:
             return "unterminated character literal";
@@ -331,15 +335,22 @@ enum class Quoted : std::uint8_t { Char, Byte, Str, ByteStr, CStr };
     return is_byte_kind(kind) ? "byte" : "character";
 }
 
-[[nodiscard]] constexpr Str non_ascii_message(Quoted kind) {
+[[nodiscard]] constexpr const char* non_ascii_message(Quoted kind) {
     return kind == Quoted::Byte ? "non-ASCII character in byte literal"
                                 : "non-ASCII character in byte string literal";
 }
 
-inline constexpr Str kNulInCString = "null characters in C string literals are not supported";
+inline constexpr const char* kNulInCString =
+    "null characters in C string literals are not supported";
 
 [[nodiscard]] bool is_reserved_raw_name(Str name) {
-    return name == "_" || name == "crate" || name == "self" || name == "super" || name == "Self";
+    // A loop over a table: a chain of comparisons with literals costs the
+    // compiler far more.
+    static constexpr const char* kReserved[] = {"_", "crate", "self", "super", "Self"};
+    for (const char* word : kReserved) {
+        if (name == Str(word)) return true;
+    }
+    return false;
 }
 
 // Errors end lexing at once; unwinding to `lex` spares every scanner the plumbing.
@@ -427,14 +438,16 @@ class Lexer {
         out_.push_literal(text, out_.add_span(where), kNoOrigin);
     }
 
-    // The message is joined from its pieces here, out of the way of the scanners.
+    // The message is joined from its pieces here, out of the way of the
+    // scanners. A message of one piece is a literal, passed as a C string:
+    // that costs each of the many call sites less to compile than a view.
     [[noreturn]] void fail(TextPos start, TextPos end, std::initializer_list<Str> message) const;
-    [[noreturn]] void fail(TextPos start, TextPos end, Str message) const;
+    [[noreturn]] void fail(TextPos start, TextPos end, const char* message) const;
     [[noreturn]] void fail(const Cursor& start, const Cursor& end,
                            std::initializer_list<Str> message) const {
         fail(start.pos(), end.pos(), message);
     }
-    [[noreturn]] void fail(const Cursor& start, const Cursor& end, Str message) const {
+    [[noreturn]] void fail(const Cursor& start, const Cursor& end, const char* message) const {
         fail(start.pos(), end.pos(), message);
     }
 
@@ -449,8 +462,8 @@ void Lexer::fail(TextPos start, TextPos end, std::initializer_list<Str> message)
     throw LexFailure{SpannedError::at(span(start, end), joined(message))};
 }
 
-void Lexer::fail(TextPos start, TextPos end, Str message) const {
-    fail(start, end, {message});
+void Lexer::fail(TextPos start, TextPos end, const char* message) const {
+    fail(start, end, {Str(message)});
 }
 
 syntax::TokenBuffer Lexer::run() {
@@ -754,8 +767,8 @@ void Lexer::lex_number() {
         }
         return any;
     };
-    const auto decimal = [](char32_t c) { return is_ascii_digit(c); };
-    const auto hexadecimal = [](char32_t c) { return hex_digit_value(c) >= 0; };
+    bool (*const decimal)(char32_t) = is_ascii_digit;
+    bool (*const hexadecimal)(char32_t) = is_hex_digit;
 
     int base = 10;
     bool no_digits = false;
