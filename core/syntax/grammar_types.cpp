@@ -9,7 +9,8 @@ namespace types_detail {
 // Keywords in 2015 code already; `async`, `await`, `dyn`, `try` and `gen` are
 // left out on purpose (see `is_name`).
 [[nodiscard]] bool is_keyword_of_every_edition(Str text) {
-    return !is_one_of(text, "async await dyn try gen ") && is_keyword(text);
+    // The keyword test first: most names are none, and it is the quicker.
+    return is_keyword(text) && !is_one_of(text, "async await dyn try gen ");
 }
 
 [[nodiscard]] bool is_segment_keyword(Str text) {

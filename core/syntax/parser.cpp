@@ -45,6 +45,20 @@ struct KeywordTable {
 
 inline constexpr KeywordTable kKeywords;
 
+// The length of the prefix that `text` and the word at `word` (ended by a
+// space or the string's end) have in common. Most words differ from the text
+// in their first byte, so no word's length is measured.
+[[nodiscard]] std::size_t common_prefix(Str text, const char* word) {
+    std::size_t k = 0;
+    while (k < text.size() && word[k] != ' ' && word[k] != '\0' && word[k] == text[k]) ++k;
+    return k;
+}
+
+[[nodiscard]] bool is_word(Str text, const char* word) {
+    const std::size_t k = common_prefix(text, word);
+    return k == text.size() && (word[k] == ' ' || word[k] == '\0');
+}
+
 }  // namespace parser_detail
 
 bool is_keyword(Str text) {
@@ -65,12 +79,12 @@ bool is_keyword(Str text) {
 }
 
 int word_index(Str text, const char* words) {
+    using parser_detail::is_word;
     int index = 0;
     for (const char* word = words; *word != '\0'; ++index) {
-        const char* end = word;
-        while (*end != ' ') ++end;
-        if (Str(word, static_cast<std::size_t>(end - word)) == text) return index;
-        word = end + 1;
+        if (is_word(text, word)) return index;
+        while (*word != ' ') ++word;
+        ++word;
     }
     return -1;
 }
@@ -118,7 +132,8 @@ bool Parser::peek_op(const char* op) const {
 
 bool Parser::peek_ident(const char* text, std::size_t n) const {
     const TokenIndex t = peek(n);
-    return t != kNoToken && tokens()[t].kind == TokenKind::Ident && tokens().text(t) == text;
+    return t != kNoToken && tokens()[t].kind == TokenKind::Ident &&
+           parser_detail::is_word(tokens().text(t), text);
 }
 
 bool Parser::peek_ident_in(const char* words, std::size_t n) const {
