@@ -191,34 +191,26 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
         return;
     }
     const auto shift = static_cast<std::int64_t>(tokens_.size()) - first;
-    // A buffer's text is written in token order, so a run's text is mostly
-    // one piece, copied at once.
-    std::size_t text_bytes = 0;
-    std::uint32_t next_offset = kNoToken;
-    bool in_one_piece = true;
-    for (TokenIndex k = first; k < end; ++k) {
-        const Token& t = other.tokens_[k];
-        if (t.text_length == 0) continue;
-        if (next_offset != kNoToken && t.text_offset != next_offset) in_one_piece = false;
-        if (next_offset == kNoToken) next_offset = t.text_offset;
-        next_offset += t.text_length;
-        text_bytes += t.text_length;
-    }
     // The arrays grow geometrically, as by push_back: appending piece by
-    // piece stays linear. The tokens are copied whole, then adjusted.
+    // piece stays linear. The tokens are copied whole, then adjusted in one
+    // pass, which also finds where their text lies: a buffer's text is
+    // written in token order, so a run's text is mostly one piece, copied at
+    // once.
     const std::size_t at = tokens_.size();
     tokens_.append(other.tokens_.begin() + first, other.tokens_.begin() + end);
-    const std::size_t text_start = text_.size();
-    if (text_bytes != 0 && in_one_piece) {
-        text_.append(other.text_.view().substr(next_offset - text_bytes, text_bytes));
-    } else {
-        text_.resize(text_start + text_bytes);
-    }
-    auto text_at = static_cast<std::uint32_t>(text_start);
+    const auto text_start = static_cast<std::uint32_t>(text_.size());
+    auto text_at = text_start;
+    std::uint32_t piece_start = kNoToken;
+    std::uint32_t piece_end = 0;
+    bool in_one_piece = true;
     for (Token* t = tokens_.data() + at; t != tokens_.data() + tokens_.size(); ++t) {
-        if (!in_one_piece && t->text_length != 0) {
-            std::memcpy(text_.data() + text_at, other.text_.data() + t->text_offset,
-                        t->text_length);
+        if (t->text_length != 0) {
+            if (piece_start == kNoToken) {
+                piece_start = t->text_offset;
+            } else if (t->text_offset != piece_end) {
+                in_one_piece = false;
+            }
+            piece_end = t->text_offset + t->text_length;
         }
         t->flags = 0;
         t->text_offset = text_at;
@@ -229,6 +221,19 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
         if (t->kind == TokenKind::Open || t->kind == TokenKind::Close) {
             t->link = static_cast<std::uint32_t>(t->link + shift);
         }
+    }
+    const std::size_t text_bytes = text_at - text_start;
+    if (text_bytes == 0) return;
+    if (in_one_piece) {
+        text_.append(other.text_.view().substr(piece_start, text_bytes));
+        return;
+    }
+    text_.resize(text_start + text_bytes);
+    for (TokenIndex k = first; k < end; ++k) {
+        const Token& source = other.tokens_[k];
+        if (source.text_length == 0) continue;
+        std::memcpy(text_.data() + tokens_[at + (k - first)].text_offset,
+                    other.text_.data() + source.text_offset, source.text_length);
     }
 }
 
