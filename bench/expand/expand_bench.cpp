@@ -10,6 +10,7 @@
 // Figures only: nothing here passes or fails.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -87,6 +88,21 @@ struct CheckedRun {
     return CheckedRun{stats, std::move(why)};
 }
 
+// User and system CPU seconds of the process so far.
+struct CpuSeconds {
+    double user = 0;
+    double system = 0;
+};
+
+[[nodiscard]] CpuSeconds cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return CpuSeconds{seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
 void expand(benchmark::State& state, const std::shared_ptr<LazyInput>& lazy) {
     const LazyInput::Prepared& input = lazy->get();
     const CheckedRun check = checked_run(input.tokens);
@@ -94,11 +110,13 @@ void expand(benchmark::State& state, const std::shared_ptr<LazyInput>& lazy) {
         state.SkipWithError(check.refusal->c_str());
         return;
     }
+    const CpuSeconds before = cpu_seconds();
     for (auto _ : state) {
         VelkOutput* out = velk_derive_expand_text(input.tokens.data(), input.tokens.size(), 0);
         benchmark::DoNotOptimize(out);
         velk_output_free(out);
     }
+    const CpuSeconds after = cpu_seconds();
     const auto tokens = static_cast<double>(input.tokens.size());
     const auto bytes = static_cast<double>(input.source.size());
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.source.size()));
@@ -111,6 +129,11 @@ void expand(benchmark::State& state, const std::shared_ptr<LazyInput>& lazy) {
     state.counters["work_B/in_B"] =
         static_cast<double>(check.allocations.peak_without_kept) / bytes;
     state.counters["out_B/in_B"] = static_cast<double>(check.allocations.kept_bytes) / bytes;
+    // The kernel's share of the CPU time: mostly the first touch of memory
+    // the allocator has just mapped, which a large output pays page by page.
+    const double user = after.user - before.user;
+    const double system = after.system - before.system;
+    state.counters["sys_share"] = user + system > 0 ? system / (user + system) : 0.0;
 }
 
 // VELK_BENCH_ITERATIONS=N runs every benchmark exactly N times, so that a
@@ -171,6 +194,7 @@ struct Figures {
     double peak_per_input_byte = 0;
     double work_per_input_byte = 0;
     double output_per_input_byte = 0;
+    double system_share = 0;
 };
 
 // The console table as usual, and the figures kept for the summary. With
@@ -191,8 +215,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
             if (median) medians_[name] = true;
             figures_[name] =
                 Figures{run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit),
-                        counter(run, "tokens"), counter(run, "peak_B/in_B"),
-                        counter(run, "work_B/in_B"), counter(run, "out_B/in_B")};
+                        counter(run, "tokens"),
+                        counter(run, "peak_B/in_B"),
+                        counter(run, "work_B/in_B"),
+                        counter(run, "out_B/in_B"),
+                        counter(run, "sys_share")};
         }
     }
 
@@ -210,19 +237,25 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 void print_scaling(const std::map<std::string, Figures>& figures) {
     std::printf(
-        "\nScaling: time per input token against the 1x input (linear = 1.00, goal <= 1.20)\n");
+        "\nScaling: time per input token against the 1x input (linear = 1.00, goal <= 1.20),"
+        " the kernel's share of the time, and the ratio without it\n");
     for (const ScalingShape& shape : scaling_shapes()) {
         const auto base = figures.find(scaling_name(shape, 1));
         if (base == figures.end()) continue;
         const double base_per_token = base->second.seconds_per_derive / base->second.tokens;
+        const double base_user_per_token = base_per_token * (1 - base->second.system_share);
         for (std::size_t scale : kScales) {
             const auto found = figures.find(scaling_name(shape, scale));
             if (found == figures.end()) continue;
             const Figures& f = found->second;
             const double per_token = f.seconds_per_derive / f.tokens;
-            std::printf("  %-14s %4zux %9.0f tokens %12.1f us/derive %8.1f ns/token  %5.2f\n",
-                        shape.name.c_str(), scale, f.tokens, f.seconds_per_derive * 1e6,
-                        per_token * 1e9, per_token / base_per_token);
+            const double user_per_token = per_token * (1 - f.system_share);
+            std::printf(
+                "  %-14s %4zux %9.0f tokens %12.1f us/derive %8.1f ns/token  %5.2f   kernel "
+                "%3.0f%%  %5.2f\n",
+                shape.name.c_str(), scale, f.tokens, f.seconds_per_derive * 1e6, per_token * 1e9,
+                per_token / base_per_token, f.system_share * 100,
+                base_user_per_token > 0 ? user_per_token / base_user_per_token : 0.0);
         }
     }
 }
