@@ -6,31 +6,6 @@ namespace velk::syntax::grammar {
 
 namespace types_detail {
 
-// Keywords in 2015 code already; `async`, `await`, `dyn`, `try` and `gen` are
-// left out on purpose (see `is_name`).
-[[nodiscard]] bool is_keyword_of_every_edition(Str text) {
-    // The keyword test first: most names are none, and it is the quicker.
-    return is_keyword(text) && !is_one_of(text, "async await dyn try gen ");
-}
-
-[[nodiscard]] bool is_segment_keyword(Str text) {
-    return is_one_of(text, "self Self super crate ");
-}
-
-[[nodiscard]] bool peek_segment_ident(const Parser& input, std::size_t n = 0) {
-    const TokenIndex t = input.peek(n);
-    if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
-    return is_name(input.text(t)) || is_segment_keyword(input.text(t));
-}
-
-void parse_segment_ident(Parser& input) {
-    if (!peek_segment_ident(input)) {
-        parse_name(input);
-        return;
-    }
-    input.advance();
-}
-
 [[nodiscard]] bool peek_turbofish(const Parser& input) {
     return input.peek_op("::") && input.peek_punct('<', 2);
 }
@@ -78,11 +53,11 @@ void parse_segment_ident(Parser& input) {
     if (tree[path].kind != NodeKind::Path || tree.child(ty, NodeKind::QSelf) != kNoNode) {
         return false;
     }
-    const PlainArray<NodeIndex> segments = tree.children(path);
-    if (segments.size() != 1 || input.tokens()[tree[path].first_token].kind == TokenKind::Punct) {
+    const NodeIndex segment = tree.sole_child(path);
+    if (segment == kNoNode || input.tokens()[tree[path].first_token].kind == TokenKind::Punct) {
         return false;
     }
-    return tree.child(segments[0], NodeKind::ParenArgs) == kNoNode;
+    return tree.child(segment, NodeKind::ParenArgs) == kNoNode;
 }
 
 void parse_generic_argument(Parser& input) {
@@ -98,8 +73,8 @@ void parse_generic_argument(Parser& input) {
     const Tree::Marker start = input.start();
     const NodeIndex ty = parse_type(input);
     if (!is_assoc_item_name(input, ty)) return;
-    const bool binding = input.peek_punct('=') && !input.peek_op("==");
-    const bool constraint = input.peek_punct(':') && !input.peek_op("::");
+    const bool binding = input.peek_lone_punct('=', "=");
+    const bool constraint = input.peek_lone_punct(':', ":");
     if (!binding && !constraint) return;
     // The name is no type: its node becomes the binding's name.
     input.state().tree->set_kind(ty, NodeKind::AssocName);
@@ -130,15 +105,11 @@ void parse_parenthesized(Parser& input, Tree::Marker start) {
     input.finish(start, NodeKind::ParenArgs);
 }
 
-// A `<` after a type's segment opens its generic arguments unless it begins
-// `<=` or `<<=`: the compiler reads those as one operator, so
-// `x as *const u8 <= p` compares. (`<<` and `<-` do open arguments there.)
-[[nodiscard]] bool peek_generic_open(const Parser& input) {
-    return input.peek_punct('<') && !input.peek_op("<=") && !input.peek_op("<<=");
-}
-
 void parse_type_style_arguments(Parser& input) {
-    if (peek_generic_open(input)) {
+    // A `<` after a type's segment opens its generic arguments unless it
+    // begins `<=` or `<<=`: the compiler reads those as one operator, so
+    // `x as *const u8 <= p` compares. (`<<` and `<-` do open arguments there.)
+    if (input.peek_lone_punct('<', "=") && !input.peek_op("<<=")) {
         parse_angle_bracketed(input);
     } else if (peek_turbofish(input)) {
         const Tree::Marker start = input.start();
@@ -156,7 +127,13 @@ void parse_type_style_arguments(Parser& input) {
 
 void parse_segment(Parser& input, PathStyle style) {
     const Tree::Marker start = input.start();
-    parse_segment_ident(input);
+    const TokenIndex t = input.peek();
+    if (t != kNoToken && input.tokens()[t].kind == TokenKind::Ident &&
+        (is_name(input.text(t)) || is_one_of(input.text(t), "self Self super crate "))) {
+        input.advance();
+    } else {
+        parse_name(input);
+    }
     if (style == PathStyle::Type) {
         parse_type_style_arguments(input);
     } else if (style == PathStyle::Expr && peek_turbofish(input)) {
@@ -175,24 +152,6 @@ void parse_segments(Parser& input, PathStyle style) {
         if (!input.peek_op("::") || (style == PathStyle::Expr && peek_turbofish(input))) return;
         input.expect_op("::");
     }
-}
-
-// `dyn` is a keyword unless a path goes on from it (`dyn::x` of 2015 code).
-[[nodiscard]] bool peek_dyn(const Parser& input) {
-    if (!input.peek_ident("dyn")) return false;
-    if (input.peek(1) == kNoToken) return false;
-    if (input.peek_any_ident(1)) return true;
-    return input.peek_lifetime(1) || input.peek_punct('?', 1) || input.peek_punct('~', 1) ||
-           input.peek_group(Delimiter::Parenthesis, 1);
-}
-
-[[nodiscard]] bool peek_bare_fn(const Parser& input) {
-    return input.peek_ident_in("fn unsafe extern ");
-}
-
-[[nodiscard]] bool peek_path_start(const Parser& input) {
-    if (input.peek_punct('<') || input.peek_op("::") || peek_name(input)) return true;
-    return input.peek_ident_in("self Self super crate ");
 }
 
 [[nodiscard]] bool peek_single_colon(const Parser& input, std::size_t n) {
@@ -221,39 +180,27 @@ void parse_segments(Parser& input, PathStyle style) {
     return (peek_name(input) || input.peek_ident("_")) && peek_single_colon(input, 1);
 }
 
-// Where no `+` may follow (`&dyn A + B`, `fn() -> impl A + B`), Rust refuses
-// the `+` rather than guessing which type it extends.
-void refuse_plus(const Parser& input, bool allow_plus) {
-    if (!allow_plus && input.peek_punct('+')) input.error("ambiguous `+` in a type");
-}
-
-void parse_more_bounds(Parser& input) {
-    if (!input.peek_punct('+')) return;
-    input.advance();
-    parse_bounds(input);
-}
-
 NodeIndex parse_trait_object_rest(Parser& input, Tree::Marker start, bool allow_plus) {
-    if (allow_plus) parse_more_bounds(input);
+    if (allow_plus && input.peek_punct('+')) {
+        input.advance();
+        parse_bounds(input);
+    }
     return input.finish(start, NodeKind::TypeTraitObject);
 }
 
-NodeIndex parse_dyn(Parser& input, bool allow_plus) {
+// `dyn` or `impl` and its bounds, a node of `kind`.
+NodeIndex parse_keyword_bounds(Parser& input, bool allow_plus, NodeKind kind) {
     const Tree::Marker start = input.start();
     input.take_keyword();
     parse_type_param_bound(input);
-    const NodeIndex ty = parse_trait_object_rest(input, start, allow_plus);
-    refuse_plus(input, allow_plus);
-    return ty;
-}
-
-NodeIndex parse_impl(Parser& input, bool allow_plus) {
-    const Tree::Marker start = input.start();
-    input.take_keyword();
-    parse_type_param_bound(input);
-    if (allow_plus) parse_more_bounds(input);
-    refuse_plus(input, allow_plus);
-    return input.finish(start, NodeKind::TypeImpl);
+    if (input.peek_punct('+')) {
+        // Where no `+` may follow (`&dyn A + B`, `fn() -> impl A + B`), Rust
+        // refuses the `+` rather than guessing which type it extends.
+        if (!allow_plus) input.error("ambiguous `+` in a type");
+        input.advance();
+        parse_bounds(input);
+    }
+    return input.finish(start, kind);
 }
 
 NodeIndex parse_bare_trait_object(Parser& input, bool allow_plus) {
@@ -272,15 +219,11 @@ void parse_variadic(Parser& input) {
     if (!input.at_end()) input.error("`...` must be the last parameter");
 }
 
-[[nodiscard]] bool peek_variadic(const Parser& input) {
-    return peek_dots(input, 0) || (peek_fn_param_name(input) && peek_dots(input, 2));
-}
-
 void parse_bare_fn_params(Parser& input) {
     while (!input.at_end()) {
         const Tree::Marker start = input.start();
         parse_outer_attributes(input);
-        if (peek_variadic(input)) {
+        if (peek_dots(input, 0) || (peek_fn_param_name(input) && peek_dots(input, 2))) {
             parse_variadic(input);
             input.finish(start, NodeKind::BareFnArg);
             return;
@@ -314,7 +257,7 @@ NodeIndex parse_bare_fn(Parser& input, Tree::Marker start) {
 NodeIndex parse_for(Parser& input, bool allow_plus) {
     const Tree::Marker start = input.start();
     parse_binder(input);
-    if (peek_bare_fn(input)) return parse_bare_fn(input, start);
+    if (input.peek_ident_in("fn unsafe extern ")) return parse_bare_fn(input, start);
     input.rewind(start);
     return parse_bare_trait_object(input, allow_plus);
 }
@@ -381,8 +324,7 @@ NodeIndex parse_paren_or_tuple(Parser& input, bool allow_plus) {
     const NodeIndex first = parse_type(inner);
     if (!inner.at_end()) {
         while (!inner.at_end()) {
-            if (!inner.peek_punct(',')) inner.expected("`,`");
-            inner.advance();
+            inner.expect_punct(',');
             if (inner.at_end()) break;
             parse_type(inner);
         }
@@ -404,16 +346,10 @@ NodeIndex parse_invisible_group(Parser& input) {
     return input.finish(start, NodeKind::TypeGroup);
 }
 
-[[nodiscard]] bool peek_macro_bang(const Parser& input) {
-    if (!input.peek_punct('!')) return false;
-    return input.peek_group(Delimiter::Parenthesis, 1) || input.peek_group(Delimiter::Bracket, 1) ||
-           input.peek_group(Delimiter::Brace, 1);
-}
-
 NodeIndex parse_path_type(Parser& input, bool allow_plus) {
     const Tree::Marker start = input.start();
     const bool qualified = parse_qpath(input, PathStyle::Type);
-    if (!qualified && peek_macro_bang(input)) {
+    if (!qualified && input.peek_punct('!') && input.peek_delimited(1)) {
         parse_macro_rest(input, start);
         return input.finish(start, NodeKind::TypeMacro);
     }
@@ -430,11 +366,20 @@ NodeIndex parse_keyword_led_type(Parser& input, bool allow_plus) {
         input.take_keyword();
         return input.finish(start, NodeKind::TypeInfer);
     }
-    if (peek_bare_fn(input)) return parse_bare_fn(input, input.start());
+    if (input.peek_ident_in("fn unsafe extern ")) return parse_bare_fn(input, input.start());
     if (input.peek_ident("for") && input.peek_punct('<', 1)) return parse_for(input, allow_plus);
-    if (input.peek_ident("impl")) return parse_impl(input, allow_plus);
-    if (peek_dyn(input)) return parse_dyn(input, allow_plus);
-    if (peek_path_start(input)) return parse_path_type(input, allow_plus);
+    if (input.peek_ident("impl"))
+        return parse_keyword_bounds(input, allow_plus, NodeKind::TypeImpl);
+    // `dyn` is a keyword unless a path goes on from it (`dyn::x` of 2015 code).
+    if (input.peek_ident("dyn") &&
+        (input.peek_any_ident(1) || input.peek_lifetime(1) || input.peek_punct('?', 1) ||
+         input.peek_punct('~', 1) || input.peek_group(Delimiter::Parenthesis, 1))) {
+        return parse_keyword_bounds(input, allow_plus, NodeKind::TypeTraitObject);
+    }
+    if (input.peek_punct('<') || input.peek_op("::") || peek_name(input) ||
+        input.peek_ident_in("self Self super crate ")) {
+        return parse_path_type(input, allow_plus);
+    }
     input.expected("type");
 }
 
@@ -459,37 +404,23 @@ NodeIndex parse_type_impl(Parser& input, bool allow_plus) {
     input.expected("type");
 }
 
-// `?`, `~const`, `const`, `async` before a trait bound's path.
-bool parse_modifier(Parser& input) {
+void parse_trait_bound_body(Parser& input) {
+    parse_optional_binder(input);
+    // `?`, `~const`, `const`, `async` before the path.
+    bool modified = true;
     if (input.peek_punct('?')) {
         input.advance();
     } else if (input.peek_punct('~') && input.peek_ident("const", 1)) {
         input.advance();
         input.take_keyword();
-    } else if (input.peek_ident("const")) {
-        input.take_keyword();
-    } else if (input.peek_ident("async") && input.peek_any_ident(1)) {
+    } else if (input.peek_ident("const") ||
+               (input.peek_ident("async") && input.peek_any_ident(1))) {
         input.take_keyword();
     } else {
-        return false;
+        modified = false;
     }
-    return true;
-}
-
-void parse_trait_bound_body(Parser& input) {
-    parse_optional_binder(input);
-    if (parse_modifier(input)) parse_optional_binder(input);
+    if (modified) parse_optional_binder(input);
     parse_path(input, PathStyle::Type);
-}
-
-void parse_parenthesized_trait_bound(Parser& input) {
-    input.enter_nesting();
-    const Tree::Marker start = input.start();
-    Parser inner = input.enter_group(Delimiter::Parenthesis);
-    parse_trait_bound_body(inner);
-    inner.expect_end();
-    input.finish(start, NodeKind::TraitBound);
-    input.leave_nesting();
 }
 
 void parse_precise_capture(Parser& input) {
@@ -528,7 +459,11 @@ void parse_precise_capture(Parser& input) {
 }  // namespace types_detail
 
 bool is_name(Str text) {
-    return !is_one_of(text, "_ ") && !types_detail::is_keyword_of_every_edition(text);
+    // Keywords in 2015 code already are no names; `async`, `await`, `dyn`,
+    // `try` and `gen` are names there. The keyword test comes first: most
+    // names are none, and it is the quicker.
+    return !is_one_of(text, "_ ") &&
+           !(is_keyword(text) && !is_one_of(text, "async await dyn try gen "));
 }
 
 bool peek_name(const Parser& input, std::size_t n) {
@@ -538,11 +473,7 @@ bool peek_name(const Parser& input, std::size_t n) {
 
 TokenIndex parse_name(Parser& input) {
     if (peek_name(input)) return input.advance();
-    if (input.peek_any_ident()) {
-        input.error(
-            joined({"expected identifier, found keyword `", input.text(input.pos()), "`"}).c_str());
-    }
-    input.expected("identifier");
+    input.expected_identifier();
 }
 
 NodeIndex parse_lifetime(Parser& input) {
@@ -638,11 +569,16 @@ void parse_type_param_bound(Parser& input) {
         types_detail::parse_precise_capture(input);
         return;
     }
+    const Tree::Marker start = input.start();
     if (input.peek_group(Delimiter::Parenthesis)) {
-        types_detail::parse_parenthesized_trait_bound(input);
+        input.enter_nesting();
+        Parser inner = input.enter_group(Delimiter::Parenthesis);
+        types_detail::parse_trait_bound_body(inner);
+        inner.expect_end();
+        input.finish(start, NodeKind::TraitBound);
+        input.leave_nesting();
         return;
     }
-    const Tree::Marker start = input.start();
     types_detail::parse_trait_bound_body(input);
     input.finish(start, NodeKind::TraitBound);
 }
@@ -684,10 +620,8 @@ void parse_binder(Parser& input) {
 
 void parse_macro_rest(Parser& input, Tree::Marker start) {
     input.expect_punct('!');
-    const bool delimited = input.peek_group(Delimiter::Parenthesis) ||
-                           input.peek_group(Delimiter::Bracket) ||
-                           input.peek_group(Delimiter::Brace);
-    if (!delimited) input.expected("one of: parentheses, square brackets, curly braces");
+    if (!input.peek_delimited())
+        input.expected("one of: parentheses, square brackets, curly braces");
     input.advance_verbatim();
     input.finish(start, NodeKind::Macro);
 }

@@ -93,13 +93,11 @@ bool is_one_of(Str text, const char* words) {
     return word_index(text, words) >= 0;
 }
 
-Text too_deep_message() {
-    return joined(
-        {"syntax nested deeper than the limit of ", decimal_text(kMaxDepth).view(), " levels"});
-}
+// The message names the limit as a literal: keep the two in step.
+static_assert(kMaxDepth == 256);
 
 void Parser::enter_nesting() const {
-    if (state_->depth + 1 > kMaxDepth) error(too_deep_message().c_str());
+    if (state_->depth + 1 > kMaxDepth) error("syntax nested deeper than the limit of 256 levels");
     ++state_->depth;
 }
 
@@ -147,11 +145,6 @@ bool Parser::peek_any_ident(std::size_t n) const {
     return t != kNoToken && tokens()[t].kind == TokenKind::Ident;
 }
 
-bool Parser::peek_plain_ident(std::size_t n) const {
-    const TokenIndex t = peek(n);
-    return t != kNoToken && tokens()[t].kind == TokenKind::Ident && !is_keyword(tokens().text(t));
-}
-
 bool Parser::peek_lifetime(std::size_t n) const {
     const TokenIndex t = peek(n);
     return t != kNoToken && tokens()[t].kind == TokenKind::Punct &&
@@ -169,9 +162,23 @@ bool Parser::peek_group(Delimiter d, std::size_t n) const {
     return t != kNoToken && tokens()[t].kind == TokenKind::Open && tokens()[t].delimiter == d;
 }
 
-bool Parser::peek_any_group(std::size_t n) const {
+bool Parser::peek_delimited(std::size_t n) const {
     const TokenIndex t = peek(n);
-    return t != kNoToken && tokens()[t].kind == TokenKind::Open;
+    return t != kNoToken && tokens()[t].kind == TokenKind::Open &&
+           tokens()[t].delimiter != Delimiter::None;
+}
+
+bool Parser::peek_lone_punct(char c, const char* followers) const {
+    if (!peek_punct(c)) return false;
+    const TokenBuffer& buf = tokens();
+    const TokenIndex next = pos_ + 1;
+    if (buf[pos_].spacing != Spacing::Joint || next >= end_ || buf[next].kind != TokenKind::Punct) {
+        return true;
+    }
+    for (const char* f = followers; *f != '\0'; ++f) {
+        if (buf.punct_char(next) == *f) return false;
+    }
+    return true;
 }
 
 TokenIndex Parser::take(std::uint8_t flags) {
@@ -193,35 +200,25 @@ TokenIndex Parser::advance_verbatim() {
     return take(kVerbatim);
 }
 
+TokenIndex Parser::take_keyword() {
+    return take(kTakenKeyword);
+}
+
 TokenIndex Parser::expect_punct(char c) {
-    if (!peek_punct(c)) expected(joined({"`", Str(&c, 1), "`"}).c_str());
+    if (!peek_punct(c)) expected_text(Str(&c, 1), true);
     return take(0);
 }
 
 TokenIndex Parser::expect_op(const char* op) {
-    if (!peek_op(op)) expected(joined({"`", op, "`"}).c_str());
+    if (!peek_op(op)) expected_text(op, true);
     const TokenIndex first = pos_;
     for (std::size_t k = 0; op[k] != '\0'; ++k) take(op[k + 1] != '\0' ? kTakenJoint : 0);
     return first;
 }
 
 TokenIndex Parser::expect_keyword(const char* keyword) {
-    if (!peek_ident(keyword)) expected(joined({"`", keyword, "`"}).c_str());
+    if (!peek_ident(keyword)) expected_text(keyword, true);
     return take(kTakenKeyword);
-}
-
-TokenIndex Parser::take_keyword() {
-    return take(kTakenKeyword);
-}
-
-TokenIndex Parser::expect_plain_ident() {
-    if (!peek_plain_ident()) {
-        if (peek_any_ident()) {
-            error(joined({"expected identifier, found keyword `", text(pos_), "`"}).c_str());
-        }
-        expected("identifier");
-    }
-    return take(0);
 }
 
 TokenIndex Parser::expect_any_ident() {
@@ -247,11 +244,6 @@ Parser Parser::enter_group(Delimiter d) {
     return Parser(*state_, open + 1, tokens()[open].link, tokens().span(open));
 }
 
-TokenIndex Parser::expect_group_verbatim(Delimiter d) {
-    if (!peek_group(d)) expected(parser_detail::kGroupNames[static_cast<std::size_t>(d)]);
-    return take(kVerbatim);
-}
-
 void Parser::expect_end() const {
     if (!at_end()) error("unexpected token");
 }
@@ -273,8 +265,18 @@ void Parser::error_at_span(Span span, Str message) const {
 }
 
 void Parser::expected(const char* what) const {
-    if (at_end()) error(joined({"unexpected end of input, expected ", what}).c_str());
-    error(joined({"expected ", what}).c_str());
+    expected_text(what, false);
+}
+
+void Parser::expected_identifier() const {
+    if (!peek_any_ident()) expected_text("identifier", false);
+    error(joined({"expected identifier, found keyword `", text(pos_), "`"}).c_str());
+}
+
+void Parser::expected_text(Str what, bool quoted) const {
+    const Str quote = quoted ? "`" : "";
+    const Str head = at_end() ? "unexpected end of input, expected " : "expected ";
+    error(joined({head, quote, what, quote}).c_str());
 }
 
 void Parser::mark_verbatim(Tree::Marker start) {

@@ -26,9 +26,6 @@ struct ParseError : std::exception {
     [[nodiscard]] const char* what() const noexcept override { return "parse error"; }
 };
 
-// What a parse deeper than kMaxDepth fails with.
-[[nodiscard]] Text too_deep_message();
-
 // Strict and reserved keywords: not usable as plain identifiers.
 [[nodiscard]] bool is_keyword(Str text);
 
@@ -67,12 +64,15 @@ class Parser {
     [[nodiscard]] bool peek_ident(const char* text, std::size_t n = 0) const;
     // An identifier among `words` (see word_index).
     [[nodiscard]] bool peek_ident_in(const char* words, std::size_t n = 0) const;
-    [[nodiscard]] bool peek_plain_ident(std::size_t n = 0) const;
     [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;
     [[nodiscard]] bool peek_lifetime(std::size_t n = 0) const;
     [[nodiscard]] bool peek_literal(std::size_t n = 0) const;
     [[nodiscard]] bool peek_group(Delimiter d, std::size_t n = 0) const;
-    [[nodiscard]] bool peek_any_group(std::size_t n = 0) const;
+    // A group in parentheses, brackets or braces, not an invisible one.
+    [[nodiscard]] bool peek_delimited(std::size_t n = 0) const;
+    // `c` at the cursor, unless joint to one of `followers` as the start of
+    // a longer operator (`:` but not `::`).
+    [[nodiscard]] bool peek_lone_punct(char c, const char* followers) const;
 
     // Takes the next tree as the grammar reads it: a punctuation character
     // alone, an identifier or literal with its origin, a group as syntax.
@@ -85,12 +85,10 @@ class Parser {
     TokenIndex expect_keyword(const char* keyword);
     // Takes the identifier at the cursor as a keyword (printed without origin).
     TokenIndex take_keyword();
-    TokenIndex expect_plain_ident();
     TokenIndex expect_any_ident();
     TokenIndex expect_literal();
     // Takes a group of `d`; the contents are read with the parser returned.
     [[nodiscard]] Parser enter_group(Delimiter d);
-    TokenIndex expect_group_verbatim(Delimiter d);
     void expect_end() const;
 
     // Messages are mostly literals, passed as C strings for the reason
@@ -99,6 +97,8 @@ class Parser {
     [[noreturn]] void error_at(TokenIndex token, const char* message) const;
     [[noreturn]] void error_at_span(Span span, Str message) const;
     [[noreturn]] void expected(const char* what) const;
+    // An identifier was expected: says so, or names the keyword found instead.
+    [[noreturn]] void expected_identifier() const;
     [[nodiscard]] Span cursor_span() const;
     [[nodiscard]] Span end_span() const { return end_span_; }
 
@@ -129,6 +129,9 @@ class Parser {
 
   private:
     TokenIndex take(std::uint8_t flags);
+    // One message for every way the cursor can fail an expectation, so that
+    // the pieces are joined at one place.
+    [[noreturn]] void expected_text(Str what, bool quoted) const;
 
     ParseState* state_;
     TokenIndex pos_;

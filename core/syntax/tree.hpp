@@ -112,6 +112,12 @@ class Tree {
     }
     // The children of `i`, in source order.
     [[nodiscard]] PlainArray<NodeIndex> children(NodeIndex i) const;
+    // The child of `i` when it has exactly one, else kNoNode: a node's
+    // subtree is then one larger than the subtree just before it.
+    [[nodiscard]] NodeIndex sole_child(NodeIndex i) const {
+        const std::uint32_t size = nodes_[i].subtree_size;
+        return size > 1 && nodes_[i - 1].subtree_size == size - 1 ? i - 1 : kNoNode;
+    }
     // The first child of `i` of `kind`, or kNoNode.
     [[nodiscard]] NodeIndex child(NodeIndex i, NodeKind kind) const;
     // The root: the last node.
