@@ -12,15 +12,6 @@ void parse_declared_name(Parser& input) {
     input.finish(start, NodeKind::Name);
 }
 
-[[nodiscard]] bool peek_outer(const Parser& input) {
-    return input.peek_punct('#') && input.peek_group(Delimiter::Bracket, 1);
-}
-
-[[nodiscard]] bool peek_inner(const Parser& input) {
-    return input.peek_punct('#') && input.peek_punct('!', 1) &&
-           input.peek_group(Delimiter::Bracket, 2);
-}
-
 // An attribute's path takes any identifier, keywords included
 // (`#[unsafe(no_mangle)]`, `#[r#type]`), and never generic arguments.
 void parse_attribute_path(Parser& input) {
@@ -36,11 +27,6 @@ void parse_attribute_path(Parser& input) {
     input.finish(start, NodeKind::Path);
 }
 
-[[nodiscard]] bool peek_argument_group(const Parser& input) {
-    return input.peek_group(Delimiter::Parenthesis) || input.peek_group(Delimiter::Bracket) ||
-           input.peek_group(Delimiter::Brace);
-}
-
 void parse_meta(Parser& input) {
     const Tree::Marker start = input.start();
     parse_attribute_path(input);
@@ -48,7 +34,7 @@ void parse_meta(Parser& input) {
         input.finish(start, NodeKind::AttributeMeta);
         return;
     }
-    if (peek_argument_group(input)) {
+    if (input.peek_delimited()) {
         input.advance_verbatim();
         input.expect_end();
         input.finish(start, NodeKind::AttributeMeta);
@@ -63,122 +49,63 @@ void parse_meta(Parser& input) {
     input.finish(start, NodeKind::AttributeMeta);
 }
 
-// A macro's `#[$m]` hands the attribute over wrapped in an invisible group.
-void parse_bracket_contents(Parser& contents) {
-    if (contents.peek(0) != kNoToken && contents.peek(1) == kNoToken &&
-        contents.peek_group(Delimiter::None)) {
-        contents.state().tokens->at(contents.pos()).flags |= kDropped;
-        Parser inner = contents.enter_group(Delimiter::None);
-        parse_meta(inner);
-        return;
-    }
-    parse_meta(contents);
-}
-
 void parse_attribute(Parser& input, bool inner_style) {
     const Tree::Marker start = input.start();
     input.expect_punct('#');
     if (inner_style) input.expect_punct('!');
     Parser contents = input.enter_group(Delimiter::Bracket);
-    parse_bracket_contents(contents);
+    // A macro's `#[$m]` hands the attribute over wrapped in an invisible group.
+    if (contents.peek(1) == kNoToken && contents.peek_group(Delimiter::None)) {
+        contents.state().tokens->at(contents.pos()).flags |= kDropped;
+        Parser inner = contents.enter_group(Delimiter::None);
+        parse_meta(inner);
+    } else {
+        parse_meta(contents);
+    }
     input.finish(start, NodeKind::Attribute);
-}
-
-[[nodiscard]] bool peek_single_colon(const Parser& input) {
-    return input.peek_punct(':') && !input.peek_op("::");
-}
-
-void parse_lifetime_param(Parser& input, Tree::Marker start) {
-    parse_lifetime(input);
-    if (peek_single_colon(input)) {
-        input.advance();
-        parse_lifetime_bounds(input);
-    }
-    input.finish(start, NodeKind::LifetimeParam);
-}
-
-void parse_type_param(Parser& input, Tree::Marker start) {
-    parse_declared_name(input);
-    if (peek_single_colon(input)) {
-        const TokenIndex colon = input.advance();
-        const TokenIndex bounds = input.pos();
-        parse_bounds(input);
-        // `T:` prints as `T`.
-        if (input.pos() == bounds) input.state().tokens->at(colon).flags |= kDropped;
-    }
-    if (input.peek_punct('=')) {
-        const Tree::Marker default_start = input.start();
-        input.advance();
-        parse_type(input);
-        input.finish(default_start, NodeKind::Default);
-    }
-    input.finish(start, NodeKind::TypeParam);
-}
-
-void parse_const_param(Parser& input, Tree::Marker start) {
-    input.expect_keyword("const");
-    parse_declared_name(input);
-    input.expect_punct(':');
-    parse_type(input);
-    if (input.peek_punct('=')) {
-        const Tree::Marker default_start = input.start();
-        input.advance();
-        parse_const_argument(input);
-        input.finish(default_start, NodeKind::Default);
-    }
-    input.finish(start, NodeKind::ConstParam);
 }
 
 void parse_generic_param(Parser& input) {
     const Tree::Marker start = input.start();
     parse_outer_attributes(input);
-    if (input.peek_lifetime()) return parse_lifetime_param(input, start);
-    if (input.peek_ident("const")) return parse_const_param(input, start);
-    if (peek_name(input)) return parse_type_param(input, start);
-    input.expected("one of: lifetime, identifier, `const`");
-}
-
-[[nodiscard]] bool peek_where_clause_end(const Parser& input) {
-    return input.at_end() || input.peek_group(Delimiter::Brace) || input.peek_punct(';') ||
-           input.peek_punct('=');
-}
-
-// `pub(...)` restricts only when the group holds `crate`, `self` or `super`
-// alone or begins with `in`; otherwise, as in `struct S(pub (A, B));`, the group
-// is the field's type.
-[[nodiscard]] bool is_restriction(const Parser& input) {
-    const TokenBuffer& tokens = input.tokens();
-    const TokenIndex open = input.peek();
-    const TokenIndex first = open + 1;
-    const TokenIndex close = tokens[open].link;
-    if (first == close || tokens[first].kind != TokenKind::Ident) return false;
-    const Str text = tokens.text(first);
-    const int word = word_index(text, "in crate self super ");
-    return word == 0 || (word > 0 && tokens.next_sibling(first) == close);
-}
-
-void parse_restriction(Parser& input) {
-    Parser inner = input.enter_group(Delimiter::Parenthesis);
-    if (inner.peek_ident("in")) {
-        inner.take_keyword();
-        parse_path(inner, PathStyle::Mod);
-    } else {
-        const Tree::Marker path = inner.start();
-        const Tree::Marker segment = inner.start();
-        inner.advance();
-        inner.finish(segment, NodeKind::PathSegment);
-        inner.finish(path, NodeKind::Path);
+    if (input.peek_lifetime()) {
+        parse_lifetime(input);
+        if (input.peek_lone_punct(':', ":")) {
+            input.advance();
+            parse_lifetime_bounds(input);
+        }
+        input.finish(start, NodeKind::LifetimeParam);
+        return;
     }
-    inner.expect_end();
-}
-
-// A macro's `$vis:vis` arrives as an invisible group, empty for no visibility.
-[[nodiscard]] bool peek_invisible_visibility(const Parser& input) {
-    if (!input.peek_group(Delimiter::None)) return false;
-    const TokenIndex open = input.peek();
-    const TokenIndex first = open + 1;
-    return first == input.tokens()[open].link ||
-           (input.tokens()[first].kind == TokenKind::Ident && is_one_of(input.text(first), "pub "));
+    const bool is_const = input.peek_ident("const");
+    if (is_const) {
+        input.take_keyword();
+        parse_declared_name(input);
+        input.expect_punct(':');
+        parse_type(input);
+    } else if (peek_name(input)) {
+        parse_declared_name(input);
+        if (input.peek_lone_punct(':', ":")) {
+            const TokenIndex colon = input.advance();
+            const TokenIndex bounds = input.pos();
+            parse_bounds(input);
+            // `T:` prints as `T`.
+            if (input.pos() == bounds) input.state().tokens->at(colon).flags |= kDropped;
+        }
+    } else {
+        input.expected("one of: lifetime, identifier, `const`");
+    }
+    if (input.peek_punct('=')) {
+        const Tree::Marker default_start = input.start();
+        input.advance();
+        if (is_const) {
+            parse_const_argument(input);
+        } else {
+            parse_type(input);
+        }
+        input.finish(default_start, NodeKind::Default);
+    }
+    input.finish(start, is_const ? NodeKind::ConstParam : NodeKind::TypeParam);
 }
 
 void parse_field(Parser& input, bool named) {
@@ -216,18 +143,13 @@ void parse_variant(Parser& input) {
     } else if (input.peek_group(Delimiter::Parenthesis)) {
         parse_fields(input, false);
     }
-    if (input.peek_punct('=') && !input.peek_op("=>")) {
+    if (input.peek_lone_punct('=', ">")) {
         const Tree::Marker discriminant = input.start();
         input.advance();
         parse_expr(input);
         input.finish(discriminant, NodeKind::Discriminant);
     }
     input.finish(start, NodeKind::Variant);
-}
-
-// `union` is a keyword only where a declaration's name follows it.
-[[nodiscard]] bool peek_union(const Parser& input) {
-    return input.peek_ident("union") && peek_name(input, 1);
 }
 
 [[nodiscard]] bool parse_optional_where_clause(Parser& input) {
@@ -270,15 +192,24 @@ void parse_enum_body(Parser& input) {
 }  // namespace items_detail
 
 void parse_outer_attributes(Parser& input) {
-    while (items_detail::peek_outer(input)) items_detail::parse_attribute(input, false);
+    while (input.peek_punct('#') && input.peek_group(Delimiter::Bracket, 1)) {
+        items_detail::parse_attribute(input, false);
+    }
 }
 
 void parse_inner_attributes(Parser& input) {
-    while (items_detail::peek_inner(input)) items_detail::parse_attribute(input, true);
+    while (input.peek_punct('#') && input.peek_punct('!', 1) &&
+           input.peek_group(Delimiter::Bracket, 2)) {
+        items_detail::parse_attribute(input, true);
+    }
 }
 
 void parse_visibility(Parser& input) {
-    if (items_detail::peek_invisible_visibility(input)) {
+    // A macro's `$vis:vis` arrives as an invisible group, empty for no visibility.
+    const TokenIndex open = input.peek();
+    if (input.peek_group(Delimiter::None) && (open + 1 == input.tokens()[open].link ||
+                                              (input.tokens()[open + 1].kind == TokenKind::Ident &&
+                                               is_one_of(input.text(open + 1), "pub ")))) {
         input.state().tokens->at(input.pos()).flags |= kDropped;
         Parser inner = input.enter_group(Delimiter::None);
         parse_visibility(inner);
@@ -288,8 +219,32 @@ void parse_visibility(Parser& input) {
     if (!input.peek_ident("pub")) return;
     const Tree::Marker start = input.start();
     input.take_keyword();
-    if (input.peek_group(Delimiter::Parenthesis) && items_detail::is_restriction(input)) {
-        items_detail::parse_restriction(input);
+    if (!input.peek_group(Delimiter::Parenthesis)) {
+        input.finish(start, NodeKind::Visibility);
+        return;
+    }
+    // `pub(...)` restricts only when the group holds `crate`, `self` or
+    // `super` alone or begins with `in`; otherwise, as in
+    // `struct S(pub (A, B));`, the group is the field's type.
+    const TokenBuffer& tokens = input.tokens();
+    const TokenIndex first = input.pos() + 1;
+    const TokenIndex close = tokens[input.pos()].link;
+    const int word = first == close || tokens[first].kind != TokenKind::Ident
+                         ? -1
+                         : word_index(tokens.text(first), "in crate self super ");
+    if (word == 0 || (word > 0 && tokens.next_sibling(first) == close)) {
+        Parser inner = input.enter_group(Delimiter::Parenthesis);
+        if (word == 0) {
+            inner.take_keyword();
+            parse_path(inner, PathStyle::Mod);
+        } else {
+            const Tree::Marker path = inner.start();
+            const Tree::Marker segment = inner.start();
+            inner.advance();
+            inner.finish(segment, NodeKind::PathSegment);
+            inner.finish(path, NodeKind::Path);
+        }
+        inner.expect_end();
     }
     input.finish(start, NodeKind::Visibility);
 }
@@ -311,7 +266,8 @@ void parse_generics(Parser& input) {
 void parse_where_clause(Parser& input) {
     const Tree::Marker start = input.start();
     input.expect_keyword("where");
-    while (!items_detail::peek_where_clause_end(input)) {
+    while (!input.at_end() && !input.peek_group(Delimiter::Brace) && !input.peek_punct(';') &&
+           !input.peek_punct('=')) {
         parse_where_predicate(input);
         if (!input.peek_punct(',')) break;
         input.advance();
@@ -330,7 +286,7 @@ NodeIndex parse_where_predicate(Parser& input) {
         return input.finish(start, NodeKind::LifetimePredicate);
     }
     parse_type(input);
-    if (!input.peek_punct(':') || input.peek_op("::")) input.expected("`:`");
+    if (!input.peek_lone_punct(':', ":")) input.expected("`:`");
     input.advance();
     parse_bounds(input);
     return input.finish(start, NodeKind::TypePredicate);
@@ -346,7 +302,8 @@ NodeIndex parse_derive_input(Parser& input) {
         body = Data::Struct;
     } else if (input.peek_ident("enum")) {
         body = Data::Enum;
-    } else if (items_detail::peek_union(input)) {
+    } else if (input.peek_ident("union") && peek_name(input, 1)) {
+        // `union` is a keyword only where a declaration's name follows it.
         body = Data::Union;
     } else {
         input.expected("one of: `struct`, `enum`, `union`");
