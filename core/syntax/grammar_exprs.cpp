@@ -43,10 +43,6 @@ inline constexpr const char* kCompoundAssignments[] = {
     return nullptr;
 }
 
-[[nodiscard]] bool peek_plain_assignment(const Parser& input) {
-    return input.peek_punct('=') && !input.peek_op("==") && !input.peek_op("=>");
-}
-
 // The operator at the cursor, or one with null text.
 [[nodiscard]] BinaryOperator peek_binary_operator(const Parser& input) {
     if (peek_compound_assignment(input) != nullptr || input.peek_op("->")) return {};
@@ -106,10 +102,6 @@ void take_operator(Parser& input, const char* text) {
 // each link counts as a level of nesting, as it did there: the loops count
 // their links and leave them all at the end.
 
-[[nodiscard]] bool peek_range_limits(const Parser& input) {
-    return input.peek_op("..");
-}
-
 // `..`, `..=` or `...`; false for the half-open `..`.
 bool parse_range_limits(Parser& input) {
     if (input.peek_op("..=")) {
@@ -129,13 +121,6 @@ bool parse_range_limits(Parser& input) {
     return input.peek_lifetime() && input.peek_punct(':', 2);
 }
 
-void parse_label(Parser& input) {
-    const Tree::Marker start = input.start();
-    parse_lifetime(input);
-    input.expect_punct(':');
-    input.finish(start, NodeKind::ExprLabel);
-}
-
 struct FirstOperand {
     bool ready = false;  // already parsed, with its attributes
     Form form = Form::Other;
@@ -147,8 +132,6 @@ Form parse_atom(Parser& input, bool allow_struct);
 Form parse_postfix(Parser& input, Form form, Tree::Marker start);
 Form parse_full(Parser& input, bool allow_struct);
 Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first);
-void parse_block(Parser& input);
-void parse_pat_multi(Parser& input);
 void parse_pat_single(Parser& input);
 Form parse_expr_early(Parser& input);
 
@@ -161,12 +144,6 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
     operands.push_back(first.ready ? first.start : input.start());
     Form form = first.ready ? first.form : parse_unary(input, allow_struct);
     std::size_t links = 0;
-    const auto reduce_top = [&] {
-        operands.pop_back();
-        input.finish(operands.back(), NodeKind::Expr);
-        ops.pop_back();
-        form = Form::Other;
-    };
     for (;;) {
         // `as` binds tighter than every binary operator: it takes the operand
         // just parsed.
@@ -180,27 +157,34 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
             continue;
         }
         const BinaryOperator next = peek_binary_operator(input);
-        if (next.text == nullptr || next.prec < min) break;
-        input.enter_nesting();
-        ++links;
-        while (!ops.empty() && ops.back() >= next.prec) {
-            if (next.prec == Prec::Compare && ops.back() == Prec::Compare) {
+        const bool more = next.text != nullptr && next.prec >= min;
+        if (more) {
+            input.enter_nesting();
+            ++links;
+        }
+        // Reduces what binds at least as tightly as the next operator, and
+        // all that is left once no operator follows.
+        while (!ops.empty() && (!more || ops.back() >= next.prec)) {
+            if (more && next.prec == Prec::Compare && ops.back() == Prec::Compare) {
                 input.error("comparison operators cannot be chained");
             }
-            reduce_top();
+            operands.pop_back();
+            input.finish(operands.back(), NodeKind::Expr);
+            ops.pop_back();
+            form = Form::Other;
         }
+        if (!more) break;
         ops.push_back(next.prec);
         take_operator(input, next.text);
         operands.push_back(input.start());
         parse_unary(input, allow_struct);
     }
-    while (!ops.empty()) reduce_top();
     input.leave_nesting(links);
     return form;
 }
 
 void parse_range_end(Parser& input, bool allow_struct, bool end_required) {
-    if (!end_required && (!can_begin_expr(input, allow_struct) || peek_range_limits(input))) return;
+    if (!end_required && (!can_begin_expr(input, allow_struct) || input.peek_op(".."))) return;
     parse_binary(input, allow_struct, Prec::Or, {});
 }
 
@@ -213,12 +197,12 @@ Form parse_prefix_range(Parser& input, bool allow_struct, Tree::Marker start) {
 }
 
 Form parse_range(Parser& input, bool allow_struct, FirstOperand first) {
-    if (!first.ready && peek_range_limits(input)) {
+    if (!first.ready && input.peek_op("..")) {
         return parse_prefix_range(input, allow_struct, input.start());
     }
     const Tree::Marker start = first.ready ? first.start : input.start();
     const Form form = parse_binary(input, allow_struct, Prec::Or, first);
-    if (!peek_range_limits(input)) return form;
+    if (!input.peek_op("..")) return form;
     const bool closed = parse_range_limits(input);
     parse_range_end(input, allow_struct, closed);
     input.finish(start, NodeKind::Expr);
@@ -226,7 +210,7 @@ Form parse_range(Parser& input, bool allow_struct, FirstOperand first) {
 }
 
 [[nodiscard]] bool peek_assignment(const Parser& input) {
-    return peek_plain_assignment(input) || peek_compound_assignment(input) != nullptr;
+    return input.peek_lone_punct('=', "=>") || peek_compound_assignment(input) != nullptr;
 }
 
 Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
@@ -237,7 +221,7 @@ Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
     while (peek_assignment(input)) {
         input.enter_nesting();
         ++links;
-        if (peek_plain_assignment(input)) {
+        if (input.peek_lone_punct('=', "=>")) {
             input.expect_punct('=');
         } else {
             take_operator(input, peek_compound_assignment(input));
@@ -273,10 +257,6 @@ void parse_reference(Parser& input, bool allow_struct) {
     parse_unary(input, allow_struct);
 }
 
-[[nodiscard]] bool peek_unary_operator(const Parser& input) {
-    return input.peek_punct('*') || input.peek_punct('!') || input.peek_punct('-');
-}
-
 Form parse_unary(Parser& input, bool allow_struct) {
     input.enter_nesting();
     const Tree::Marker start = input.start();
@@ -288,7 +268,7 @@ Form parse_unary(Parser& input, bool allow_struct) {
     bool wrapped = true;
     if (input.peek_punct('&')) {
         parse_reference(input, allow_struct);
-    } else if (peek_unary_operator(input)) {
+    } else if (input.peek_punct('*') || input.peek_punct('!') || input.peek_punct('-')) {
         input.advance();
         parse_unary(input, allow_struct);
     } else {
@@ -356,42 +336,31 @@ void parse_dot_suffix(Parser& input) {
     }
 }
 
-// `.0.1`: one float token, two fields.
-[[nodiscard]] bool peek_divided_tuple_index(const Parser& input) {
-    return input.peek_punct('.') && input.peek_literal(1) &&
-           input.text(input.peek(1)).find('.') != Str::npos;
-}
-
-[[nodiscard]] bool peek_postfix(const Parser& input) {
-    return input.peek_group(Delimiter::Parenthesis) ||
-           (input.peek_punct('.') && !input.peek_op("..")) ||
-           input.peek_group(Delimiter::Bracket) || input.peek_punct('?');
-}
-
 Form parse_postfix(Parser& input, Form form, Tree::Marker start) {
     std::size_t links = 0;
     bool extended = false;
     for (;;) {
-        if (peek_postfix(input)) {
-            input.enter_nesting();
-            ++links;
-        }
-        if (peek_divided_tuple_index(input)) {
-            input.enter_nesting();
-            ++links;
-        }
-        if (input.peek_group(Delimiter::Parenthesis)) {
+        const bool call = input.peek_group(Delimiter::Parenthesis);
+        const bool dot = input.peek_lone_punct('.', ".");
+        const bool index = input.peek_group(Delimiter::Bracket);
+        if (!call && !dot && !index && !input.peek_punct('?')) break;
+        input.enter_nesting();
+        ++links;
+        if (call) {
             Parser contents = input.enter_group(Delimiter::Parenthesis);
             parse_comma_separated(contents);
-        } else if (input.peek_punct('.') && !input.peek_op("..")) {
+        } else if (dot) {
+            // `.0.1`: one float token, two fields.
+            if (input.peek_literal(1) && input.text(input.peek(1)).find('.') != Str::npos) {
+                input.enter_nesting();
+                ++links;
+            }
             parse_dot_suffix(input);
-        } else if (input.peek_group(Delimiter::Bracket)) {
+        } else if (index) {
             Parser contents = input.enter_group(Delimiter::Bracket);
             parse_group_contents(contents);
-        } else if (input.peek_punct('?')) {
-            input.advance();
         } else {
-            break;
+            input.advance();
         }
         // Each link is an expression over the chain so far.
         input.finish(start, NodeKind::Expr);
@@ -440,7 +409,7 @@ void parse_field_value(Parser& contents) {
     parse_outer_attributes(contents);
     const bool literal = contents.peek_literal();
     parse_member(contents);
-    if (contents.peek_punct(':') && !contents.peek_op("::")) {
+    if (contents.peek_lone_punct(':', ":")) {
         contents.advance();
         parse_full(contents, true);
         return;
@@ -525,7 +494,7 @@ void parse_while(Parser& input) {
 
 void parse_for(Parser& input) {
     input.expect_keyword("for");
-    parse_pat_multi(input);
+    parse_pat(input);
     input.expect_keyword("in");
     parse_full(input, false);
     parse_block(input);
@@ -536,14 +505,10 @@ void parse_loop(Parser& input) {
     parse_block(input);
 }
 
-[[nodiscard]] bool requires_comma_to_be_match_arm(Form form) {
-    return form != Form::BlockLike;
-}
-
 void parse_arm(Parser& contents) {
     const Tree::Marker start = contents.start();
     parse_outer_attributes(contents);
-    parse_pat_multi(contents);
+    parse_pat(contents);
     if (contents.peek_ident("if")) {
         contents.take_keyword();
         parse_full(contents, true);
@@ -552,7 +517,7 @@ void parse_arm(Parser& contents) {
     const Form body = parse_expr_early(contents);
     if (contents.peek_punct(',')) {
         contents.advance();
-    } else if (!contents.at_end() && requires_comma_to_be_match_arm(body)) {
+    } else if (!contents.at_end() && body != Form::BlockLike) {
         contents.expected("`,`");
     }
     contents.finish(start, NodeKind::Arm);
@@ -570,7 +535,10 @@ void parse_match(Parser& input) {
 }
 
 Form parse_labeled(Parser& input) {
-    parse_label(input);
+    const Tree::Marker start = input.start();
+    parse_lifetime(input);
+    input.expect_punct(':');
+    input.finish(start, NodeKind::ExprLabel);
     if (input.peek_ident("loop")) {
         parse_loop(input);
     } else if (input.peek_ident("while")) {
@@ -587,7 +555,7 @@ Form parse_labeled(Parser& input) {
 
 void parse_let(Parser& input, bool allow_struct) {
     input.expect_keyword("let");
-    parse_pat_multi(input);
+    parse_pat(input);
     input.expect_punct('=');
     // `let p = a && b` is `(let p = a) && b`: the scrutinee stops before `&&`.
     parse_binary(input, allow_struct, Prec::Compare, {});
@@ -606,11 +574,6 @@ void parse_break(Parser& input, bool allow_struct) {
         parse_lifetime(input);
     }
     parse_optional_operand(input, allow_struct);
-}
-
-void parse_continue(Parser& input) {
-    input.expect_keyword("continue");
-    if (input.peek_lifetime()) parse_lifetime(input);
 }
 
 // Closures: `|a, b: T| body`, `move || body`, `async move |x| body`,
@@ -636,7 +599,7 @@ void parse_closure_param(Parser& input) {
     const Tree::Marker start = input.start();
     parse_outer_attributes(input);
     parse_pat_single(input);
-    if (input.peek_punct(':') && !input.peek_op("::")) {
+    if (input.peek_lone_punct(':', ":")) {
         input.advance();
         parse_type(input);
     }
@@ -667,12 +630,6 @@ void parse_closure(Parser& input, bool allow_struct) {
     parse_full(input, allow_struct);
 }
 
-[[nodiscard]] bool peek_async_block(const Parser& input) {
-    if (!input.peek_ident("async")) return false;
-    const std::size_t n = input.peek_ident("move", 1) ? 2 : 1;
-    return input.peek_group(Delimiter::Brace, n);
-}
-
 // One of `keywords` (see word_index) before a block.
 [[nodiscard]] bool peek_keyword_block(const Parser& input, const char* keywords) {
     return input.peek_ident_in(keywords) && input.peek_group(Delimiter::Brace, 1);
@@ -686,19 +643,15 @@ void parse_closure(Parser& input, bool allow_struct) {
     return is_name(text) || is_one_of(text, "self Self super crate ");
 }
 
-[[nodiscard]] Str peek_word(const Parser& input) {
-    const TokenIndex t = input.peek();
-    return t != kNoToken && input.tokens()[t].kind == TokenKind::Ident ? input.text(t) : Str();
-}
-
 // Atoms that begin with a keyword; Form::None when none does.
 Form parse_keyword_atom(Parser& input, bool allow_struct) {
     if (peek_closure_start(input)) {
         parse_closure(input, allow_struct);
         return Form::Other;
     }
-    if (peek_async_block(input)) {
-        input.expect_keyword("async");
+    if (input.peek_ident("async") &&
+        input.peek_group(Delimiter::Brace, input.peek_ident("move", 1) ? 2 : 1)) {
+        input.take_keyword();
         take_keyword_if(input, "move");
         parse_block(input);
         return Form::Other;
@@ -708,8 +661,11 @@ Form parse_keyword_atom(Parser& input, bool allow_struct) {
         parse_block(input);
         return Form::BlockLike;
     }
-    switch (word_index(peek_word(input),
-                       "true false _ if match loop while for let break continue return yield ")) {
+    const TokenIndex t = input.peek();
+    const Str word =
+        t != kNoToken && input.tokens()[t].kind == TokenKind::Ident ? input.text(t) : Str();
+    switch (
+        word_index(word, "true false _ if match loop while for let break continue return yield ")) {
         case 0:
         case 1:
             input.advance();
@@ -739,7 +695,8 @@ Form parse_keyword_atom(Parser& input, bool allow_struct) {
             parse_break(input, allow_struct);
             return Form::Other;
         case 10:
-            parse_continue(input);
+            input.take_keyword();
+            if (input.peek_lifetime()) parse_lifetime(input);
             return Form::Other;
         case 11:
         case 12:
@@ -774,7 +731,7 @@ Form parse_atom_form(Parser& input, bool allow_struct) {
         return Form::Other;
     }
     if (peek_label(input)) return parse_labeled(input);
-    if (peek_range_limits(input)) return parse_prefix_range(input, allow_struct, input.start());
+    if (input.peek_op("..")) return parse_prefix_range(input, allow_struct, input.start());
     if (input.peek_punct('|')) {
         parse_closure(input, allow_struct);
         return Form::Other;
@@ -806,7 +763,7 @@ Form parse_expr_early(Parser& input) {
     if (!peek_block_like(input)) return parse_assign(input, true, {});
     const Tree::Marker start = input.start();
     const Form head = parse_atom(input, true);
-    const bool continues = (input.peek_punct('.') && !input.peek_op("..")) || input.peek_punct('?');
+    const bool continues = (input.peek_lone_punct('.', ".")) || input.peek_punct('?');
     if (!continues) return head;
     FirstOperand first{true, parse_postfix(input, head, start), start};
     return parse_assign(input, true, first);
@@ -814,10 +771,6 @@ Form parse_expr_early(Parser& input) {
 
 // ---------------------------------------------------------------------------
 // Patterns
-
-[[nodiscard]] bool peek_alternative_bar(const Parser& input) {
-    return input.peek_punct('|') && !input.peek_op("||") && !input.peek_op("|=");
-}
 
 [[nodiscard]] bool peek_joint(const Parser& input, std::size_t n, char first, char second) {
     const TokenIndex t = input.peek(n);
@@ -848,17 +801,10 @@ Form parse_expr_early(Parser& input) {
            (n.delimiter == Delimiter::Brace || n.delimiter == Delimiter::Parenthesis);
 }
 
-void parse_lit(Parser& input) {
-    if (input.peek_literal() || input.peek_ident_in("true false ")) {
-        input.advance();
-        return;
-    }
-    input.expected("literal");
-}
-
 void parse_literal_bound(Parser& input) {
     if (input.peek_punct('-')) input.advance();
-    parse_lit(input);
+    if (!input.peek_literal() && !input.peek_ident_in("true false ")) input.expected("literal");
+    input.advance();
 }
 
 [[nodiscard]] bool at_range_bound_end(const Parser& input) {
@@ -866,7 +812,7 @@ void parse_literal_bound(Parser& input) {
         input.peek_punct(';') || input.peek_ident("if")) {
         return true;
     }
-    return input.peek_punct(':') && !input.peek_op("::");
+    return input.peek_lone_punct(':', ":");
 }
 
 [[nodiscard]] bool peek_literal_start(const Parser& input) {
@@ -917,7 +863,7 @@ void parse_rest_or_open_range(Parser& input) {
 
 void parse_pattern_list(Parser& contents) {
     while (!contents.at_end()) {
-        parse_pat_multi(contents);
+        parse_pat(contents);
         if (contents.at_end()) break;
         contents.expect_punct(',');
     }
@@ -930,14 +876,6 @@ void parse_binding(Parser& input) {
         input.advance();
     } else {
         parse_name(input);
-    }
-}
-
-void parse_pat_ident(Parser& input) {
-    parse_binding(input);
-    if (input.peek_punct('@')) {
-        input.advance();
-        parse_pat_single(input);
     }
 }
 
@@ -954,7 +892,7 @@ void parse_field_pat(Parser& contents) {
         parse_name(contents);
     }
     contents.expect_punct(':');
-    parse_pat_multi(contents);
+    parse_pat(contents);
 }
 
 void parse_struct_pattern(Parser& input) {
@@ -992,7 +930,7 @@ void parse_path_pattern(Parser& input) {
     }
     const NodeIndex bound = input.finish(start, NodeKind::ExprPath);
     (void)bound;
-    if (peek_range_limits(input)) finish_range(input);
+    if (input.peek_op("..")) finish_range(input);
 }
 
 // `box p` and a macro's `$p:pat` in an invisible group are checked, then
@@ -1001,7 +939,7 @@ void parse_verbatim_pattern(Parser& input) {
     const Tree::Marker start = input.start();
     if (input.peek_group(Delimiter::None)) {
         Parser contents = input.enter_group(Delimiter::None);
-        parse_pat_multi(contents);
+        parse_pat(contents);
         contents.expect_end();
     } else {
         input.advance();
@@ -1010,21 +948,27 @@ void parse_verbatim_pattern(Parser& input) {
     input.mark_verbatim(start);
 }
 
-void parse_pat_single_form(Parser& input) {
+void parse_pat_single(Parser& input) {
+    input.enter_nesting();
+    const Tree::Marker start = input.start();
     if (input.peek_group(Delimiter::None) || input.peek_ident("box")) {
         parse_verbatim_pattern(input);
     } else if (input.peek_ident("_")) {
         input.take_keyword();
     } else if (peek_literal_start(input)) {
         parse_literal_bound(input);
-        if (peek_range_limits(input)) finish_range(input);
+        if (input.peek_op("..")) finish_range(input);
     } else if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) {
         parse_const_block(input);
-        if (peek_range_limits(input)) finish_range(input);
+        if (input.peek_op("..")) finish_range(input);
     } else if (peek_path_pattern(input)) {
         parse_path_pattern(input);
     } else if (input.peek_ident_in("ref mut self ") || peek_name(input)) {
-        parse_pat_ident(input);
+        parse_binding(input);
+        if (input.peek_punct('@')) {
+            input.advance();
+            parse_pat_single(input);
+        }
     } else if (input.peek_punct('&')) {
         // One `&` at a time: `&&p` is a reference to a reference.
         input.expect_punct('&');
@@ -1036,32 +980,13 @@ void parse_pat_single_form(Parser& input) {
     } else if (input.peek_group(Delimiter::Bracket)) {
         Parser contents = input.enter_group(Delimiter::Bracket);
         parse_pattern_list(contents);
-    } else if (peek_range_limits(input)) {
+    } else if (input.peek_op("..")) {
         parse_rest_or_open_range(input);
     } else {
         input.expected("pattern");
     }
-}
-
-void parse_pat_single(Parser& input) {
-    input.enter_nesting();
-    const Tree::Marker start = input.start();
-    parse_pat_single_form(input);
     input.finish(start, NodeKind::Pat);
     input.leave_nesting();
-}
-
-void parse_pat_multi(Parser& input) {
-    const Tree::Marker start = input.start();
-    const bool leading_vert = peek_alternative_bar(input);
-    if (leading_vert) input.advance();
-    parse_pat_single(input);
-    if (!leading_vert && !peek_alternative_bar(input)) return;
-    while (peek_alternative_bar(input)) {
-        input.advance();
-        parse_pat_single(input);
-    }
-    input.finish(start, NodeKind::Pat);
 }
 
 // ---------------------------------------------------------------------------
@@ -1091,13 +1016,6 @@ enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
     return ItemEnd::None;
 }
 
-// `static` starts an item unless it starts a static closure (`static || ..`).
-[[nodiscard]] ItemEnd classify_static(const Parser& input, std::size_t n) {
-    if (input.peek_ident("mut", n + 1)) return ItemEnd::Semicolon;
-    if (peek_name(input, n + 1) && !input.peek_ident("async", n + 1)) return ItemEnd::Semicolon;
-    return ItemEnd::None;
-}
-
 // The item keyword at `n`, after any visibility.
 [[nodiscard]] ItemEnd classify_item_keyword(const Parser& input, std::size_t n) {
     if (input.peek_ident_in("use type ", n)) return ItemEnd::Semicolon;
@@ -1105,7 +1023,12 @@ enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
         return input.peek_ident("crate", n + 1) ? ItemEnd::Semicolon : ItemEnd::SemicolonOrBody;
     }
     if (input.peek_ident("const", n)) return classify_const(input, n);
-    if (input.peek_ident("static", n)) return classify_static(input, n);
+    if (input.peek_ident("static", n)) {
+        // An item unless a static closure (`static || ..`).
+        const bool item = input.peek_ident("mut", n + 1) ||
+                          (peek_name(input, n + 1) && !input.peek_ident("async", n + 1));
+        return item ? ItemEnd::Semicolon : ItemEnd::None;
+    }
     if (input.peek_ident_in("fn mod struct enum trait impl macro ", n)) {
         return ItemEnd::SemicolonOrBody;
     }
@@ -1187,11 +1110,11 @@ StmtEnd parse_stmt(Parser& input) {
         kind = NodeKind::Local;
         input.take_keyword();
         parse_pat_single(input);
-        if (input.peek_punct(':') && !input.peek_op("::")) {
+        if (input.peek_lone_punct(':', ":")) {
             input.advance();
             parse_type(input);
         }
-        if (input.peek_punct('=') && !input.peek_op("==")) {
+        if (input.peek_lone_punct('=', "=")) {
             input.advance();
             parse_full(input, true);
             if (input.peek_ident("else")) {
@@ -1218,42 +1141,43 @@ StmtEnd parse_stmt(Parser& input) {
     return end;
 }
 
-void parse_statements(Parser& contents) {
-    for (;;) {
-        while (contents.peek_punct(';')) {
-            const Tree::Marker empty = contents.start();
-            contents.advance();
-            contents.finish(empty, NodeKind::Stmt);
-        }
-        if (contents.at_end()) return;
-        const StmtEnd end = parse_stmt(contents);
-        if (contents.at_end()) return;
-        if (end == StmtEnd::NeedsSemicolon) contents.expected("`;`");
-    }
-}
+}  // namespace exprs_detail
 
 void parse_block(Parser& input) {
     input.enter_nesting();
     const Tree::Marker start = input.start();
     Parser contents = input.enter_group(Delimiter::Brace);
     parse_inner_attributes(contents);
-    parse_statements(contents);
+    for (;;) {
+        while (contents.peek_punct(';')) {
+            const Tree::Marker empty = contents.start();
+            contents.advance();
+            contents.finish(empty, NodeKind::Stmt);
+        }
+        if (contents.at_end()) break;
+        const exprs_detail::StmtEnd end = exprs_detail::parse_stmt(contents);
+        if (contents.at_end()) break;
+        if (end == exprs_detail::StmtEnd::NeedsSemicolon) contents.expected("`;`");
+    }
     input.finish(start, NodeKind::Block);
     input.leave_nesting();
 }
-
-}  // namespace exprs_detail
 
 void parse_expr(Parser& input) {
     exprs_detail::parse_full(input, true);
 }
 
 void parse_pat(Parser& input) {
-    exprs_detail::parse_pat_multi(input);
-}
-
-void parse_block(Parser& input) {
-    exprs_detail::parse_block(input);
+    const Tree::Marker start = input.start();
+    const bool leading_vert = input.peek_lone_punct('|', "|=");
+    if (leading_vert) input.advance();
+    exprs_detail::parse_pat_single(input);
+    if (!leading_vert && !input.peek_lone_punct('|', "|=")) return;
+    while (input.peek_lone_punct('|', "|=")) {
+        input.advance();
+        exprs_detail::parse_pat_single(input);
+    }
+    input.finish(start, NodeKind::Pat);
 }
 
 void parse_const_argument(Parser& input) {
@@ -1264,7 +1188,7 @@ void parse_const_argument(Parser& input) {
         input.advance();
         input.advance();
     } else if (input.peek_group(Delimiter::Brace)) {
-        exprs_detail::parse_block(input);
+        parse_block(input);
     } else if (input.peek_group(Delimiter::None)) {
         Parser contents = input.enter_group(Delimiter::None);
         exprs_detail::parse_group_contents(contents);
