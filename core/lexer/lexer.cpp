@@ -450,6 +450,10 @@ class Lexer {
     [[noreturn]] void fail(const Cursor& start, const Cursor& end, const char* message) const {
         fail(start.pos(), end.pos(), message);
     }
+    // Most messages are a literal, one piece of text and a literal: the
+    // pieces are then put into a list here, not at each call site.
+    [[noreturn]] void fail(const Cursor& start, const Cursor& end, const char* head, Str middle,
+                           const char* tail = "") const;
 
     Str source_;
     std::uint32_t source_id_;
@@ -460,6 +464,11 @@ class Lexer {
 
 void Lexer::fail(TextPos start, TextPos end, std::initializer_list<Str> message) const {
     throw LexFailure{SpannedError::at(span(start, end), joined(message))};
+}
+
+void Lexer::fail(const Cursor& start, const Cursor& end, const char* head, Str middle,
+                 const char* tail) const {
+    fail(start.pos(), end.pos(), {head, middle, tail});
 }
 
 void Lexer::fail(TextPos start, TextPos end, const char* message) const {
@@ -532,7 +541,7 @@ void Lexer::lex_token() {
     if (is_punct_char(c)) return lex_punct();
     const Cursor start = cursor_;
     cursor_.bump();
-    fail(start, cursor_, {"unknown start of token: ", escaped_char(c).view()});
+    fail(start, cursor_, "unknown start of token: ", escaped_char(c).view());
 }
 
 // ---------------------------------------------------------------------------
@@ -599,9 +608,8 @@ void Lexer::open_group() {
     const char32_t open = cursor_.bump();
     // The bottom entry is the text itself, so the size is the depth after this one.
     if (groups_.size() > kMaxGroupDepth) {
-        fail(start, cursor_,
-             {"delimiters nested too deeply: at most ", decimal_text(kMaxGroupDepth).view(),
-              " levels of groups are supported"});
+        fail(start, cursor_, "delimiters nested too deeply: at most ",
+             decimal_text(kMaxGroupDepth).view(), " levels of groups are supported");
     }
     OpenGroup group;
     group.open_start = start.pos();
@@ -622,11 +630,11 @@ void Lexer::close_group() {
     const Cursor start = cursor_;
     const char32_t close = cursor_.bump();
     if (groups_.size() == 1) {
-        fail(start, cursor_, {"unexpected closing delimiter: `", escaped_char(close).view(), "`"});
+        fail(start, cursor_, "unexpected closing delimiter: `", escaped_char(close).view(), "`");
     }
     OpenGroup& top = groups_.back();
     if (top.closer != close) {
-        fail(start, cursor_, {"mismatched closing delimiter: `", escaped_char(close).view(), "`"});
+        fail(start, cursor_, "mismatched closing delimiter: `", escaped_char(close).view(), "`");
     }
     out_.at(top.open).span = out_.add_span(span(top.open_start, cursor_.pos()));
     out_.close_group(top.open);
@@ -693,7 +701,7 @@ void Lexer::lex_ident(const Cursor& start) {
     // Since the 2021 edition `ident"..."`, `ident'x'` and `ident#` are reserved.
     const char32_t next = cursor_.peek();
     if (next == U'#' || next == U'"' || next == U'\'') {
-        fail(start, cursor_, {"prefix `", text, "` is unknown"});
+        fail(start, cursor_, "prefix `", text, "` is unknown");
     }
     emit_ident(text, span_from(start));
 }
@@ -705,7 +713,7 @@ void Lexer::lex_raw_ident(const Cursor& start) {
     const Str text = cursor_.text_since(start.offset());
     const Str name = text.substr(2);
     if (is_reserved_raw_name(name)) {
-        fail(start, cursor_, {"`", name, "` cannot be a raw identifier"});
+        fail(start, cursor_, "`", name, "` cannot be a raw identifier");
     }
     emit_ident(text, span_from(start));
 }
@@ -736,7 +744,7 @@ void Lexer::lex_lifetime_or_char() {
         return emit_literal(start);
     }
     if (cursor_.peek() == U'#' && !is_ascii_digit(first)) {
-        fail(start, cursor_, {"prefix `", cursor_.text_since(start.offset()), "` is unknown"});
+        fail(start, cursor_, "prefix `", cursor_.text_since(start.offset()), "` is unknown");
     }
     if (is_ascii_digit(first)) fail(start, cursor_, "lifetimes cannot start with a number");
     emit_lifetime(start);
@@ -820,7 +828,7 @@ void Lexer::check_number(const Cursor& start, std::size_t suffix_start, int base
         fail(start, digits_end, "expected at least one digit in exponent");
     if (is_float && base != 10) {
         const Str name = base == 2 ? "binary" : base == 8 ? "octal" : "hexadecimal";
-        fail(start, digits_end, {name, " float literal is not supported"});
+        fail(start, digits_end, "", name, " float literal is not supported");
     }
     if (base != 2 && base != 8) return;
     Cursor at = start;
@@ -830,9 +838,8 @@ void Lexer::check_number(const Cursor& start, std::size_t suffix_start, int base
         const Cursor digit = at;
         const char32_t ch = at.bump();
         if (ch != U'_' && hex_digit_value(ch) >= base) {
-            fail(digit, at,
-                 {"invalid digit for a base ", decimal_text(static_cast<std::size_t>(base)).view(),
-                  " literal"});
+            fail(digit, at, "invalid digit for a base ",
+                 decimal_text(static_cast<std::size_t>(base)).view(), " literal");
         }
     }
 }
@@ -908,8 +915,8 @@ void Lexer::lex_raw_string(const Cursor& start, Quoted kind) {
         const Cursor bad = cursor_;
         cursor_.bump();
         fail(bad, cursor_,
-             {"found invalid character; only `#` is allowed in raw string delimitation: ",
-              escaped_char(bad.peek()).view()});
+             "found invalid character; only `#` is allowed in raw string delimitation: ",
+             escaped_char(bad.peek()).view());
     }
     cursor_.bump();
     const Cursor content = cursor_;
@@ -1049,9 +1056,8 @@ char32_t Lexer::check_hex_escape(Cursor& at, const Cursor& escape, Quoted kind) 
         const char32_t ch = at.bump();
         const int digit = hex_digit_value(ch);
         if (digit < 0) {
-            fail(
-                escape, at,
-                {"invalid character in numeric character escape: `", escaped_char(ch).view(), "`"});
+            fail(escape, at, "invalid character in numeric character escape: `",
+                 escaped_char(ch).view(), "`");
         }
         value = value * 16 + static_cast<char32_t>(digit);
     }
@@ -1077,8 +1083,8 @@ char32_t Lexer::check_unicode_escape(Cursor& at, const Cursor& escape, Quoted ki
         if (ch == U'_') continue;
         const int digit = hex_digit_value(ch);
         if (digit < 0) {
-            fail(escape, at,
-                 {"invalid character in unicode escape: `", escaped_char(ch).view(), "`"});
+            fail(escape, at, "invalid character in unicode escape: `", escaped_char(ch).view(),
+                 "`");
         }
         // Past six digits the value no longer matters, and must not overflow.
         if (++digits <= 6) value = value * 16 + static_cast<char32_t>(digit);
