@@ -10,7 +10,9 @@
 //!
 //! With GCC, a proc macro's opt-level 0 becomes -Og, which every expansion
 //! runs faster for; a group the list marks cold (code an expansion seldom
-//! runs) keeps cargo's level, which compiles faster.
+//! runs) keeps cargo's level, which compiles faster. A group it marks tools
+//! only (the lexer, which the derive never runs) is not compiled at all, and
+//! the others see VELK_DERIVE_ONLY defined.
 //!
 //! Before that, a few lines of the C++20 the core is written in are compiled
 //! with the same compiler and flags: a missing or too old compiler then fails
@@ -36,6 +38,7 @@ fn main() {
     let list = core.join("sources.txt");
 
     let mut groups = read_source_groups(&root, &list);
+    groups.retain(|group| !group.tools_only);
     // One compile at a time gains nothing from groups and would parse the
     // headers once per group: then the core is one unity at each level.
     if allowed_jobs() == 1 {
@@ -43,6 +46,7 @@ fn main() {
     }
     let mut build = cc::Build::new();
     build.cpp(true).std("c++20").warnings(true).extra_warnings(true).include(&core);
+    build.define("VELK_DERIVE_ONLY", None);
     require_cxx20_compiler(&build);
     let mut raised = build.clone();
     choose_optimisation(&mut raised);
@@ -78,8 +82,8 @@ fn main() {
 
 /// The cold groups as one and the others as another, each in list order.
 fn merge_by_level(groups: Vec<SourceGroup>) -> Vec<SourceGroup> {
-    let mut raised = SourceGroup { sources: Vec::new(), cold: false };
-    let mut cold = SourceGroup { sources: Vec::new(), cold: true };
+    let mut raised = SourceGroup { sources: Vec::new(), cold: false, tools_only: false };
+    let mut cold = SourceGroup { sources: Vec::new(), cold: true, tools_only: false };
     for group in groups {
         let merged = if group.cold { &mut cold } else { &mut raised };
         merged.sources.extend(group.sources);

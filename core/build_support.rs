@@ -35,6 +35,9 @@ pub struct SourceGroup {
     /// Code an expansion seldom runs, marked by a `# cold` line: compiled at
     /// the level cargo asks for instead of the one the build script raises it to.
     pub cold: bool,
+    /// Code the derive never runs, marked by a `# tools only` line: the
+    /// derive's build script leaves it out.
+    pub tools_only: bool,
 }
 
 /// The listed sources in their groups: a comment line `# group: NAME` starts
@@ -44,15 +47,22 @@ pub struct SourceGroup {
 pub fn read_source_groups(root: &Path, list: &Path) -> Vec<SourceGroup> {
     let text = fs::read_to_string(list)
         .unwrap_or_else(|e| panic!("cannot read {}: {}", list.display(), e));
-    let mut groups = vec![SourceGroup { sources: Vec::new(), cold: false }];
+    let new_group = || SourceGroup { sources: Vec::new(), cold: false, tools_only: false };
+    let is_mark = |comment: Option<&str>, mark: &str| {
+        comment.map_or(false, |c| c.strip_prefix(mark).map_or(false, |rest| rest.is_empty() || rest.starts_with(':')))
+    };
+    let mut groups = vec![new_group()];
     for line in text.lines().map(str::trim) {
         let comment = line.strip_prefix('#').map(str::trim_start);
         if comment.map_or(false, |c| c.starts_with("group:")) {
-            if !groups.last().map_or(true, |group| group.sources.is_empty() && !group.cold) {
-                groups.push(SourceGroup { sources: Vec::new(), cold: false });
+            let last = groups.last().expect("one group at least");
+            if !(last.sources.is_empty() && !last.cold && !last.tools_only) {
+                groups.push(new_group());
             }
-        } else if comment.map_or(false, |c| c == "cold" || c.starts_with("cold:")) {
+        } else if is_mark(comment, "cold") {
             groups.last_mut().expect("one group at least").cold = true;
+        } else if is_mark(comment, "tools only") {
+            groups.last_mut().expect("one group at least").tools_only = true;
         } else if !line.is_empty() && !line.starts_with('#') {
             let source = root.join(line);
             if !source.is_file() {

@@ -156,6 +156,12 @@ class PlainTemplateReader {
 [[nodiscard]] TokenBuffer read_tokens(Str tmpl) {
     TokenBuffer plain;
     if (PlainTemplateReader(tmpl).read(plain)) return plain;
+#ifdef VELK_DERIVE_ONLY
+    // The derive is built without the lexer (core/sources.txt): its own
+    // templates are all plain.
+    template_error(joined(
+        {"template is not plain token text, which is all the derive's build reads: ", tmpl}));
+#else
     Result<TokenBuffer> lexed = lex_tokens(tmpl);
     if (const auto* error = lexed.error_if()) {
         template_error("template does not lex: " + error->messages.front().text);
@@ -164,6 +170,7 @@ class PlainTemplateReader {
     TokenBuffer& out = lexed.value();
     for (TokenIndex at = 0; at < out.size(); ++at) out.at(at).span = 0;
     return velk::move(out);
+#endif
 }
 
 // `#name` or `#( ... )`, as opposed to a `#` that the template writes
