@@ -4,7 +4,7 @@
 namespace velk {
 
 syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
-    return quote(R"(
+    return quote_refs(R"(
         unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<#(#type_param_names),*>
         where #(#type_names: 'static,)* #(#where_predicates,)* Self: Sized {
             type Output = Self;
@@ -27,12 +27,12 @@ syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
             }
         }
     )",
-                 {{"type_params", inputs.type_params},
-                  {"name", inputs.name},
-                  {"type_param_names", inputs.type_param_names},
-                  {"type_names", inputs.type_names},
-                  {"where_predicates", inputs.where_predicates},
-                  {"F", inputs.closure_param}});
+                      {{"type_params", inputs.type_params},
+                       {"name", inputs.name},
+                       {"type_param_names", inputs.type_param_names},
+                       {"type_names", inputs.type_names},
+                       {"where_predicates", inputs.where_predicates},
+                       {"F", inputs.closure_param}});
 }
 
 }  // namespace velk

@@ -68,7 +68,7 @@ QuoteSize make_and_transform_mut_size(const ImplInputs& inputs) {
 // manual-covariance form writes the same head, `Output`, `make` and
 // `transform_mut` from the pieces above.
 syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
-    return quote(VELK_IMPL_HEAD R"(
+    return quote_refs(VELK_IMPL_HEAD R"(
         where #(#type_names: 'static,)* #(#where_predicates,)* {
             )" VELK_OUTPUT_TYPE R"(
             #[inline]
@@ -82,12 +82,12 @@ syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
             )" VELK_MAKE_AND_TRANSFORM_MUT R"(
         }
     )",
-                 {{"type_params", inputs.type_params},
-                  {"name", inputs.name},
-                  {"type_param_names", inputs.type_param_names},
-                  {"type_names", inputs.type_names},
-                  {"where_predicates", inputs.where_predicates},
-                  {"F", inputs.closure_param}});
+                      {{"type_params", inputs.type_params},
+                       {"name", inputs.name},
+                       {"type_param_names", inputs.type_param_names},
+                       {"type_names", inputs.type_names},
+                       {"where_predicates", inputs.where_predicates},
+                       {"F", inputs.closure_param}});
 }
 
 }  // namespace velk

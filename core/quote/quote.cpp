@@ -458,10 +458,98 @@ class TemplateCache {
 // Outside a repetition, no list item is being written.
 inline constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 
+[[nodiscard]] QuoteSize size_of(const TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
+    QuoteSize size{end - first, 0};
+    for (TokenIndex t = first; t < end; ++t) size.text += tokens[t].text_length;
+    return size;
+}
+
+// What writing `value` (its item `item`, for a list) adds, added to `size`.
+void add_value_size(const QuoteRef& value, QuoteSize& size, std::size_t item) {
+    QuoteSize more;
+    switch (value.kind) {
+        case QuoteKind::Tokens: {
+            const auto& tokens = *static_cast<const TokenBuffer*>(value.value);
+            more = size_of(tokens, 0, static_cast<TokenIndex>(tokens.size()));
+            break;
+        }
+        case QuoteKind::Range: {
+            const auto& range = *static_cast<const TokenRange*>(value.value);
+            more = size_of(*range.tokens, range.first, range.end);
+            break;
+        }
+        case QuoteKind::Printed:
+        case QuoteKind::PrintedList: {
+            const PrintedTokens& printed =
+                value.kind == QuoteKind::Printed
+                    ? *static_cast<const PrintedTokens*>(value.value)
+                    : (*static_cast<const Array<PrintedTokens>*>(value.value))[item];
+            more = size_of(*printed.tokens, printed.first, printed.end);
+            if (printed.replaced != nullptr) {
+                for (const TokenIndex apostrophe : *printed.replaced) {
+                    more.text += printed.lifetime.size();
+                    more.text -= (*printed.tokens)[apostrophe + 1].text_length;
+                }
+            }
+            break;
+        }
+        case QuoteKind::Ident:
+            more = {1, static_cast<const Ident*>(value.value)->text.size()};
+            break;
+        case QuoteKind::List: {
+            const TokenBuffer& one = (*static_cast<const Array<TokenBuffer>*>(value.value))[item];
+            more = size_of(one, 0, static_cast<TokenIndex>(one.size()));
+            break;
+        }
+        case QuoteKind::Idents:
+            more = {1, (*static_cast<const Array<Ident>*>(value.value))[item].text.size()};
+            break;
+    }
+    size.tokens += more.tokens;
+    size.text += more.text;
+}
+
+// `value`, or its item `item` for a list, appended to `out`.
+void write_value(const QuoteRef& value, TokenBuffer& out, std::size_t item) {
+    switch (value.kind) {
+        case QuoteKind::Tokens:
+            out.append(*static_cast<const TokenBuffer*>(value.value));
+            break;
+        case QuoteKind::Range: {
+            const auto& range = *static_cast<const TokenRange*>(value.value);
+            out.append(*range.tokens, range.first, range.end);
+            break;
+        }
+        case QuoteKind::Printed:
+        case QuoteKind::PrintedList: {
+            const PrintedTokens& printed =
+                value.kind == QuoteKind::Printed
+                    ? *static_cast<const PrintedTokens*>(value.value)
+                    : (*static_cast<const Array<PrintedTokens>*>(value.value))[item];
+            if (printed.replaced == nullptr) {
+                syntax::print_into(*printed.tokens, printed.first, printed.end, out);
+            } else {
+                syntax::print_into(*printed.tokens, printed.first, printed.end, out,
+                                   *printed.replaced, printed.lifetime);
+            }
+            break;
+        }
+        case QuoteKind::Ident:
+            out.push(*static_cast<const Ident*>(value.value));
+            break;
+        case QuoteKind::List:
+            out.append((*static_cast<const Array<TokenBuffer>*>(value.value))[item]);
+            break;
+        case QuoteKind::Idents:
+            out.push((*static_cast<const Array<Ident>*>(value.value))[item]);
+            break;
+    }
+}
+
 class Expander {
   public:
-    Expander(const TokenBuffer& tmpl, std::initializer_list<QuoteArg> args)
-        : tmpl_(tmpl), args_(args) {}
+    Expander(const TokenBuffer& tmpl, const QuoteRef* args, std::size_t count)
+        : tmpl_(tmpl), args_(args), count_(count) {}
 
     // `item` is the index into the list values while inside a repetition.
     void expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::size_t item) const;
@@ -470,20 +558,22 @@ class Expander {
     void measure(const CompiledTemplate& compiled, QuoteSize& size) const;
 
   private:
-    [[nodiscard]] const QuoteSlot& lookup(Str name) const;
-    void interpolate(Str name, TokenBuffer& out, std::size_t item) const;
-    void repeat(const Repetition& rep, TokenBuffer& out) const;
+    [[nodiscard]] const QuoteRef& lookup(Str name) const;
     // How many times a repetition's body is written: the length of the lists
     // named inside, which must agree. Zero lists give `kNoItem`.
     [[nodiscard]] std::size_t rounds(const Repetition& rep) const;
 
     const TokenBuffer& tmpl_;
-    std::initializer_list<QuoteArg> args_;
+    const QuoteRef* args_;
+    std::size_t count_;
 };
 
-const QuoteSlot& Expander::lookup(Str name) const {
-    for (const QuoteArg& arg : args_) {
-        if (arg.name == name) return arg.value.value;
+const QuoteRef& Expander::lookup(Str name) const {
+    for (std::size_t k = 0; k < count_; ++k) {
+        const QuoteRef& arg = args_[k];
+        if (arg.name_size == name.size() && std::memcmp(arg.name, name.data(), name.size()) == 0) {
+            return arg;
+        }
     }
     template_error("unknown variable `#" + Text(name) + "`");
 }
@@ -501,11 +591,28 @@ void Expander::expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::s
         }
         if (copied < at) out.append(tmpl_, copied, at);
         if ((t.flags & kVariable) != 0) {
-            interpolate(tmpl_.text(at + 1), out, item);
+            const Str name = tmpl_.text(at + 1);
+            const QuoteRef& value = lookup(name);
+            if (value.kind < QuoteKind::List) {
+                write_value(value, out, kNoItem);
+            } else if (item == kNoItem) {
+                template_error("list variable `#" + Text(name) + "` used outside `#( ... )*`");
+            } else {
+                write_value(value, out, item);
+            }
             at += 2;
         } else if ((t.flags & kRepetition) != 0) {
             const Repetition rep = read_repetition(tmpl_, at, end);
-            repeat(rep, out);
+            const std::size_t items = rounds(rep);
+            if (items == kNoItem) {
+                template_error("`#( ... )*` names no list variable to repeat over");
+            }
+            for (std::size_t round = 0; round < items; ++round) {
+                if (round > 0 && rep.separator != '\0') {
+                    out.push_punct(rep.separator, Spacing::Alone, 0, kNoOrigin);
+                }
+                expand(rep.body, rep.body_end, out, round);
+            }
             at = rep.end;
         } else {
             const TokenIndex open = out.open_group(t.delimiter, 0);
@@ -526,8 +633,8 @@ void Expander::measure(const CompiledTemplate& compiled, QuoteSize& size) const 
     const auto end = static_cast<TokenIndex>(tmpl_.size());
     for (const TokenIndex at : compiled.places) {
         if ((tmpl_[at].flags & kVariable) != 0) {
-            const QuoteSlot& value = lookup(tmpl_.text(at + 1));
-            if (!value.is_list()) value.add_size(size, kNoItem);
+            const QuoteRef& value = lookup(tmpl_.text(at + 1));
+            if (value.kind < QuoteKind::List) add_value_size(value, size, kNoItem);
             continue;
         }
         const Repetition rep = read_repetition(tmpl_, at, end);
@@ -544,24 +651,12 @@ void Expander::measure(const CompiledTemplate& compiled, QuoteSize& size) const 
         size.text += (items - 1) * body.text + separators;
         for (TokenIndex v = rep.body; v < rep.body_end; ++v) {
             if ((tmpl_[v].flags & kVariable) == 0) continue;
-            const QuoteSlot& value = lookup(tmpl_.text(v + 1));
+            const QuoteRef& value = lookup(tmpl_.text(v + 1));
             for (std::size_t item = 0; item < items; ++item) {
-                value.add_size(size, value.is_list() ? item : kNoItem);
+                add_value_size(value, size, value.kind < QuoteKind::List ? kNoItem : item);
             }
         }
     }
-}
-
-void Expander::interpolate(Str name, TokenBuffer& out, std::size_t item) const {
-    const QuoteSlot& value = lookup(name);
-    if (!value.is_list()) {
-        value.write(out);
-        return;
-    }
-    if (item == kNoItem) {
-        template_error("list variable `#" + Text(name) + "` used outside `#( ... )*`");
-    }
-    value.write_item(out, item);
 }
 
 // Lists named anywhere inside the body, nested groups included, counted
@@ -576,9 +671,17 @@ std::size_t Expander::rounds(const Repetition& rep) const {
         }
         if ((flags & kVariable) == 0) continue;
         const Str name = tmpl_.text(at + 1);
-        const QuoteSlot& value = lookup(name);
-        if (!value.is_list()) continue;
-        const std::size_t size = value.list_size();
+        const QuoteRef& value = lookup(name);
+        std::size_t size = 0;
+        if (value.kind == QuoteKind::List) {
+            size = static_cast<const Array<TokenBuffer>*>(value.value)->size();
+        } else if (value.kind == QuoteKind::Idents) {
+            size = static_cast<const Array<Ident>*>(value.value)->size();
+        } else if (value.kind == QuoteKind::PrintedList) {
+            size = static_cast<const Array<PrintedTokens>*>(value.value)->size();
+        } else {
+            continue;
+        }
         if (items == kNoItem) {
             items = size;
             first_list = name;
@@ -591,139 +694,48 @@ std::size_t Expander::rounds(const Repetition& rep) const {
     return items;
 }
 
-void Expander::repeat(const Repetition& rep, TokenBuffer& out) const {
-    const std::size_t items = rounds(rep);
-    if (items == kNoItem) template_error("`#( ... )*` names no list variable to repeat over");
-    for (std::size_t item = 0; item < items; ++item) {
-        if (item > 0 && rep.separator != '\0') {
-            out.push_punct(rep.separator, Spacing::Alone, 0, kNoOrigin);
-        }
-        expand(rep.body, rep.body_end, out, item);
-    }
+// A new array is made at its size: the count costs less than growing it.
+[[nodiscard]] TokenBuffer quote_new(Str tmpl, const QuoteRef* args, std::size_t count) {
+    const CompiledTemplate& compiled = quote_detail::compiled(tmpl);
+    const Expander expander(compiled.tokens, args, count);
+    QuoteSize size;
+    expander.measure(compiled, size);
+    TokenBuffer out;
+    out.reserve(size.tokens, size.text);
+    expander.expand(0, static_cast<TokenIndex>(compiled.tokens.size()), out, kNoItem);
+    return out;
 }
 
 }  // namespace velk::quote_detail
 
 namespace velk {
 
-std::size_t QuoteSlot::list_size() const {
-    if (kind_ == Kind::Idents) return idents_->size();
-    if (kind_ == Kind::PrintedList) return printed_list_->size();
-    return list().size();
-}
-
-namespace quote_detail {
-
-[[nodiscard]] QuoteSize size_of(const syntax::TokenBuffer& tokens, syntax::TokenIndex first,
-                                syntax::TokenIndex end) {
-    QuoteSize size{end - first, 0};
-    for (syntax::TokenIndex t = first; t < end; ++t) size.text += tokens[t].text_length;
-    return size;
-}
-
-[[nodiscard]] QuoteSize size_of(const PrintedTokens& printed) {
-    QuoteSize size = size_of(*printed.tokens, printed.first, printed.end);
-    if (printed.replaced != nullptr) {
-        for (const syntax::TokenIndex apostrophe : *printed.replaced) {
-            size.text += printed.lifetime.size();
-            size.text -= (*printed.tokens)[apostrophe + 1].text_length;
-        }
+QuoteRef QuoteSlot::ref(Str name) const {
+    const void* value = value_;
+    if (owns_) {
+        value = kind_ == QuoteKind::List ? static_cast<const void*>(&owned_list_) : &owned_;
+    } else if (kind_ == QuoteKind::Range) {
+        value = &range_;
+    } else if (kind_ == QuoteKind::Printed) {
+        value = &printed_;
     }
-    return size;
+    return QuoteRef(name, value, kind_);
 }
 
-void write_printed(const PrintedTokens& printed, syntax::TokenBuffer& out) {
-    if (printed.replaced == nullptr) {
-        syntax::print_into(*printed.tokens, printed.first, printed.end, out);
-    } else {
-        syntax::print_into(*printed.tokens, printed.first, printed.end, out, *printed.replaced,
-                           printed.lifetime);
-    }
-}
-
-}  // namespace quote_detail
-
-void QuoteSlot::add_size(QuoteSize& size, std::size_t item) const {
-    QuoteSize more;
-    switch (kind_) {
-        case Kind::Tokens:
-            more = quote_detail::size_of(tokens(), 0,
-                                         static_cast<syntax::TokenIndex>(tokens().size()));
-            break;
-        case Kind::Range:
-            more = quote_detail::size_of(*tokens_, first_, end_);
-            break;
-        case Kind::Printed:
-            more =
-                quote_detail::size_of(PrintedTokens{tokens_, first_, end_, replaced_, lifetime_});
-            break;
-        case Kind::Ident:
-            more = {1, ident_->text.size()};
-            break;
-        case Kind::List: {
-            const syntax::TokenBuffer& one = list()[item];
-            more = quote_detail::size_of(one, 0, static_cast<syntax::TokenIndex>(one.size()));
-            break;
-        }
-        case Kind::Idents:
-            more = {1, (*idents_)[item].text.size()};
-            break;
-        case Kind::PrintedList:
-            more = quote_detail::size_of((*printed_list_)[item]);
-            break;
-    }
-    size.tokens += more.tokens;
-    size.text += more.text;
-}
-
-void QuoteSlot::write(syntax::TokenBuffer& out) const {
-    switch (kind_) {
-        case Kind::Tokens:
-            out.append(tokens());
-            break;
-        case Kind::Range:
-            out.append(*tokens_, first_, end_);
-            break;
-        case Kind::Printed:
-            quote_detail::write_printed(PrintedTokens{tokens_, first_, end_, replaced_, lifetime_},
-                                        out);
-            break;
-        case Kind::Ident:
-            out.push(*ident_);
-            break;
-        case Kind::List:
-        case Kind::Idents:
-        case Kind::PrintedList:
-            break;
-    }
-}
-
-void QuoteSlot::write_item(syntax::TokenBuffer& out, std::size_t item) const {
-    if (kind_ == Kind::Idents) {
-        out.push((*idents_)[item]);
-    } else if (kind_ == Kind::PrintedList) {
-        quote_detail::write_printed((*printed_list_)[item], out);
-    } else {
-        out.append(list()[item]);
-    }
-}
-
-// A new array is made at its size: the count costs less than growing it.
 syntax::TokenBuffer quote(Str tmpl, std::initializer_list<QuoteArg> args) {
-    const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
-    const quote_detail::Expander expander(compiled.tokens, args);
-    const auto end = static_cast<syntax::TokenIndex>(compiled.tokens.size());
-    QuoteSize size;
-    expander.measure(compiled, size);
-    syntax::TokenBuffer out;
-    out.reserve(size.tokens, size.text);
-    expander.expand(0, end, out, quote_detail::kNoItem);
-    return out;
+    PlainArray<QuoteRef> refs;
+    refs.reserve(args.size());
+    for (const QuoteArg& arg : args) refs.push_back(arg.value.value.ref(arg.name));
+    return quote_detail::quote_new(tmpl, refs.data(), refs.size());
 }
 
-void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteArg> args) {
+syntax::TokenBuffer quote_refs(Str tmpl, std::initializer_list<QuoteRef> args) {
+    return quote_detail::quote_new(tmpl, args.begin(), args.size());
+}
+
+void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteRef> args) {
     const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
-    quote_detail::Expander(compiled.tokens, args)
+    quote_detail::Expander(compiled.tokens, args.begin(), args.size())
         .expand(0, static_cast<syntax::TokenIndex>(compiled.tokens.size()), out,
                 quote_detail::kNoItem);
 }
@@ -732,10 +744,10 @@ QuoteSize quote_size(Str tmpl) {
     return quote_detail::compiled(tmpl).own;
 }
 
-QuoteSize expansion_size(Str tmpl, std::initializer_list<QuoteArg> args) {
+QuoteSize expansion_size(Str tmpl, std::initializer_list<QuoteRef> args) {
     const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
     QuoteSize size;
-    quote_detail::Expander(compiled.tokens, args).measure(compiled, size);
+    quote_detail::Expander(compiled.tokens, args.begin(), args.size()).measure(compiled, size);
     return size;
 }
 

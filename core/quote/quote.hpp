@@ -55,60 +55,65 @@ struct PrintedTokens {
     Str lifetime;
 };
 
-// What a value holds. Borrowed forms point at what the caller keeps alive for
-// the call; the owned forms keep a temporary's tokens.
+// What a value holds: the list forms last.
+enum class QuoteKind : std::uint8_t { Tokens, Range, Printed, Ident, List, Idents, PrintedList };
+
+// A variable and its value, both borrowed: a plain record, so that a call
+// site builds its list of them with no cleanup to run. The value lives until
+// the call returns, as a temporary of the calling expression does. A name
+// given as a C string is measured where the record is made, where a literal's
+// length is a constant.
+struct QuoteRef {
+    QuoteRef(const char* n, const syntax::TokenBuffer& v)
+        : name(n), name_size(__builtin_strlen(n)), value(&v), kind(QuoteKind::Tokens) {}
+    QuoteRef(const char* n, const TokenRange& v)
+        : name(n), name_size(__builtin_strlen(n)), value(&v), kind(QuoteKind::Range) {}
+    QuoteRef(const char* n, const PrintedTokens& v)
+        : name(n), name_size(__builtin_strlen(n)), value(&v), kind(QuoteKind::Printed) {}
+    QuoteRef(const char* n, const Ident& v)
+        : name(n), name_size(__builtin_strlen(n)), value(&v), kind(QuoteKind::Ident) {}
+    QuoteRef(const char* n, const Array<syntax::TokenBuffer>& v)
+        : name(n), name_size(__builtin_strlen(n)), value(&v), kind(QuoteKind::List) {}
+    QuoteRef(const char* n, const Array<Ident>& v)
+        : name(n), name_size(__builtin_strlen(n)), value(&v), kind(QuoteKind::Idents) {}
+    QuoteRef(const char* n, const Array<PrintedTokens>& v)
+        : name(n), name_size(__builtin_strlen(n)), value(&v), kind(QuoteKind::PrintedList) {}
+    QuoteRef(Str n, const void* v, QuoteKind k)
+        : name(n.data()), name_size(n.size()), value(v), kind(k) {}
+
+    const char* name;
+    std::size_t name_size;
+    const void* value;  // the type `kind` names
+    QuoteKind kind;
+};
+
+// What a QuoteValue holds. Borrowed forms point at what the caller keeps
+// alive for the call; the owned forms keep a temporary's tokens.
 class QuoteSlot {
   public:
-    enum class Kind : std::uint8_t { Tokens, Range, Printed, Ident, List, Idents, PrintedList };
-
     // No tokens.
-    QuoteSlot() : kind_(Kind::Tokens), owns_(true) {}
-    QuoteSlot(const syntax::TokenBuffer* tokens) : kind_(Kind::Tokens), tokens_(tokens) {}
+    QuoteSlot() : kind_(QuoteKind::Tokens), owns_(true) {}
+    QuoteSlot(const syntax::TokenBuffer* tokens) : kind_(QuoteKind::Tokens), value_(tokens) {}
     QuoteSlot(syntax::TokenBuffer&& owned)
-        : kind_(Kind::Tokens), owned_(velk::move(owned)), owns_(true) {}
-    QuoteSlot(const Array<syntax::TokenBuffer>* list) : kind_(Kind::List), list_(list) {}
+        : kind_(QuoteKind::Tokens), owned_(velk::move(owned)), owns_(true) {}
+    QuoteSlot(const Array<syntax::TokenBuffer>* list) : kind_(QuoteKind::List), value_(list) {}
     QuoteSlot(Array<syntax::TokenBuffer>&& owned)
-        : kind_(Kind::List), owned_list_(velk::move(owned)), owns_(true) {}
-    QuoteSlot(const TokenRange& range)
-        : kind_(Kind::Range), tokens_(range.tokens), first_(range.first), end_(range.end) {}
-    QuoteSlot(const PrintedTokens& printed)
-        : kind_(Kind::Printed),
-          tokens_(printed.tokens),
-          first_(printed.first),
-          end_(printed.end),
-          replaced_(printed.replaced),
-          lifetime_(printed.lifetime) {}
-    QuoteSlot(const Ident* ident) : kind_(Kind::Ident), ident_(ident) {}
-    QuoteSlot(const Array<Ident>* idents) : kind_(Kind::Idents), idents_(idents) {}
+        : kind_(QuoteKind::List), owned_list_(velk::move(owned)), owns_(true) {}
+    QuoteSlot(const TokenRange& range) : kind_(QuoteKind::Range), range_(range) {}
+    QuoteSlot(const PrintedTokens& printed) : kind_(QuoteKind::Printed), printed_(printed) {}
+    QuoteSlot(const Ident* ident) : kind_(QuoteKind::Ident), value_(ident) {}
+    QuoteSlot(const Array<Ident>* idents) : kind_(QuoteKind::Idents), value_(idents) {}
     QuoteSlot(const Array<PrintedTokens>* printed)
-        : kind_(Kind::PrintedList), printed_list_(printed) {}
+        : kind_(QuoteKind::PrintedList), value_(printed) {}
 
-    [[nodiscard]] bool is_list() const {
-        return kind_ == Kind::List || kind_ == Kind::Idents || kind_ == Kind::PrintedList;
-    }
-    [[nodiscard]] std::size_t list_size() const;
-    // A single value, or item `item` of a list, appended to `out`.
-    void write(syntax::TokenBuffer& out) const;
-    void write_item(syntax::TokenBuffer& out, std::size_t item) const;
-    // What write() or write_item() would add, added to `size`.
-    void add_size(QuoteSize& size, std::size_t item) const;
+    // The value under `name`, pointing into this slot for the forms it keeps.
+    [[nodiscard]] QuoteRef ref(Str name) const;
 
   private:
-    [[nodiscard]] const syntax::TokenBuffer& tokens() const { return owns_ ? owned_ : *tokens_; }
-    [[nodiscard]] const Array<syntax::TokenBuffer>& list() const {
-        return owns_ ? owned_list_ : *list_;
-    }
-
-    Kind kind_;
-    const syntax::TokenBuffer* tokens_ = nullptr;
-    syntax::TokenIndex first_ = 0;
-    syntax::TokenIndex end_ = 0;
-    const PlainArray<syntax::TokenIndex>* replaced_ = nullptr;
-    Str lifetime_;
-    const Ident* ident_ = nullptr;
-    const Array<Ident>* idents_ = nullptr;
-    const Array<syntax::TokenBuffer>* list_ = nullptr;
-    const Array<PrintedTokens>* printed_list_ = nullptr;
+    QuoteKind kind_;
+    const void* value_ = nullptr;  // a borrowed form's
+    TokenRange range_;
+    PrintedTokens printed_;
     syntax::TokenBuffer owned_;
     Array<syntax::TokenBuffer> owned_list_;
     bool owns_ = false;
@@ -151,14 +156,16 @@ class QuoteError : public std::exception {
 
 // Builds the template's tokens; throws QuoteError on a bug in the caller.
 [[nodiscard]] syntax::TokenBuffer quote(Str tmpl, std::initializer_list<QuoteArg> args = {});
+// The same from borrowed values.
+[[nodiscard]] syntax::TokenBuffer quote_refs(Str tmpl, std::initializer_list<QuoteRef> args);
 // The same tokens appended to `out`: a piece written straight into the array
 // it ends up in costs no array of its own.
-void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteArg> args = {});
+void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteRef> args = {});
 
 // What a template writes of its own, values left out (a repetition's body
 // counted once): for reserving.
 [[nodiscard]] QuoteSize quote_size(Str tmpl);
-// What quote(tmpl, args) writes, values included: for reserving.
-[[nodiscard]] QuoteSize expansion_size(Str tmpl, std::initializer_list<QuoteArg> args);
+// What quote_refs(tmpl, args) writes, values included: for reserving.
+[[nodiscard]] QuoteSize expansion_size(Str tmpl, std::initializer_list<QuoteRef> args);
 
 }  // namespace velk
