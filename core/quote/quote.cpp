@@ -15,17 +15,10 @@ namespace velk::quote_detail {
 
 // Rust's operators of more than one character, longest first, so that a run of
 // punctuation splits the way the compiler's own tokens would.
-inline constexpr Str kOperators[] = {
+inline constexpr const char* kOperators[] = {
     "...", "..=", "<<=", ">>=", "::", "->", "=>", "==", "!=", "<=", ">=", "&&",
     "||",  "..",  "<<",  ">>",  "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=",
 };
-
-[[nodiscard]] std::size_t operator_length_at(Str run, std::size_t at) {
-    for (const Str op : kOperators) {
-        if (run.substr(at, op.size()) == op) return op.size();
-    }
-    return 1;
-}
 
 [[noreturn]] void template_error(Text message) {
     throw QuoteError(Text("quote: ") + message.view());
@@ -47,115 +40,79 @@ inline constexpr std::uint8_t kHoldsInterpolation = 1u << 7;
     return tokens[at].kind == TokenKind::Punct && tokens.punct_char(at) == ch;
 }
 
+enum PlainClass : std::uint8_t { kOther, kSpace, kWordStart, kDigit, kPunctChar };
+
+[[nodiscard]] PlainClass plain_class(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return kWordStart;
+    if (c >= '0' && c <= '9') return kDigit;
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') return kSpace;
+    if (c != '\0' && std::strchr("=<>!~+-*/%^&|@.,;:#$?", c) != nullptr) return kPunctChar;
+    return kOther;
+}
+
 // Templates are ASCII token text: words, punctuation, lifetimes and brackets.
 // Reading those directly skips the lexer's positions, Unicode and literal
 // rules, which cost more than the expansion itself. Anything else (a literal,
-// a comment, a raw or prefixed name, unbalanced brackets) gives nothing here
-// and goes through the lexer, which also reports what is wrong.
-class PlainTemplateReader {
-  public:
-    explicit PlainTemplateReader(Str tmpl) : text_(tmpl) {}
-
-    // False when the template is not plain: `out` is then left unspecified.
-    [[nodiscard]] bool read(TokenBuffer& out) {
-        while (at_ < text_.size()) {
-            if (!read_one()) return false;
+// a comment, a raw or prefixed name, unbalanced brackets) gives false here
+// and goes through the lexer, which also reports what is wrong; `out` is then
+// left unspecified.
+[[nodiscard]] bool read_plain(Str text, TokenBuffer& out) {
+    TokenIndex open[kMaxGroupDepth];
+    std::size_t depth = 0;
+    const std::size_t size = text.size();
+    for (std::size_t at = 0; at < size;) {
+        const char c = text[at];
+        const PlainClass kind = plain_class(c);
+        const char second = at + 1 < size ? text[at + 1] : '\0';
+        if (kind == kSpace) {
+            ++at;
+            continue;
         }
-        if (!open_.empty()) return false;
-        out = velk::move(out_);
-        return true;
-    }
-
-  private:
-    [[nodiscard]] static bool is_word_start(char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-    }
-    [[nodiscard]] static bool is_word_char(char c) {
-        return is_word_start(c) || (c >= '0' && c <= '9');
-    }
-    [[nodiscard]] static bool is_punct_char(char c) {
-        return Str("=<>!~+-*/%^&|@.,;:#$?").find(c) != Str::npos;
-    }
-    [[nodiscard]] char peek(std::size_t ahead) const {
-        return at_ + ahead < text_.size() ? text_[at_ + ahead] : '\0';
-    }
-
-    [[nodiscard]] bool read_one() {
-        const char c = text_[at_];
-        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-            ++at_;
-            return true;
+        // A lifetime `'a` is, as the lexer gives it, an apostrophe joined to
+        // the name. `r#name`, `b"..."`, `name'x'` and the like are the
+        // lexer's to judge.
+        const bool lifetime = c == '\'' && plain_class(second) == kWordStart;
+        if (kind == kWordStart || lifetime) {
+            const std::size_t start = lifetime ? at + 1 : at;
+            std::size_t stop = start;
+            while (stop < size &&
+                   (plain_class(text[stop]) == kWordStart || plain_class(text[stop]) == kDigit)) {
+                ++stop;
+            }
+            const char after = stop < size ? text[stop] : '\0';
+            if (after == '#' || after == '\'' || (!lifetime && after == '"')) return false;
+            if (lifetime) out.push_punct('\'', Spacing::Joint, 0, kNoOrigin);
+            out.push_ident(text.substr(start, stop - start), 0, kNoOrigin);
+            at = stop;
+            continue;
         }
-        if (is_word_start(c)) return read_word();
-        if (c == '\'') return read_lifetime();
-        if (c == '/' && (peek(1) == '/' || peek(1) == '*')) return false;
-        if (is_punct_char(c)) {
-            ++at_;
-            const Spacing spacing = is_punct_char(peek(0)) ? Spacing::Joint : Spacing::Alone;
-            out_.push_punct(c, spacing, 0, kNoOrigin);
-            return true;
+        if (kind == kPunctChar) {
+            if (c == '/' && (second == '/' || second == '*')) return false;
+            const bool joint = plain_class(second) == kPunctChar;
+            out.push_punct(c, joint ? Spacing::Joint : Spacing::Alone, 0, kNoOrigin);
+            ++at;
+            continue;
         }
-        if (c == '(' || c == '[' || c == '{') return open_group(c);
-        if (c == ')' || c == ']' || c == '}') return close_group(c);
-        return false;
+        const Delimiter delimiter = c == '(' || c == ')'   ? Delimiter::Parenthesis
+                                    : c == '[' || c == ']' ? Delimiter::Bracket
+                                                           : Delimiter::Brace;
+        if (c == '(' || c == '[' || c == '{') {
+            if (depth >= kMaxGroupDepth) return false;
+            open[depth++] = out.open_group(delimiter, 0);
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (depth == 0 || out[open[depth - 1]].delimiter != delimiter) return false;
+            out.close_group(open[--depth]);
+        } else {
+            return false;
+        }
+        ++at;
     }
-
-    [[nodiscard]] Str word_at(std::size_t start) {
-        at_ = start;
-        while (at_ < text_.size() && is_word_char(text_[at_])) ++at_;
-        return text_.substr(start, at_ - start);
-    }
-
-    // `r#name`, `b"..."`, `name'x'` and the like are the lexer's to judge.
-    [[nodiscard]] bool read_word() {
-        const Str word = word_at(at_);
-        const char next = peek(0);
-        if (next == '#' || next == '"' || next == '\'') return false;
-        out_.push_ident(word, 0, kNoOrigin);
-        return true;
-    }
-
-    // `'a`, as the lexer gives it: an apostrophe joined to the name.
-    [[nodiscard]] bool read_lifetime() {
-        if (!is_word_start(peek(1))) return false;
-        const Str name = word_at(at_ + 1);
-        const char next = peek(0);
-        if (next == '\'' || next == '#') return false;
-        out_.push_punct('\'', Spacing::Joint, 0, kNoOrigin);
-        out_.push_ident(name, 0, kNoOrigin);
-        return true;
-    }
-
-    [[nodiscard]] static Delimiter delimiter_of(char c) {
-        if (c == '(' || c == ')') return Delimiter::Parenthesis;
-        if (c == '[' || c == ']') return Delimiter::Bracket;
-        return Delimiter::Brace;
-    }
-
-    [[nodiscard]] bool open_group(char c) {
-        if (open_.size() >= kMaxGroupDepth) return false;
-        ++at_;
-        open_.push_back(out_.open_group(delimiter_of(c), 0));
-        return true;
-    }
-
-    [[nodiscard]] bool close_group(char c) {
-        if (open_.empty() || out_[open_.back()].delimiter != delimiter_of(c)) return false;
-        ++at_;
-        out_.close_group(open_.back());
-        open_.pop_back();
-        return true;
-    }
-
-    Str text_;
-    std::size_t at_ = 0;
-    TokenBuffer out_;
-    PlainArray<TokenIndex> open_;
-};
+    return depth == 0;
+}
 
 [[nodiscard]] TokenBuffer read_tokens(Str tmpl) {
     TokenBuffer plain;
-    if (PlainTemplateReader(tmpl).read(plain)) return plain;
+    if (read_plain(tmpl, plain)) return plain;
 #ifdef VELK_DERIVE_ONLY
     // The derive is built without the lexer (core/sources.txt): its own
     // templates are all plain.
@@ -205,10 +162,6 @@ void mark_interpolations(TokenBuffer& tokens) {
     }
 }
 
-[[nodiscard]] bool starts_interpolation(const TokenBuffer& tokens, TokenIndex at) {
-    return (tokens[at].flags & (kVariable | kRepetition)) != 0;
-}
-
 // A repetition `#( ... ) SEP *` starting at its `#`.
 struct Repetition {
     TokenIndex body = 0;      // the group's first token
@@ -235,39 +188,6 @@ struct Repetition {
     return rep;
 }
 
-// Writes the spacing of the template's own punctuation as it is emitted:
-// characters that touch each other split into Rust's operators, each joined
-// to the next but the last; every other character alone.
-class PunctRun {
-  public:
-    void add(TokenIndex at, char ch) {
-        chars_ += ch;
-        at_.push_back(at);
-    }
-
-    void settle(TokenBuffer& tokens) {
-        for (std::size_t at = 0; at < chars_.size();) {
-            const std::size_t length = operator_length_at(chars_, at);
-            for (std::size_t k = 0; k < length; ++k) {
-                tokens.at(at_[at + k]).spacing = k + 1 < length ? Spacing::Joint : Spacing::Alone;
-            }
-            at += length;
-        }
-        chars_.clear();
-        at_.clear();
-    }
-
-  private:
-    Text chars_;
-    PlainArray<TokenIndex> at_;
-};
-
-// The next template token joins the current run of punctuation.
-[[nodiscard]] bool continues_run(const TokenBuffer& tokens, TokenIndex at, TokenIndex end) {
-    return at < end && tokens[at].kind == TokenKind::Punct && !is_punct(tokens, at, '\'') &&
-           !starts_interpolation(tokens, at);
-}
-
 // The token after a repetition's tail: `*`, or a separator and `*`, after
 // the close of its parentheses. A malformed tail is reported when the
 // template is expanded.
@@ -282,8 +202,10 @@ class PunctRun {
     return at;
 }
 
+// Writes the spacing of the template's own punctuation as it is emitted:
+// characters that touch each other split into Rust's operators, each joined
+// to the next but the last; every other character alone.
 void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
-    PunctRun run;
     for (TokenIndex at = first; at < end;) {
         const syntax::Token& t = tokens[at];
         if ((t.flags & kVariable) != 0) {
@@ -304,11 +226,34 @@ void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
         if (t.kind == TokenKind::Punct) {
             if (is_punct(tokens, at, '\'')) {
                 tokens.at(at).spacing = Spacing::Joint;
-            } else {
-                const bool alone = t.spacing == Spacing::Alone;
-                run.add(at, tokens.punct_char(at));
-                if (alone || !continues_run(tokens, at + 1, end)) run.settle(tokens);
+                ++at;
+                continue;
             }
+            // The run [at, last]: joined characters, up to an apostrophe or a
+            // variable.
+            TokenIndex last = at;
+            while (tokens[last].spacing == Spacing::Joint && last + 1 < end &&
+                   tokens[last + 1].kind == TokenKind::Punct && !is_punct(tokens, last + 1, '\'') &&
+                   (tokens[last + 1].flags & (kVariable | kRepetition)) == 0) {
+                ++last;
+            }
+            while (at <= last) {
+                std::size_t length = 1;
+                for (const char* op : kOperators) {
+                    std::size_t k = 0;
+                    while (op[k] != '\0' && at + k <= last && tokens.punct_char(at + k) == op[k])
+                        ++k;
+                    if (op[k] == '\0') {
+                        length = k;
+                        break;
+                    }
+                }
+                for (std::size_t k = 0; k < length; ++k) {
+                    tokens.at(at + k).spacing = k + 1 < length ? Spacing::Joint : Spacing::Alone;
+                }
+                at += static_cast<TokenIndex>(length);
+            }
+            continue;
         }
         ++at;
     }
