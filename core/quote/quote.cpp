@@ -130,26 +130,22 @@ enum PlainClass : std::uint8_t { kOther, kSpace, kWordStart, kDigit, kPunctChar 
 #endif
 }
 
-// `#name` or `#( ... )`, as opposed to a `#` that the template writes
-// (`#[inline]`), and the groups that hold one.
-void mark_interpolations(TokenBuffer& tokens) {
-    PlainArray<TokenIndex> open;
-    const auto size = static_cast<TokenIndex>(tokens.size());
-    for (TokenIndex at = 0; at < size; ++at) {
-        const TokenKind kind = tokens[at].kind;
-        if (kind == TokenKind::Open) {
-            open.push_back(at);
-            continue;
-        }
-        if (kind == TokenKind::Close) {
-            const TokenIndex closed = open.back();
-            open.pop_back();
-            if ((tokens[closed].flags & kHoldsInterpolation) != 0 && !open.empty()) {
-                tokens.at(open.back()).flags |= kHoldsInterpolation;
+// Marks `#name` and `#( ... )` in [first, end), as opposed to a `#` that the
+// template writes (`#[inline]`), and the groups that hold one. True when the
+// range holds one.
+bool mark_interpolations(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
+    bool holds = false;
+    for (TokenIndex at = first; at < end; ++at) {
+        const syntax::Token& t = tokens[at];
+        if (t.kind == TokenKind::Open) {
+            if (mark_interpolations(tokens, at + 1, t.link)) {
+                tokens.at(at).flags |= kHoldsInterpolation;
+                holds = true;
             }
+            at = t.link;
             continue;
         }
-        if (!is_punct(tokens, at, '#') || at + 1 >= size) continue;
+        if (!is_punct(tokens, at, '#') || at + 1 >= end) continue;
         const syntax::Token& next = tokens[at + 1];
         if (next.kind == TokenKind::Ident) {
             tokens.at(at).flags |= kVariable;
@@ -158,8 +154,9 @@ void mark_interpolations(TokenBuffer& tokens) {
         } else {
             continue;
         }
-        if (!open.empty()) tokens.at(open.back()).flags |= kHoldsInterpolation;
+        holds = true;
     }
+    return holds;
 }
 
 // A repetition `#( ... ) SEP *` starting at its `#`.
@@ -289,8 +286,8 @@ void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
 // its tokens as they are written, with the places values go marked.
 struct CompiledTemplate {
     explicit CompiledTemplate(Str tmpl) : text(tmpl), tokens(read_tokens(tmpl)) {
-        mark_interpolations(tokens);
         const auto size = static_cast<TokenIndex>(tokens.size());
+        (void)mark_interpolations(tokens, 0, size);
         settle_spacing(tokens, 0, size);
         own = own_size(tokens, 0, size);
         find_places(0, size);
@@ -321,22 +318,6 @@ struct CompiledTemplate {
     }
 };
 
-// Templates are mostly long and differ early and late: a few words of each
-// end and of the middle tell them apart, and the text is compared in full.
-[[nodiscard]] std::uint64_t template_hash(Str text) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
-    const auto mix = [&h](Str part) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, part.data(), part.size() < 8 ? part.size() : 8);
-        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
-    };
-    mix(text.substr(0, 8));
-    if (text.size() > 8) mix(text.substr(text.size() - 8));
-    if (text.size() > 16) mix(text.substr(text.size() / 2, 8));
-    return h;
-}
-
 // The emitters use a few dozen fixed templates; the bound only keeps callers
 // that build template text at run time from growing the cache without end.
 inline constexpr std::size_t kMaxCachedTemplates = 512;
@@ -345,59 +326,55 @@ inline constexpr std::size_t kMaxCachedTemplates = 512;
 // many types with the same templates. Each thread keeps its own cache, so
 // parallel expansions share nothing. Open addressing over a table at most half
 // full, in a power-of-two size.
-class TemplateCache {
-  public:
-    // The reference holds until the next call.
-    [[nodiscard]] const CompiledTemplate& get(Str tmpl) {
-        if (slots_.empty()) slots_.resize(64, 0);
-        const std::uint64_t hash = template_hash(tmpl);
-        std::size_t slot = find(tmpl, hash);
-        if (slots_[slot] != 0) return templates_[slots_[slot] - 1];
-        if (templates_.size() >= kMaxCachedTemplates) {
-            uncached_.clear();
-            return uncached_.emplace_back(tmpl);
-        }
-        templates_.emplace_back(tmpl);
-        hashes_.push_back(hash);
-        slots_[slot] = static_cast<std::uint32_t>(templates_.size());
-        if (2 * templates_.size() > slots_.size()) grow();
-        return templates_.back();
-    }
-
-  private:
-    // The slot that holds `tmpl`, or the free slot where it goes.
-    [[nodiscard]] std::size_t find(Str tmpl, std::uint64_t hash) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = hash & mask;
-        while (slots_[slot] != 0) {
-            const std::uint32_t k = slots_[slot] - 1;
-            if (hashes_[k] == hash && templates_[k].text == tmpl) break;
-            slot = (slot + 1) & mask;
-        }
-        return slot;
-    }
-
-    void grow() {
-        const std::size_t doubled = 2 * slots_.size();
-        slots_.clear();
-        slots_.resize(doubled, 0);
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t k = 0; k < templates_.size(); ++k) {
-            std::size_t slot = hashes_[k] & mask;
-            while (slots_[slot] != 0) slot = (slot + 1) & mask;
-            slots_[slot] = static_cast<std::uint32_t>(k + 1);
-        }
-    }
-
-    Array<CompiledTemplate> templates_;
-    PlainArray<std::uint64_t> hashes_;  // templates_'s, same order
-    PlainArray<std::uint32_t> slots_;   // index + 1 into templates_, 0 for a free slot
-    Array<CompiledTemplate> uncached_;
+struct TemplateCache {
+    Array<CompiledTemplate> templates;
+    PlainArray<std::uint64_t> hashes;  // templates's, same order
+    PlainArray<std::uint32_t> slots;   // index + 1 into templates, 0 for a free slot
+    Array<CompiledTemplate> uncached;
 };
 
+// The reference holds until the next call. Templates are mostly long and
+// differ early and late: a few words of each end and of the middle tell them
+// apart, and the text is compared in full.
 [[nodiscard]] const CompiledTemplate& compiled(Str tmpl) {
     thread_local TemplateCache cache;
-    return cache.get(tmpl);
+    if (cache.slots.empty()) cache.slots.resize(64, 0);
+    const std::size_t size = tmpl.size();
+    const std::size_t parts = size > 16 ? 3 : size > 8 ? 2 : 1;
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t from = part == 0 ? 0 : part == 1 ? size - 8 : size / 2;
+        std::uint64_t word = 0;
+        std::memcpy(&word, tmpl.data() + from, size - from < 8 ? size - from : 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    }
+    std::size_t mask = cache.slots.size() - 1;
+    std::size_t slot = hash & mask;
+    while (cache.slots[slot] != 0) {
+        const std::uint32_t k = cache.slots[slot] - 1;
+        if (cache.hashes[k] == hash && cache.templates[k].text == tmpl) return cache.templates[k];
+        slot = (slot + 1) & mask;
+    }
+    if (cache.templates.size() >= kMaxCachedTemplates) {
+        cache.uncached.clear();
+        return cache.uncached.emplace_back(tmpl);
+    }
+    cache.templates.emplace_back(tmpl);
+    cache.hashes.push_back(hash);
+    cache.slots[slot] = static_cast<std::uint32_t>(cache.templates.size());
+    if (2 * cache.templates.size() > cache.slots.size()) {
+        const std::size_t doubled = 2 * cache.slots.size();
+        cache.slots.clear();
+        cache.slots.resize(doubled, 0);
+        mask = doubled - 1;
+        for (std::size_t k = 0; k < cache.templates.size(); ++k) {
+            slot = cache.hashes[k] & mask;
+            while (cache.slots[slot] != 0) slot = (slot + 1) & mask;
+            cache.slots[slot] = static_cast<std::uint32_t>(k + 1);
+        }
+    }
+    return cache.templates.back();
 }
 
 // Outside a repetition, no list item is being written.
