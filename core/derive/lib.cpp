@@ -36,116 +36,33 @@ namespace lib_detail {
 inline constexpr Str kMultipleLifetimes =
     "derive(Velkable) cannot have multiple lifetime parameters";
 
-// The one lifetime parameter's name, or nothing when the declaration has
-// none or several.
-[[nodiscard]] Text single_lifetime_name(const PlainArray<syntax::GenericParamView>& params) {
-    Text name;
-    bool found = false;
-    for (const syntax::GenericParamView& param : params) {
-        if (param.kind() != syntax::NodeKind::LifetimeParam) continue;
-        if (found) return {};
-        found = true;
-        name = param.ident().text;
-    }
-    return name;
-}
-
-// The impl is for the type taken at `'static`, so the bounds it carries from
-// the declaration are taken there too: the declared lifetime becomes
-// `'static`, every other lifetime stays the declaration's own. Null when the
-// declaration has no single lifetime to take.
-struct AtStatic {
-    ReplaceLifetime fold;
-    [[nodiscard]] const ReplaceLifetime* get() const { return fold.only.empty() ? nullptr : &fold; }
-};
-
-[[nodiscard]] AtStatic declared_lifetime_at_static(Text declared) {
-    return AtStatic{ReplaceLifetime{static_lt(), velk::move(declared)}};
-}
-
-inline constexpr Str kStaticName = "static";
-
-// Whether `'name` is written anywhere in [first, end). Most bounds and
-// predicates do not name the declared lifetime, and finding which of its
-// uses a binder or a macro body owns takes a walk of the tree.
-[[nodiscard]] bool names_lifetime(const syntax::TokenBuffer& tokens, syntax::TokenIndex first,
-                                  syntax::TokenIndex end, Str name) {
-    for (syntax::TokenIndex t = first; t + 1 < end; ++t) {
-        if (tokens[t].kind == syntax::TokenKind::Punct && tokens.punct_char(t) == '\'' &&
-            tokens.text(t + 1) == name) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// [node's first token, end) as the impl prints it, its lifetimes taken at
-// `'static` with `at_static`. A piece with lifetimes to replace gets its list
-// appended to `replaced` and points at it once every list is made (see
-// point_at_replaced): adding a list may move the others.
+// [node's first token, end) as the impl prints it. The impl is for the type
+// taken at `'static`, so the bounds it carries from the declaration are taken
+// there too: the declared lifetime (`at_static`'s, when it is given) becomes
+// `'static`, every other lifetime stays the declaration's own. Most bounds
+// and predicates do not name the declared lifetime, and finding which of its
+// uses a binder or a macro body owns takes a walk of the tree, so the walk
+// waits for a written `'name`. A piece with lifetimes to replace gets its
+// list appended to `replaced` and points at it once every list is made:
+// adding a list may move the others.
 [[nodiscard]] PrintedTokens printed_piece(const Declaration& input, syntax::NodeIndex node,
                                           syntax::TokenIndex end, const ReplaceLifetime* at_static,
                                           Array<PlainArray<syntax::TokenIndex>>& replaced) {
     PrintedTokens printed{&input.tokens, input.tree[node].first_token, end, nullptr, {}};
-    if (at_static == nullptr ||
-        !names_lifetime(input.tokens, printed.first, end, at_static->only)) {
-        return printed;
+    if (at_static == nullptr) return printed;
+    const syntax::TokenBuffer& tokens = input.tokens;
+    bool named = false;
+    for (syntax::TokenIndex t = printed.first; t + 1 < end && !named; ++t) {
+        named = tokens[t].kind == syntax::TokenKind::Punct && tokens.punct_char(t) == '\'' &&
+                tokens.text(t + 1) == at_static->only;
     }
+    if (!named) return printed;
     PlainArray<syntax::TokenIndex> lifetimes = at_static->replaced(input, node, end);
     if (lifetimes.empty()) return printed;
     // The inputs outlive `at_static`; the name they print is always this one.
-    printed.lifetime = kStaticName;
+    printed.lifetime = "static";
     replaced.push_back(velk::move(lifetimes));
     return printed;
-}
-
-// The pieces with a lifetime to write took their lists in order.
-void point_at_replaced(ImplInputs& inputs) {
-    std::size_t next = 0;
-    for (Array<PrintedTokens>* pieces : {&inputs.type_params, &inputs.where_predicates}) {
-        for (PrintedTokens& piece : *pieces) {
-            if (!piece.lifetime.empty()) piece.replaced = &inputs.replaced_lifetimes[next++];
-        }
-    }
-}
-
-[[nodiscard]] bool names_param(const Array<Ident>& names, Str text) {
-    for (const Ident& name : names) {
-        if (name == text) return true;
-    }
-    return false;
-}
-
-// `transform_mut` declares its own type parameter; a declaration parameter of
-// the same name would clash with it, so it moves to `F_`, `F__`, ...
-[[nodiscard]] Ident closure_param(const Array<Ident>& declared_names) {
-    Text name = "F";
-    if (names_param(declared_names, name)) {
-        name += '_';
-        while (names_param(declared_names, name)) name += '_';
-    }
-    return Ident(velk::move(name), Span::call_site());
-}
-
-[[nodiscard]] bool has_manual_covariance_marker(const Declaration& input) {
-    for (const syntax::NodeIndex attr : syntax::DeclarationView(input).attributes()) {
-        if (is_manual_covariance_marker(input, attr)) return true;
-    }
-    return false;
-}
-
-[[nodiscard]] Structure describe_structure(const Declaration& input) {
-    Result<Structure> structure = Structure::try_new(input);
-    if (const auto* error = structure.error_if()) {
-        throw DerivePanic("failed to create the structure description: Error(" +
-                          string_literal(error->messages.front().text) + ")");
-    }
-    return velk::move(structure).value();
-}
-
-[[nodiscard]] syntax::TokenBuffer multiple_lifetimes_error(const Declaration& input) {
-    return compile_error_tokens(
-        SpannedError::at(generic_params_span(input), Text(kMultipleLifetimes)));
 }
 
 }  // namespace lib_detail
@@ -153,11 +70,19 @@ void point_at_replaced(ImplInputs& inputs) {
 ImplInputs prepare_impl_inputs(const Declaration& input) {
     const syntax::DeclarationView declaration(input);
     const PlainArray<syntax::GenericParamView> params = declaration.generic_params();
-    const lib_detail::AtStatic declared =
-        lib_detail::declared_lifetime_at_static(lib_detail::single_lifetime_name(params));
-    const ReplaceLifetime* at_static = declared.get();
-
     ImplInputs inputs;
+    // The one lifetime parameter's name, taken at `'static`; none when the
+    // declaration has none or several.
+    Text declared;
+    for (const syntax::GenericParamView& param : params) {
+        if (param.kind() != syntax::NodeKind::LifetimeParam) continue;
+        if (++inputs.lifetime_params == 1) declared = param.ident().text;
+    }
+    if (inputs.lifetime_params > 1) declared.clear();
+    const ReplaceLifetime declared_at_static{{}, velk::move(declared)};
+    const ReplaceLifetime* at_static =
+        declared_at_static.only.empty() ? nullptr : &declared_at_static;
+
     inputs.name = declaration.name();
     // Each list is made at its size: a declaration has a handful of
     // parameters, and growing would cost an allocation per step.
@@ -165,10 +90,7 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
     inputs.type_param_names.reserve(params.size());
     inputs.type_names.reserve(params.size());
     for (const syntax::GenericParamView& param : params) {
-        if (param.kind() == syntax::NodeKind::LifetimeParam) {
-            ++inputs.lifetime_params;
-            continue;
-        }
+        if (param.kind() == syntax::NodeKind::LifetimeParam) continue;
         Ident ident = param.ident();
         // The impl's generics cannot carry defaults; a type parameter's bounds
         // are taken at `'static`. Everything else stays as written.
@@ -186,8 +108,27 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
             lib_detail::printed_piece(input, predicate, input.tree[predicate].end_token, at_static,
                                       inputs.replaced_lifetimes));
     }
-    lib_detail::point_at_replaced(inputs);
-    inputs.closure_param = lib_detail::closure_param(inputs.type_param_names);
+    // The pieces with a lifetime to write took their lists in order.
+    std::size_t next = 0;
+    Array<PrintedTokens>* const lists[] = {&inputs.type_params, &inputs.where_predicates};
+    for (Array<PrintedTokens>* pieces : lists) {
+        for (PrintedTokens& piece : *pieces) {
+            if (!piece.lifetime.empty()) piece.replaced = &inputs.replaced_lifetimes[next++];
+        }
+    }
+    // `transform_mut` declares its own type parameter; a declaration
+    // parameter of the same name would clash with it, so it moves to `F_`,
+    // `F__`, ...
+    Text closure = "F";
+    for (std::size_t k = 0; k < inputs.type_param_names.size();) {
+        if (inputs.type_param_names[k].text.view() == closure.view()) {
+            closure += '_';
+            k = 0;
+        } else {
+            ++k;
+        }
+    }
+    inputs.closure_param = Ident(velk::move(closure), Span::call_site());
     return inputs;
 }
 
@@ -207,9 +148,18 @@ syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
     const ImplInputs inputs = prepare_impl_inputs(input);
     const std::size_t lifetimes = inputs.lifetime_params;
     if (lifetimes == 0) return emit_lifetime_free(inputs);
-    if (lifetimes > 1) return lib_detail::multiple_lifetimes_error(input);
-    if (lib_detail::has_manual_covariance_marker(input)) {
-        return emit_manual(inputs, lib_detail::describe_structure(input), input);
+    if (lifetimes > 1) {
+        return compile_error_tokens(
+            SpannedError::at(generic_params_span(input), Text(lib_detail::kMultipleLifetimes)));
+    }
+    for (const syntax::NodeIndex attr : syntax::DeclarationView(input).attributes()) {
+        if (!is_manual_covariance_marker(input, attr)) continue;
+        Result<Structure> structure = Structure::try_new(input);
+        if (const auto* error = structure.error_if()) {
+            throw DerivePanic("failed to create the structure description: Error(" +
+                              string_literal(error->messages.front().text) + ")");
+        }
+        return emit_manual(inputs, velk::move(structure).value(), input);
     }
     return emit_single_lifetime(inputs);
 }
