@@ -6,6 +6,7 @@
 
 #include "lexer/lexer.hpp"
 #include "token/array.hpp"
+#include "token/error.hpp"
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"
@@ -20,8 +21,12 @@ inline constexpr const char* kOperators[] = {
     "||",  "..",  "<<",  ">>",  "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=",
 };
 
-[[noreturn]] void template_error(Text message) {
-    throw QuoteError(Text("quote: ") + message.view());
+// The message is joined from views where it is raised, so that the places
+// that raise one build no strings of their own.
+[[noreturn]] void template_error(std::initializer_list<Str> pieces) {
+    Text message = "quote: ";
+    for (const Str piece : pieces) message += piece;
+    throw QuoteError(velk::move(message));
 }
 
 using syntax::TokenBuffer;
@@ -121,7 +126,7 @@ enum PlainClass : std::uint8_t { kOther, kSpace, kWordStart, kDigit, kPunctChar 
 #else
     Result<TokenBuffer> lexed = lex_tokens(tmpl);
     if (const auto* error = lexed.error_if()) {
-        template_error("template does not lex: " + error->messages.front().text);
+        template_error({"template does not lex: ", error->messages.front().text});
     }
     // Everything a template writes is on the call site.
     TokenBuffer& out = lexed.value();
@@ -179,7 +184,7 @@ struct Repetition {
     const bool separated = after + 1 < end && tokens[after].kind == TokenKind::Punct &&
                            !is_punct(tokens, after, '\'') && is_punct(tokens, after + 1, '*');
     if (!separated)
-        template_error("`#( ... )` must be followed by `*` or by one separator and `*`");
+        template_error({"`#( ... )` must be followed by `*` or by one separator and `*`"});
     rep.separator = tokens.punct_char(after);
     rep.end = after + 2;
     return rep;
@@ -497,7 +502,7 @@ const QuoteRef& Expander::lookup(Str name) const {
             return arg;
         }
     }
-    template_error("unknown variable `#" + Text(name) + "`");
+    template_error({"unknown variable `#", name, "`"});
 }
 
 // Runs of the template's tokens with no value inside are copied whole.
@@ -518,7 +523,7 @@ void Expander::expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::s
             if (value.kind < QuoteKind::List) {
                 write_value(value, out, kNoItem);
             } else if (item == kNoItem) {
-                template_error("list variable `#" + Text(name) + "` used outside `#( ... )*`");
+                template_error({"list variable `#", name, "` used outside `#( ... )*`"});
             } else {
                 write_value(value, out, item);
             }
@@ -527,7 +532,7 @@ void Expander::expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::s
             const Repetition rep = read_repetition(tmpl_, at, end);
             const std::size_t items = rounds(rep);
             if (items == kNoItem) {
-                template_error("`#( ... )*` names no list variable to repeat over");
+                template_error({"`#( ... )*` names no list variable to repeat over"});
             }
             for (std::size_t round = 0; round < items; ++round) {
                 if (round > 0 && rep.separator != '\0') {
@@ -589,7 +594,7 @@ std::size_t Expander::rounds(const Repetition& rep) const {
     for (TokenIndex at = rep.body; at < rep.body_end; ++at) {
         const std::uint8_t flags = tmpl_[at].flags;
         if ((flags & kRepetition) != 0) {
-            template_error("repetitions inside repetitions are not supported");
+            template_error({"repetitions inside repetitions are not supported"});
         }
         if ((flags & kVariable) == 0) continue;
         const Str name = tmpl_.text(at + 1);
@@ -608,9 +613,9 @@ std::size_t Expander::rounds(const Repetition& rep) const {
             items = size;
             first_list = name;
         } else if (size != items) {
-            template_error("lists repeated together differ in length: `#" + Text(first_list) +
-                           "` has " + decimal(items) + " items, `#" + Text(name) + "` has " +
-                           decimal(size));
+            template_error({"lists repeated together differ in length: `#", first_list, "` has ",
+                            decimal_text(items).view(), " items, `#", name, "` has ",
+                            decimal_text(size).view()});
         }
     }
     return items;
