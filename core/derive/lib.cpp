@@ -98,7 +98,7 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
         inputs.type_params.push_back(
             lib_detail::printed_piece(input, param.node(), param.end_without_default(),
                                       type_param ? at_static : nullptr, inputs.replaced_lifetimes));
-        if (type_param) inputs.type_names.push_back(ident);
+        if (type_param) inputs.type_names.push_back(Ident(ident));
         inputs.type_param_names.push_back(velk::move(ident));
     }
     const PlainArray<syntax::NodeIndex> predicates = declaration.where_predicates();
@@ -156,8 +156,8 @@ syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
         if (!is_manual_covariance_marker(input, attr)) continue;
         Result<Structure> structure = Structure::try_new(input);
         if (const auto* error = structure.error_if()) {
-            throw DerivePanic("failed to create the structure description: Error(" +
-                              string_literal(error->messages.front().text) + ")");
+            throw DerivePanic(joined({"failed to create the structure description: Error(",
+                                      string_literal(error->messages.front().text).view(), ")"}));
         }
         return emit_manual(inputs, velk::move(structure).value(), input);
     }

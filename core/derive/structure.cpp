@@ -17,19 +17,8 @@ void push_input_ident(syntax::TokenBuffer& out, const syntax::TokenBuffer& token
     return view.syntax().tree[view.child(syntax::NodeKind::Name)].first_token;
 }
 
-// `__binding_{index}`.
-[[nodiscard]] Text binding_name(std::size_t index) {
-    Text name = "__binding_";
-    name += decimal_text(index).view();
-    return name;
-}
-
-// Reported at the field's place, so that an error about a binding points at
-// the field it binds.
-[[nodiscard]] Ident binding_ident(const syntax::FieldView& field, std::size_t index) {
-    return Ident(binding_name(index), Span::call_site_located_at(field.first_span()));
-}
-
+// Each binding is `__binding_{index}`, reported at the field's place, so that
+// an error about a binding points at the field it binds.
 [[nodiscard]] Array<BindingInfo> bind_fields(const syntax::FieldsView& fields) {
     Array<BindingInfo> bindings;
     const PlainArray<syntax::NodeIndex> list = fields.fields();
@@ -37,7 +26,11 @@ void push_input_ident(syntax::TokenBuffer& out, const syntax::TokenBuffer& token
     for (std::size_t k = 0; k < list.size(); ++k) {
         const syntax::FieldView field(fields.syntax(), list[k]);
         const syntax::TokenIndex name = field.named() ? name_token(field) : syntax::kNoToken;
-        bindings.push_back(BindingInfo{field, k, binding_ident(field, k), BindStyle::Move, name});
+        Text binding = "__binding_";
+        binding += decimal_text(k).view();
+        bindings.push_back(BindingInfo{
+            field, k, Ident(velk::move(binding), Span::call_site_located_at(field.first_span())),
+            BindStyle::Move, name});
     }
     return bindings;
 }
