@@ -8,11 +8,11 @@ TypeParamSet::TypeParamSet(std::initializer_list<Str> names) {
 }
 
 void TypeParamSet::insert(Str name) {
-    if (!contains(name)) names_.emplace_back(name);
+    if (!contains(name)) names_.push_back(name);
 }
 
 bool TypeParamSet::contains(Str name) const {
-    for (const Text& n : names_) {
+    for (const Str n : names_) {
         if (n == name) return true;
     }
     return false;

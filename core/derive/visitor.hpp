@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "derive/lib.hpp"
-#include "token/array.hpp"
+#include "token/plain_array.hpp"
 #include "token/str.hpp"
 #include "token/text.hpp"
 
@@ -13,6 +13,8 @@ namespace velk::visitor {
 
 // The derived type's type-parameter names; membership is by identifier text.
 // A declaration has a handful, so a list searched in order is the fastest set.
+// The names are viewed, not copied: they outlive the set, as a declaration's
+// parameters outlive its derive.
 class TypeParamSet {
   public:
     TypeParamSet() = default;
@@ -22,7 +24,7 @@ class TypeParamSet {
     [[nodiscard]] bool contains(Str name) const;
 
   private:
-    Array<Text> names_;
+    PlainArray<Str> names_;
 };
 
 // The visitor: it reads a type's lifetimes and type paths in place.
