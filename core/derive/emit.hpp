@@ -55,21 +55,34 @@ struct ImplInputs {
 [[nodiscard]] syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure,
                                               syntax::Syntax& input);
 
-// Shared by the single-lifetime and manual-covariance forms, each appended to
-// `out`.
-namespace single_lifetime {
+}  // namespace velk
 
-// `unsafe impl<'a, P..> velk::Velkable<'a> for Name<'static, N..>`
-void impl_head_into(syntax::TokenBuffer& out, const ImplInputs& inputs);
-// `type Output = Name<'a, N..>;`
-void output_type_into(syntax::TokenBuffer& out, const ImplInputs& inputs);
-// `make` and `transform_mut`, both by reinterpretation.
-void make_and_transform_mut_into(syntax::TokenBuffer& out, const ImplInputs& inputs);
-// What each writes, in tokens and text bytes: for reserving.
-[[nodiscard]] QuoteSize output_type_size(const ImplInputs& inputs);
-[[nodiscard]] QuoteSize make_and_transform_mut_size(const ImplInputs& inputs);
+// The pieces both single-lifetime forms write, as literals: the one-template
+// impl (emit_single_lifetime) is joined from them when the core is compiled,
+// and the manual form writes them one by one where they go.
+#define VELK_IMPL_HEAD                                                          \
+    "unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<'static, " \
+    "#(#type_param_names),*>"
+#define VELK_OUTPUT_TYPE "type Output = #name<'a, #(#type_param_names),*>;"
+#define VELK_MAKE_AND_TRANSFORM_MUT                                                      \
+    "#[inline] "                                                                         \
+    "unsafe fn make(this: Self::Output) -> Self { "                                      \
+    "    use ::core::{mem, ptr}; "                                                       \
+    "    debug_assert!(mem::size_of::<Self::Output>() == mem::size_of::<Self>()); "      \
+    "    let ptr: *const Self = (&this as *const Self::Output).cast(); "                 \
+    "    #[allow(forgetting_copy_types, clippy::forget_copy, clippy::forget_non_drop)] " \
+    "    mem::forget(this); "                                                            \
+    "    ptr::read(ptr) "                                                                \
+    "} "                                                                                 \
+    "#[inline] "                                                                         \
+    "fn transform_mut<#F>(&'a mut self, f: #F) "                                         \
+    "where #F: 'static + for<'b> FnOnce(&'b mut Self::Output) { "                        \
+    "    unsafe { "                                                                      \
+    "        f(::core::mem::transmute::<&'a mut Self, &'a mut Self::Output>(self)) "     \
+    "    } "                                                                             \
+    "} "
 
-}  // namespace single_lifetime
+namespace velk {
 
 // A predicate composed as tokens, read back by the syntax layer and printed.
 // A failure is a fault of the derive itself and ends it with DerivePanic

@@ -46,6 +46,11 @@ constexpr Str kAroundArms[] = {kTransform, kIfFalse,        kMatchSelf,
 // The lifetimes a field type is printed with.
 constexpr Str kStatic = "static";
 constexpr Str kA = "a";
+// What the single-lifetime form writes too.
+constexpr Str kHeadAndWhere =
+    VELK_IMPL_HEAD " where #(#type_names: 'static,)* #(#where_predicates,)*";
+constexpr Str kOutputType = VELK_OUTPUT_TYPE;
+constexpr Str kMakeAndTransformMut = VELK_MAKE_AND_TRANSFORM_MUT;
 
 // The implementation, written front to back into one array: the field bounds
 // of the where clause, then the arms of `transform`'s check and of
@@ -86,10 +91,12 @@ struct ManualImpl {
             }
         }
         tree = syntax::Tree();
-        single_lifetime::impl_head_into(out, inputs);
-        quote_into(
-            out, "where #(#type_names: 'static,)* #(#where_predicates,)*",
-            {{"type_names", inputs.type_names}, {"where_predicates", inputs.where_predicates}});
+        quote_into(out, kHeadAndWhere,
+                   {{"type_params", inputs.type_params},
+                    {"name", inputs.name},
+                    {"type_param_names", inputs.type_param_names},
+                    {"type_names", inputs.type_names},
+                    {"where_predicates", inputs.where_predicates}});
 
         // The rest of the output is known in size up to a few tokens:
         // reserving it keeps the array from being copied as it grows, and
@@ -99,8 +106,9 @@ struct ManualImpl {
         for (TokenIndex t = 0; t < out.size(); ++t) size.text += out[t].text_length;
         // The methods around the arms and the groups they open.
         size.tokens += 14;
-        const QuoteSize output_type = single_lifetime::output_type_size(inputs);
-        const QuoteSize make = single_lifetime::make_and_transform_mut_size(inputs);
+        const QuoteSize output_type = expansion_size(
+            kOutputType, {{"name", inputs.name}, {"type_param_names", inputs.type_param_names}});
+        const QuoteSize make = expansion_size(kMakeAndTransformMut, {{"F", inputs.closure_param}});
         size.tokens += output_type.tokens + make.tokens;
         size.text += output_type.text + make.text;
         for (const Str piece : kAroundArms) {
@@ -158,7 +166,8 @@ struct ManualImpl {
             if (ty.names_type_param) write_field_bound(ty);
         }
         const TokenIndex body = out.open_group(Delimiter::Brace, 0);
-        single_lifetime::output_type_into(out, inputs);
+        quote_into(out, kOutputType,
+                   {{"name", inputs.name}, {"type_param_names", inputs.type_param_names}});
         quote_into(out, kTransform);
         const TokenIndex transform = out.open_group(Delimiter::Brace, 0);
         quote_into(out, kIfFalse);
@@ -223,7 +232,7 @@ struct ManualImpl {
         }
         out.close_group(owned_arms);
         out.close_group(transform_owned);
-        single_lifetime::make_and_transform_mut_into(out, inputs);
+        quote_into(out, kMakeAndTransformMut, {{"F", inputs.closure_param}});
         out.close_group(body);
         return velk::move(out);
     }
