@@ -48,12 +48,12 @@ struct ImplInputs {
 [[nodiscard]] syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs);
 // One lifetime parameter; the compiler's variance check proves covariance.
 [[nodiscard]] syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs);
-// One lifetime parameter and the manual-covariance marker: field by field.
-// `structure` describes `input`, whose tree is released once the field types
-// are read: the impl is written from the tokens alone, and the tree would
+// One lifetime parameter and the manual-covariance marker: field by field,
+// from the structure description of `input`; throws DerivePanic for a union,
+// which has none. The tree of `input` is released once the field types are
+// read: the impl is written from the tokens alone, and the tree would
 // otherwise be held beside the impl's array, the largest the derive makes.
-[[nodiscard]] syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure,
-                                              syntax::Syntax& input);
+[[nodiscard]] syntax::TokenBuffer emit_manual(const ImplInputs& inputs, syntax::Syntax& input);
 
 }  // namespace velk
 

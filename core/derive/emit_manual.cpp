@@ -5,6 +5,7 @@
 #include "derive/lib.hpp"
 #include "derive/visitor.hpp"
 #include "quote/quote.hpp"
+#include "token/error.hpp"
 #include "token/plain_array.hpp"
 #include "token/utility.hpp"
 
@@ -292,8 +293,13 @@ struct ManualImpl {
 
 }  // namespace emit_manual_detail
 
-syntax::TokenBuffer emit_manual(const ImplInputs& inputs, Structure structure,
-                                syntax::Syntax& input) {
+syntax::TokenBuffer emit_manual(const ImplInputs& inputs, syntax::Syntax& input) {
+    Result<Structure> described = Structure::try_new(input);
+    if (const auto* error = described.error_if()) {
+        throw DerivePanic(joined({"failed to create the structure description: Error(",
+                                  string_literal(error->messages.front().text).view(), ")"}));
+    }
+    Structure& structure = described.value();
     structure.bind_with(BindStyle::Move);
     visitor::TypeParamSet params;
     for (const Ident& name : inputs.type_names) params.insert(name.text);

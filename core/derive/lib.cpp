@@ -142,13 +142,7 @@ syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
             SpannedError::at(generic_params_span(input), Text(lib_detail::kMultipleLifetimes)));
     }
     for (const syntax::NodeIndex attr : syntax::DeclarationView(input).attributes()) {
-        if (!is_manual_covariance_marker(input, attr)) continue;
-        Result<Structure> structure = Structure::try_new(input);
-        if (const auto* error = structure.error_if()) {
-            throw DerivePanic(joined({"failed to create the structure description: Error(",
-                                      string_literal(error->messages.front().text).view(), ")"}));
-        }
-        return emit_manual(inputs, velk::move(structure).value(), input);
+        if (is_manual_covariance_marker(input, attr)) return emit_manual(inputs, input);
     }
     return emit_single_lifetime(inputs);
 }
