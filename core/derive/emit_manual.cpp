@@ -272,21 +272,22 @@ struct ManualImpl {
         // Read back as a predicate, a leading `for<...>` would become the
         // predicate's own binder instead of part of the bounded type: keep it
         // inside parentheses.
-        if (bound.size() >= 2 && bound[0].kind == syntax::TokenKind::Ident &&
-            bound.text(0) == "for" && bound[1].kind == syntax::TokenKind::Punct &&
-            bound.punct_char(1) == '<') {
-            TokenBuffer parenthesized;
+        const bool binder = bound.size() >= 2 && bound[0].kind == syntax::TokenKind::Ident &&
+                            bound.text(0) == "for" && bound[1].kind == syntax::TokenKind::Punct &&
+                            bound.punct_char(1) == '<';
+        TokenBuffer parenthesized;
+        if (binder) {
             const TokenIndex open = parenthesized.open_group(Delimiter::Parenthesis, 0);
             parenthesized.append(bound);
             parenthesized.close_group(open);
-            bound = velk::move(parenthesized);
         }
+        TokenBuffer& predicate = binder ? parenthesized : bound;
         const PrintedTokens output =
             ty.holds_nonstatic_lifetime
                 ? PrintedTokens{ty_static.tokens, ty.first, ty.end, &replaced, kA}
                 : ty_static;
-        quote_into(bound, kBoundTail, {{"output", output}});
-        parse_composed_predicate_into(velk::move(bound), out);
+        quote_into(predicate, kBoundTail, {{"output", output}});
+        parse_composed_predicate_into(velk::move(predicate), out);
         out.push_punct(',', Spacing::Alone, 0, kNoOrigin);
     }
 };

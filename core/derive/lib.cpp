@@ -57,6 +57,21 @@ inline constexpr Str kMultipleLifetimes =
     return printed;
 }
 
+// `transform_mut` declares its own type parameter; a declaration parameter of
+// the same name would clash with it, so it moves to `F_`, `F__`, ...
+[[nodiscard]] Ident closure_param(const Array<Ident>& declared) {
+    Text closure = "F";
+    for (std::size_t k = 0; k < declared.size();) {
+        if (declared[k].text.view() == closure.view()) {
+            closure.append(Str("_", 1));
+            k = 0;
+        } else {
+            ++k;
+        }
+    }
+    return Ident(velk::move(closure), Span::call_site());
+}
+
 }  // namespace lib_detail
 
 ImplInputs prepare_impl_inputs(const Declaration& input) {
@@ -105,19 +120,7 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
             if (!piece.lifetime.empty()) piece.replaced = &inputs.replaced_lifetimes[next++];
         }
     }
-    // `transform_mut` declares its own type parameter; a declaration
-    // parameter of the same name would clash with it, so it moves to `F_`,
-    // `F__`, ...
-    Text closure = "F";
-    for (std::size_t k = 0; k < inputs.type_param_names.size();) {
-        if (inputs.type_param_names[k].text.view() == closure.view()) {
-            closure += '_';
-            k = 0;
-        } else {
-            ++k;
-        }
-    }
-    inputs.closure_param = Ident(velk::move(closure), Span::call_site());
+    inputs.closure_param = lib_detail::closure_param(inputs.type_param_names);
     return inputs;
 }
 

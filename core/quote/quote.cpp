@@ -358,7 +358,9 @@ struct TemplateCache {
     std::size_t slot = hash & mask;
     while (cache.slots[slot] != 0) {
         const std::uint32_t k = cache.slots[slot] - 1;
-        if (cache.hashes[k] == hash && cache.templates[k].text == tmpl) return cache.templates[k];
+        if (cache.hashes[k] == hash && cache.templates[k].text.view() == tmpl) {
+            return cache.templates[k];
+        }
         slot = (slot + 1) & mask;
     }
     if (cache.templates.size() >= kMaxCachedTemplates) {
