@@ -301,6 +301,7 @@ struct CompiledTemplate {
     Text text;
     TokenBuffer tokens;
     QuoteSize own;
+    std::uint64_t hash = 0;  // of `text`, as the cache finds it
     // The `#` of every variable outside a repetition and of every repetition,
     // in order: what a count of the expansion visits.
     PlainArray<TokenIndex> places;
@@ -333,8 +334,7 @@ inline constexpr std::size_t kMaxCachedTemplates = 512;
 // full, in a power-of-two size.
 struct TemplateCache {
     Array<CompiledTemplate> templates;
-    PlainArray<std::uint64_t> hashes;  // templates's, same order
-    PlainArray<std::uint32_t> slots;   // index + 1 into templates, 0 for a free slot
+    PlainArray<std::uint32_t> slots;  // index + 1 into templates, 0 for a free slot
     Array<CompiledTemplate> uncached;
 };
 
@@ -358,7 +358,7 @@ struct TemplateCache {
     std::size_t slot = hash & mask;
     while (cache.slots[slot] != 0) {
         const std::uint32_t k = cache.slots[slot] - 1;
-        if (cache.hashes[k] == hash && cache.templates[k].text.view() == tmpl) {
+        if (cache.templates[k].hash == hash && cache.templates[k].text.view() == tmpl) {
             return cache.templates[k];
         }
         slot = (slot + 1) & mask;
@@ -367,8 +367,7 @@ struct TemplateCache {
         cache.uncached.clear();
         return cache.uncached.emplace_back(tmpl);
     }
-    cache.templates.emplace_back(tmpl);
-    cache.hashes.push_back(hash);
+    cache.templates.emplace_back(tmpl).hash = hash;
     cache.slots[slot] = static_cast<std::uint32_t>(cache.templates.size());
     if (2 * cache.templates.size() > cache.slots.size()) {
         const std::size_t doubled = 2 * cache.slots.size();
@@ -376,7 +375,7 @@ struct TemplateCache {
         cache.slots.resize(doubled, 0);
         mask = doubled - 1;
         for (std::size_t k = 0; k < cache.templates.size(); ++k) {
-            slot = cache.hashes[k] & mask;
+            slot = cache.templates[k].hash & mask;
             while (cache.slots[slot] != 0) slot = (slot + 1) & mask;
             cache.slots[slot] = static_cast<std::uint32_t>(k + 1);
         }
