@@ -95,36 +95,31 @@ void VariantInfo::pat_into(syntax::TokenBuffer& out) const {
     out.close_group(open);
 }
 
+// A struct is described as one variant without a name of its own.
 Result<Structure> Structure::try_new(const syntax::Syntax& input) {
     const syntax::DeclarationView declaration(input);
     const syntax::TokenIndex name = structure_detail::name_token(declaration);
-    Structure structure;
-    switch (declaration.data()) {
-        case syntax::DataKind::Struct: {
-            const syntax::FieldsView fields = declaration.fields();
-            structure.variants_.push_back(VariantInfo{&input.tokens, name, syntax::kNoToken,
-                                                      fields.fields_kind(),
-                                                      structure_detail::bind_fields(fields)});
-            break;
-        }
-        case syntax::DataKind::Enum: {
-            const PlainArray<syntax::VariantView> variants = declaration.variants();
-            structure.variants_.reserve(variants.size());
-            for (const syntax::VariantView& v : variants) {
-                const syntax::FieldsView fields = v.fields();
-                structure.variants_.push_back(
-                    VariantInfo{&input.tokens, name, structure_detail::name_token(v),
-                                fields.fields_kind(), structure_detail::bind_fields(fields)});
-            }
-            break;
-        }
-        case syntax::DataKind::Union: {
-            const syntax::TokenIndex keyword = name - 1;
-            return SpannedError::at(input.tokens.span(keyword),
-                                    "unexpected unsupported untagged union");
-        }
+    const syntax::DataKind data = declaration.data();
+    if (data == syntax::DataKind::Union) {
+        const syntax::TokenIndex keyword = name - 1;
+        return SpannedError::at(input.tokens.span(keyword),
+                                "unexpected unsupported untagged union");
     }
-    for (const VariantInfo& v : structure.variants_) structure.field_count_ += v.bindings.size();
+    const bool is_enum = data == syntax::DataKind::Enum;
+    const PlainArray<syntax::VariantView> variants =
+        is_enum ? declaration.variants() : PlainArray<syntax::VariantView>();
+    const std::size_t count = is_enum ? variants.size() : 1;
+    Structure structure;
+    structure.variants_.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const syntax::FieldsView fields = is_enum ? variants[k].fields() : declaration.fields();
+        const syntax::TokenIndex variant_name =
+            is_enum ? structure_detail::name_token(variants[k]) : syntax::kNoToken;
+        structure.variants_.push_back(VariantInfo{&input.tokens, name, variant_name,
+                                                  fields.fields_kind(),
+                                                  structure_detail::bind_fields(fields)});
+        structure.field_count_ += structure.variants_.back().bindings.size();
+    }
     return structure;
 }
 
