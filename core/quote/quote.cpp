@@ -121,8 +121,8 @@ enum PlainClass : std::uint8_t { kOther, kSpace, kWordStart, kDigit, kPunctChar 
 #ifdef VELK_DERIVE_ONLY
     // The derive is built without the lexer (core/sources.txt): its own
     // templates are all plain.
-    template_error(joined(
-        {"template is not plain token text, which is all the derive's build reads: ", tmpl}));
+    template_error(
+        {"template is not plain token text, which is all the derive's build reads: ", tmpl});
 #else
     Result<TokenBuffer> lexed = lex_tokens(tmpl);
     if (const auto* error = lexed.error_if()) {
