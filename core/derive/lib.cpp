@@ -10,9 +10,9 @@
 
 namespace velk {
 
-PlainArray<syntax::TokenIndex> replaced_lifetimes(const syntax::Syntax& syntax,
-                                                  syntax::NodeIndex node, syntax::TokenIndex end,
-                                                  Str only) {
+PlainArray<syntax::TokenIndex> ReplaceLifetime::replaced(const syntax::Syntax& syntax,
+                                                         syntax::NodeIndex node,
+                                                         syntax::TokenIndex end) const {
     PlainArray<syntax::TokenIndex> out;
     for (const syntax::TokenIndex apostrophe :
          syntax::walk_type(syntax.tree, syntax.tokens, node).lifetimes) {
@@ -23,6 +23,14 @@ PlainArray<syntax::TokenIndex> replaced_lifetimes(const syntax::Syntax& syntax,
     return out;
 }
 
+syntax::TokenBuffer ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                          syntax::TokenIndex end) const {
+    syntax::TokenBuffer out;
+    syntax::print_into(syntax.tokens, syntax.tree[node].first_token, end, out,
+                       replaced(syntax, node, end), replacement.name);
+    return out;
+}
+
 namespace lib_detail {
 
 inline constexpr Str kMultipleLifetimes =
@@ -30,7 +38,7 @@ inline constexpr Str kMultipleLifetimes =
 
 // [node's first token, end) as the impl prints it. The impl is for the type
 // taken at `'static`, so the bounds it carries from the declaration are taken
-// there too: the declared lifetime (`declared`, when it is given) becomes
+// there too: the declared lifetime (`at_static`'s, when it is given) becomes
 // `'static`, every other lifetime stays the declaration's own. Most bounds
 // and predicates do not name the declared lifetime, and finding which of its
 // uses a binder or a macro body owns takes a walk of the tree, so the walk
@@ -38,20 +46,20 @@ inline constexpr Str kMultipleLifetimes =
 // list appended to `replaced` and points at it once every list is made:
 // adding a list may move the others.
 [[nodiscard]] PrintedTokens printed_piece(const Declaration& input, syntax::NodeIndex node,
-                                          syntax::TokenIndex end, Str declared,
+                                          syntax::TokenIndex end, const ReplaceLifetime* at_static,
                                           Array<PlainArray<syntax::TokenIndex>>& replaced) {
     PrintedTokens printed{&input.tokens, input.tree[node].first_token, end, nullptr, {}};
-    if (declared.empty()) return printed;
+    if (at_static == nullptr) return printed;
     const syntax::TokenBuffer& tokens = input.tokens;
     bool named = false;
     for (syntax::TokenIndex t = printed.first; t + 1 < end && !named; ++t) {
         named = tokens[t].kind == syntax::TokenKind::Punct && tokens.punct_char(t) == '\'' &&
-                tokens.text(t + 1) == declared;
+                tokens.text(t + 1) == at_static->only;
     }
     if (!named) return printed;
-    PlainArray<syntax::TokenIndex> lifetimes = replaced_lifetimes(input, node, end, declared);
+    PlainArray<syntax::TokenIndex> lifetimes = at_static->replaced(input, node, end);
     if (lifetimes.empty()) return printed;
-    // The name the inputs print is always this one, which outlives them.
+    // The inputs outlive `at_static`; the name they print is always this one.
     printed.lifetime = "static";
     replaced.push_back(velk::move(lifetimes));
     return printed;
@@ -86,6 +94,9 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
         if (++inputs.lifetime_params == 1) declared = param.ident().text;
     }
     if (inputs.lifetime_params > 1) declared.clear();
+    const ReplaceLifetime declared_at_static{{}, velk::move(declared)};
+    const ReplaceLifetime* at_static =
+        declared_at_static.only.empty() ? nullptr : &declared_at_static;
 
     inputs.name = declaration.name();
     // Each list is made at its size: a declaration has a handful of
@@ -99,9 +110,9 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
         // The impl's generics cannot carry defaults; a type parameter's bounds
         // are taken at `'static`. Everything else stays as written.
         const bool type_param = param.kind() == syntax::NodeKind::TypeParam;
-        inputs.type_params.push_back(lib_detail::printed_piece(
-            input, param.node(), param.end_without_default(), type_param ? declared.view() : Str(),
-            inputs.replaced_lifetimes));
+        inputs.type_params.push_back(
+            lib_detail::printed_piece(input, param.node(), param.end_without_default(),
+                                      type_param ? at_static : nullptr, inputs.replaced_lifetimes));
         if (type_param) inputs.type_names.push_back(Ident(ident));
         inputs.type_param_names.push_back(velk::move(ident));
     }
@@ -109,7 +120,7 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
     inputs.where_predicates.reserve(predicates.size());
     for (const syntax::NodeIndex predicate : predicates) {
         inputs.where_predicates.push_back(
-            lib_detail::printed_piece(input, predicate, input.tree[predicate].end_token, declared,
+            lib_detail::printed_piece(input, predicate, input.tree[predicate].end_token, at_static,
                                       inputs.replaced_lifetimes));
     }
     // The pieces with a lifetime to write took their lists in order.
@@ -166,12 +177,8 @@ Lifetime custom_lt(Str text) {
 }
 
 syntax::TokenBuffer replace_lifetime(const TypeView& ty, const Lifetime& lifetime) {
-    const syntax::Syntax& syntax = ty.syntax();
-    const syntax::TokenIndex end = ty.info().end_token;
-    syntax::TokenBuffer out;
-    syntax::print_into(syntax.tokens, syntax.tree[ty.node()].first_token, end, out,
-                       replaced_lifetimes(syntax, ty.node(), end, {}), lifetime.name);
-    return out;
+    const ReplaceLifetime folder{lifetime, {}};
+    return folder.fold(ty.syntax(), ty.node(), ty.info().end_token);
 }
 
 }  // namespace velk

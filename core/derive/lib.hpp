@@ -70,11 +70,19 @@ using TypeView = syntax::View;
 // that a `for<...>` binder inside `ty` declares, which stay the type's own.
 [[nodiscard]] syntax::TokenBuffer replace_lifetime(const TypeView& ty, const Lifetime& lifetime);
 
-// The apostrophes of the lifetimes `replace_lifetime` replaces in [node's
-// first token, end), in token order; only those named `only` (without the
-// apostrophe) when it is not empty.
-[[nodiscard]] PlainArray<syntax::TokenIndex> replaced_lifetimes(const syntax::Syntax& syntax,
-                                                                syntax::NodeIndex node,
-                                                                syntax::TokenIndex end, Str only);
+// What `replace_lifetime` runs: the replacement, and the walk that finds the
+// lifetimes it replaces. `only` limits it to the lifetimes of that name.
+struct ReplaceLifetime {
+    Lifetime replacement;
+    Text only;
+
+    // The tokens of [node's first token, end) with the lifetimes replaced.
+    [[nodiscard]] syntax::TokenBuffer fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                           syntax::TokenIndex end) const;
+    // The apostrophes of the lifetimes fold() replaces, in token order.
+    [[nodiscard]] PlainArray<syntax::TokenIndex> replaced(const syntax::Syntax& syntax,
+                                                          syntax::NodeIndex node,
+                                                          syntax::TokenIndex end) const;
+};
 
 }  // namespace velk
