@@ -70,7 +70,7 @@ void print_level_into(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, 
         switch (t.kind) {
             case TokenKind::Ident: {
                 const bool keep = verbatim || (t.flags & kTakenKeyword) == 0;
-                out.push_ident(buffer.text(at), out.copy_span(buffer, at),
+                out.push_ident(buffer.text(at), out.copy_span(buffer, t.span),
                                keep ? t.link : kNoOrigin);
                 break;
             }
@@ -78,21 +78,22 @@ void print_level_into(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, 
                 if (!verbatim && (t.flags & kSplitIndex) != 0) {
                     push_split_index(buffer.text(at), buffer.span(at), out);
                 } else {
-                    out.push_literal(buffer.text(at), out.copy_span(buffer, at), t.link);
+                    out.push_literal(buffer.text(at), out.copy_span(buffer, t.span), t.link);
                 }
                 break;
             case TokenKind::Punct:
                 if (verbatim) {
-                    out.push_punct(buffer.punct_char(at), t.spacing, out.copy_span(buffer, at),
+                    out.push_punct(buffer.punct_char(at), t.spacing, out.copy_span(buffer, t.span),
                                    t.link);
                 } else {
                     const Spacing s =
                         (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
-                    out.push_punct(buffer.punct_char(at), s, out.copy_span(buffer, at), kNoOrigin);
+                    out.push_punct(buffer.punct_char(at), s, out.copy_span(buffer, t.span),
+                                   kNoOrigin);
                 }
                 break;
             case TokenKind::Open: {
-                const TokenIndex open = out.open_group(t.delimiter, out.copy_span(buffer, at));
+                const TokenIndex open = out.open_group(t.delimiter, out.copy_span(buffer, t.span));
                 print_level_into(buffer, at + 1, t.link, out, verbatim, replacement);
                 out.close_group(open);
                 at = t.link;
@@ -121,9 +122,8 @@ std::uint32_t TokenBuffer::add_compiler_span(std::uint32_t handle) {
                                          : add_span(Span::compiler(handle));
 }
 
-std::uint32_t TokenBuffer::copy_span(const TokenBuffer& from, TokenIndex at) {
-    const std::uint32_t raw = from.tokens_[at].span;
-    return raw == 0 || (raw & kCompilerSpan) != 0 ? raw : add_span(from.spans_[raw - 1]);
+std::uint32_t TokenBuffer::copy_span(const TokenBuffer& from, std::uint32_t span) {
+    return span == 0 || (span & kCompilerSpan) != 0 ? span : add_span(from.spans_[span - 1]);
 }
 
 std::uint32_t TokenBuffer::add_text(Str text) {
@@ -215,9 +215,7 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
         t->flags = 0;
         t->text_offset = text_at;
         text_at += t->text_length;
-        if ((t->span & kCompilerSpan) == 0 && t->span != 0) {
-            t->span = add_span(other.spans_[t->span - 1]);
-        }
+        t->span = copy_span(other, t->span);
         if (t->kind == TokenKind::Open || t->kind == TokenKind::Close) {
             t->link = static_cast<std::uint32_t>(t->link + shift);
         }

@@ -85,9 +85,9 @@ class TokenBuffer {
     std::uint32_t add_span(const Span& span);
     // add_span of an input span, the bridge's handle `handle`.
     std::uint32_t add_compiler_span(std::uint32_t handle);
-    // add_span of the span of `from`'s token `at`, without decoding it when
-    // it needs no table entry.
-    std::uint32_t copy_span(const TokenBuffer& from, TokenIndex at);
+    // The span `span` of one of `from`'s tokens, as this buffer holds it:
+    // kept as it is unless it is an entry of `from`'s table.
+    std::uint32_t copy_span(const TokenBuffer& from, std::uint32_t span);
     std::uint32_t add_text(Str text);
     TokenIndex push_ident(Str text, std::uint32_t span, std::uint32_t origin);
     TokenIndex push_literal(Str text, std::uint32_t span, std::uint32_t origin);
