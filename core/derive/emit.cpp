@@ -1,6 +1,7 @@
 #include "derive/emit.hpp"
 
 #include "derive/lib.hpp"
+#include "syntax/print.hpp"
 #include "syntax/syntax.hpp"
 #include "token/text.hpp"
 #include "token/utility.hpp"
@@ -15,7 +16,7 @@ void parse_composed_predicate_into(syntax::TokenBuffer tokens, syntax::TokenBuff
     }
     const syntax::Syntax& syntax = parsed.value();
     const syntax::Node& root = syntax.tree[syntax.root];
-    syntax::print_into(syntax.tokens, root.first_token, root.end_token, out);
+    syntax::print(syntax, root.first_token, root.end_token, out);
 }
 
 }  // namespace velk

@@ -62,7 +62,7 @@ struct ManualImpl {
     const Structure& structure;
     // Const parameters are values, never types a field could name.
     const TypeParamSet& params;
-    const TokenBuffer* input_tokens;   // the declaration's, when it has a variant
+    const syntax::Syntax* input;       // the declaration, its tree released
     PlainArray<FieldType> types;       // one per field, variants in order
     PlainArray<TokenIndex> lifetimes;  // every field type's own lifetimes
     PlainArray<TokenIndex> replaced;   // one type's, as printing takes them
@@ -75,7 +75,7 @@ struct ManualImpl {
         for (const VariantInfo& v : structure.variants()) {
             for (const BindingInfo& b : v.bindings) {
                 const syntax::Syntax& input = b.field.syntax();
-                const syntax::NodeIndex node = b.field.type();
+                const syntax::NodeIndex node = b.field.type().node();
                 const syntax::TypeWalk walk = syntax::walk_type(input.tree, input.tokens, node);
                 detect.saw_type_param = false;
                 detect.saw_nonstatic_lifetime = false;
@@ -187,7 +187,7 @@ struct ManualImpl {
                 const TokenIndex check_group = out.open_group(Delimiter::Brace, 0);
                 if (ty.names_type_param || ty.holds_nonstatic_lifetime) {
                     const PrintedTokens ty_static = printed(ty, kStatic);
-                    const PrintedTokens ty_a{ty_static.tokens, ty.first, ty.end, &replaced, kA};
+                    const PrintedTokens ty_a{ty_static.syntax, ty.first, ty.end, &replaced, kA};
                     quote_into(out, kCheck,
                                {{"ty_a", ty_a}, {"ty_static", ty_static}, {"binding", b.binding}});
                 }
@@ -245,12 +245,12 @@ struct ManualImpl {
         replaced.clear();
         replaced.append(lifetimes.begin() + ty.lifetimes_first,
                         lifetimes.begin() + ty.lifetimes_end);
-        return PrintedTokens{input_tokens, ty.first, ty.end, &replaced, lifetime};
+        return PrintedTokens{input, ty.first, ty.end, &replaced, lifetime};
     }
 
     // The text of the type with its own lifetimes written as `'lifetime`.
     [[nodiscard]] std::size_t printed_text(const FieldType& ty, Str lifetime) const {
-        const TokenBuffer& tokens = *input_tokens;
+        const TokenBuffer& tokens = input->tokens;
         std::size_t bytes = 0;
         for (TokenIndex t = ty.first; t < ty.end; ++t) bytes += tokens[t].text_length;
         for (std::uint32_t k = ty.lifetimes_first; k < ty.lifetimes_end; ++k) {
@@ -284,7 +284,7 @@ struct ManualImpl {
         TokenBuffer& predicate = binder ? parenthesized : bound;
         const PrintedTokens output =
             ty.holds_nonstatic_lifetime
-                ? PrintedTokens{ty_static.tokens, ty.first, ty.end, &replaced, kA}
+                ? PrintedTokens{ty_static.syntax, ty.first, ty.end, &replaced, kA}
                 : ty_static;
         quote_into(predicate, kBoundTail, {{"output", output}});
         parse_composed_predicate_into(velk::move(predicate), out);
@@ -304,9 +304,7 @@ syntax::TokenBuffer emit_manual(const ImplInputs& inputs, syntax::Syntax& input)
     structure.bind_with(BindStyle::Move);
     visitor::TypeParamSet params;
     for (const Ident& name : inputs.type_names) params.insert(name.text);
-    const syntax::TokenBuffer* tokens =
-        structure.variants().empty() ? nullptr : structure.variants().front().tokens;
-    return emit_manual_detail::ManualImpl{inputs, structure, params, tokens, {}, {}, {}, {}}.write(
+    return emit_manual_detail::ManualImpl{inputs, structure, params, &input, {}, {}, {}, {}}.write(
         input.tree);
 }
 

@@ -3,6 +3,7 @@
 #include "derive/emit.hpp"
 #include "derive/structure.hpp"
 #include "quote/quote.hpp"
+#include "syntax/print.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
 #include "token/text.hpp"
@@ -26,8 +27,9 @@ PlainArray<syntax::TokenIndex> ReplaceLifetime::replaced(const syntax::Syntax& s
 syntax::TokenBuffer ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
                                           syntax::TokenIndex end) const {
     syntax::TokenBuffer out;
-    syntax::print_into(syntax.tokens, syntax.tree[node].first_token, end, out,
-                       replaced(syntax, node, end), replacement.name);
+    const PlainArray<syntax::TokenIndex> apostrophes = replaced(syntax, node, end);
+    syntax::print(syntax, syntax.tree[node].first_token, end, out,
+                  {apostrophes.data(), apostrophes.size(), replacement.name});
     return out;
 }
 
@@ -45,10 +47,10 @@ inline constexpr Str kMultipleLifetimes =
 // waits for a written `'name`. A piece with lifetimes to replace gets its
 // list appended to `replaced` and points at it once every list is made:
 // adding a list may move the others.
-[[nodiscard]] PrintedTokens printed_piece(const Declaration& input, syntax::NodeIndex node,
+[[nodiscard]] PrintedTokens printed_piece(const syntax::Syntax& input, syntax::NodeIndex node,
                                           syntax::TokenIndex end, const ReplaceLifetime* at_static,
                                           Array<PlainArray<syntax::TokenIndex>>& replaced) {
-    PrintedTokens printed{&input.tokens, input.tree[node].first_token, end, nullptr, {}};
+    PrintedTokens printed{&input, input.tree[node].first_token, end, nullptr, {}};
     if (at_static == nullptr) return printed;
     const syntax::TokenBuffer& tokens = input.tokens;
     bool named = false;
@@ -82,7 +84,7 @@ inline constexpr Str kMultipleLifetimes =
 
 }  // namespace lib_detail
 
-ImplInputs prepare_impl_inputs(const Declaration& input) {
+ImplInputs prepare_impl_inputs(const syntax::Syntax& input) {
     const syntax::DeclarationView declaration(input);
     const PlainArray<syntax::GenericParamView> params = declaration.generic_params();
     ImplInputs inputs;
@@ -135,19 +137,19 @@ ImplInputs prepare_impl_inputs(const Declaration& input) {
     return inputs;
 }
 
-bool is_manual_covariance_marker(const Declaration& input, syntax::NodeIndex attribute) {
+bool is_manual_covariance_marker(const syntax::Syntax& input, syntax::NodeIndex attribute) {
     const syntax::TokenIndex only = syntax::sole_list_argument(input, attribute);
     return only != syntax::kNoToken && input.tokens.text(only) == "prove_covariance_manually";
 }
 
-Span generic_params_span(const Declaration& input) {
+Span generic_params_span(const syntax::Syntax& input) {
     const syntax::NodeIndex generics = syntax::DeclarationView(input).generics();
     if (generics == syntax::kNoNode) return Span::call_site();
     const syntax::Node& node = input.tree[generics];
     return join(input.tokens.span(node.first_token), input.tokens.span(node.end_token - 1));
 }
 
-syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
+syntax::TokenBuffer velkable_derive_impl(syntax::Syntax& input) {
     const ImplInputs inputs = prepare_impl_inputs(input);
     const std::size_t lifetimes = inputs.lifetime_params;
     if (lifetimes == 0) return emit_lifetime_free(inputs);
@@ -162,7 +164,7 @@ syntax::TokenBuffer velkable_derive_impl(Declaration& input) {
 }
 
 syntax::TokenBuffer velkable_derive(syntax::TokenBuffer input) {
-    Result<Declaration> parsed = syntax::parse_declaration(velk::move(input));
+    Result<syntax::Syntax> parsed = syntax::parse_declaration(velk::move(input));
     if (const auto* error = parsed.error_if()) return compile_error_tokens(*error);
     return velkable_derive_impl(parsed.value());
 }
@@ -176,7 +178,7 @@ Lifetime custom_lt(Str text) {
     return Lifetime{Text(name)};
 }
 
-syntax::TokenBuffer replace_lifetime(const TypeView& ty, const Lifetime& lifetime) {
+syntax::TokenBuffer replace_lifetime(const syntax::TypeView& ty, const Lifetime& lifetime) {
     const ReplaceLifetime folder{lifetime, {}};
     return folder.fold(ty.syntax(), ty.node(), ty.info().end_token);
 }

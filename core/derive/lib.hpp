@@ -26,9 +26,6 @@ struct DerivePanic : std::exception {
     Text message_;
 };
 
-// A parsed declaration: its tokens and the flat tree over them.
-using Declaration = syntax::Syntax;
-
 // The derive function: the tokens of one struct, enum or union declaration
 // in, the implementation (or compile-error invocations) out.
 // Throws DerivePanic for the one abnormal end; any other exception is a bug.
@@ -38,20 +35,20 @@ using Declaration = syntax::Syntax;
 // with more than one lifetime parameter. Throws DerivePanic for a union that
 // carries the manual-covariance marker. A marked type's tree is released on
 // the way (see emit_manual); its tokens stay.
-[[nodiscard]] syntax::TokenBuffer velkable_derive_impl(Declaration& input);
+[[nodiscard]] syntax::TokenBuffer velkable_derive_impl(syntax::Syntax& input);
 
 // The analysis, step by step.
 
 // {name}, {type_params}, {type_param_names}, the type parameters alone, the
 // carried where clause and the name of `transform_mut`'s closure type
 // parameter. The inputs print pieces of `input`, which must outlive them.
-[[nodiscard]] ImplInputs prepare_impl_inputs(const Declaration& input);
-ImplInputs prepare_impl_inputs(Declaration&&) = delete;
+[[nodiscard]] ImplInputs prepare_impl_inputs(const syntax::Syntax& input);
+ImplInputs prepare_impl_inputs(syntax::Syntax&&) = delete;
 // `#[any_path(prove_covariance_manually)]`, in any delimiters, and nothing else.
-[[nodiscard]] bool is_manual_covariance_marker(const Declaration& input,
+[[nodiscard]] bool is_manual_covariance_marker(const syntax::Syntax& input,
                                                syntax::NodeIndex attribute);
 // Where the multiple-lifetimes error points: the `<` joined to the `>`.
-[[nodiscard]] Span generic_params_span(const Declaration& input);
+[[nodiscard]] Span generic_params_span(const syntax::Syntax& input);
 
 // A lifetime the manual strategy writes: its name without the apostrophe,
 // and the call-site span its two tokens carry.
@@ -63,12 +60,9 @@ struct Lifetime {
 // `text` is an apostrophe followed by an identifier, such as "'a".
 [[nodiscard]] Lifetime custom_lt(Str text);
 
-// A type of a parse, read in place.
-using TypeView = syntax::View;
-
 // The tokens of `ty` with every lifetime replaced by `lifetime`, except those
 // that a `for<...>` binder inside `ty` declares, which stay the type's own.
-[[nodiscard]] syntax::TokenBuffer replace_lifetime(const TypeView& ty, const Lifetime& lifetime);
+[[nodiscard]] syntax::TokenBuffer replace_lifetime(const syntax::TypeView& ty, const Lifetime& lifetime);
 
 // What `replace_lifetime` runs: the replacement, and the walk that finds the
 // lifetimes it replaces. `only` limits it to the lifetimes of that name.

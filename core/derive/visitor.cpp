@@ -18,7 +18,7 @@ bool TypeParamSet::contains(Str name) const {
     return false;
 }
 
-void TypeVisitor::visit_type(const TypeView& ty) {
+void TypeVisitor::visit_type(const syntax::TypeView& ty) {
     const syntax::Syntax& syntax = ty.syntax();
     visit_walk(syntax, syntax::walk_type(syntax.tree, syntax.tokens, ty.node()));
 }
@@ -41,7 +41,7 @@ void TypeVisitor::visit_walk(const syntax::Syntax& syntax, const syntax::TypeWal
     }
 }
 
-ParameterFlags check_type_for_parameters(const TypeView& ty, const TypeParamSet& param_idents) {
+ParameterFlags check_type_for_parameters(const syntax::TypeView& ty, const TypeParamSet& param_idents) {
     TypeVisitor visitor{param_idents};
     visitor.visit_type(ty);
     return {visitor.saw_type_param, visitor.saw_nonstatic_lifetime};

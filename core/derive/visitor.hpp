@@ -33,20 +33,21 @@ struct TypeVisitor {
     bool saw_type_param = false;
     bool saw_nonstatic_lifetime = false;
 
-    void visit_type(const TypeView& ty);
+    void visit_type(const syntax::TypeView& ty);
     // The same over a walk already made of a type of `syntax`.
     void visit_walk(const syntax::Syntax& syntax, const syntax::TypeWalk& walk);
 };
 
-// What check_type_for_parameters found, as a pair: first, the type names a
-// type parameter of `param_idents`; second, it holds a lifetime other than
-// `'static` that no `for<...>` binder inside it declares.
+// What check_type_for_parameters found.
 struct ParameterFlags {
-    bool first = false;
-    bool second = false;
+    // The type names a type parameter of `param_idents`.
+    bool names_type_param = false;
+    // It holds a lifetime other than `'static` that no `for<...>` binder
+    // inside it declares.
+    bool holds_nonstatic_lifetime = false;
 };
 
-[[nodiscard]] ParameterFlags check_type_for_parameters(const TypeView& ty,
+[[nodiscard]] ParameterFlags check_type_for_parameters(const syntax::TypeView& ty,
                                                        const TypeParamSet& param_idents);
 
 }  // namespace velk::visitor

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lexer/lexer.hpp"
+#include "syntax/print.hpp"
 #include "token/array.hpp"
 #include "token/error.hpp"
 #include "token/plain_array.hpp"
@@ -412,11 +413,12 @@ void add_value_size(const QuoteRef& value, QuoteSize& size, std::size_t item) {
                 value.kind == QuoteKind::Printed
                     ? *static_cast<const PrintedTokens*>(value.value)
                     : (*static_cast<const Array<PrintedTokens>*>(value.value))[item];
-            more = size_of(*printed.tokens, printed.first, printed.end);
+            const TokenBuffer& tokens = printed.syntax->tokens;
+            more = size_of(tokens, printed.first, printed.end);
             if (printed.replaced != nullptr) {
                 for (const TokenIndex apostrophe : *printed.replaced) {
                     more.text += printed.lifetime.size();
-                    more.text -= (*printed.tokens)[apostrophe + 1].text_length;
+                    more.text -= tokens[apostrophe + 1].text_length;
                 }
             }
             break;
@@ -454,12 +456,11 @@ void write_value(const QuoteRef& value, TokenBuffer& out, std::size_t item) {
                 value.kind == QuoteKind::Printed
                     ? *static_cast<const PrintedTokens*>(value.value)
                     : (*static_cast<const Array<PrintedTokens>*>(value.value))[item];
-            if (printed.replaced == nullptr) {
-                syntax::print_into(*printed.tokens, printed.first, printed.end, out);
-            } else {
-                syntax::print_into(*printed.tokens, printed.first, printed.end, out,
-                                   *printed.replaced, printed.lifetime);
+            syntax::LifetimeRenaming renaming;
+            if (printed.replaced != nullptr) {
+                renaming = {printed.replaced->data(), printed.replaced->size(), printed.lifetime};
             }
+            syntax::print(*printed.syntax, printed.first, printed.end, out, renaming);
             break;
         }
         case QuoteKind::Ident:

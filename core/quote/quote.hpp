@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <new>  // std::exception, which std::bad_alloc derives from
 
+#include "syntax/syntax.hpp"
 #include "token/array.hpp"
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
@@ -44,11 +45,11 @@ struct TokenRange {
     syntax::TokenIndex end = 0;
 };
 
-// A run of a parse's tokens as printing writes them (syntax::print_into),
-// with the lifetimes whose apostrophes `replaced` lists written as
-// `'lifetime`: a piece of the input spliced in without a copy of its own.
+// A run of a parse's tokens as printing writes them (syntax::print), with
+// the lifetimes whose apostrophes `replaced` lists written as `'lifetime`: a
+// piece of the input spliced in without a copy of its own.
 struct PrintedTokens {
-    const syntax::TokenBuffer* tokens = nullptr;
+    const syntax::Syntax* syntax = nullptr;
     syntax::TokenIndex first = 0;
     syntax::TokenIndex end = 0;
     const PlainArray<syntax::TokenIndex>* replaced = nullptr;

@@ -308,7 +308,7 @@ void parse_tuple_index(Parser& input) {
         !is_decimal_digits(text.substr(point + 1))) {
         input.error_at(lit, "expected unsuffixed integer");
     }
-    input.state().tokens->at(lit).flags |= kSplitIndex;
+    input.add_flag(lit, kSplitIndex);
 }
 
 void parse_method_or_field(Parser& input) {

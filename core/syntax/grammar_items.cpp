@@ -56,7 +56,7 @@ void parse_attribute(Parser& input, bool inner_style) {
     Parser contents = input.enter_group(Delimiter::Bracket);
     // A macro's `#[$m]` hands the attribute over wrapped in an invisible group.
     if (contents.peek(1) == kNoToken && contents.peek_group(Delimiter::None)) {
-        contents.state().tokens->at(contents.pos()).flags |= kDropped;
+        contents.add_flag(contents.pos(), kDropped);
         Parser inner = contents.enter_group(Delimiter::None);
         parse_meta(inner);
     } else {
@@ -90,7 +90,7 @@ void parse_generic_param(Parser& input) {
             const TokenIndex bounds = input.pos();
             parse_bounds(input);
             // `T:` prints as `T`.
-            if (input.pos() == bounds) input.state().tokens->at(colon).flags |= kDropped;
+            if (input.pos() == bounds) input.add_flag(colon, kDropped);
         }
     } else {
         input.expected("one of: lifetime, identifier, `const`");
@@ -210,7 +210,7 @@ void parse_visibility(Parser& input) {
     if (input.peek_group(Delimiter::None) && (open + 1 == input.tokens()[open].link ||
                                               (input.tokens()[open + 1].kind == TokenKind::Ident &&
                                                is_one_of(input.text(open + 1), "pub ")))) {
-        input.state().tokens->at(input.pos()).flags |= kDropped;
+        input.add_flag(input.pos(), kDropped);
         Parser inner = input.enter_group(Delimiter::None);
         parse_visibility(inner);
         inner.expect_end();

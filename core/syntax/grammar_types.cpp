@@ -479,7 +479,7 @@ TokenIndex parse_name(Parser& input) {
 NodeIndex parse_lifetime(Parser& input) {
     if (!input.peek_lifetime()) input.expected("lifetime");
     const Tree::Marker start = input.start();
-    input.state().tokens->at(input.pos()).flags |= kTakenJoint;
+    input.add_flag(input.pos(), kTakenJoint);
     input.advance();
     input.advance();
     return input.finish(start, NodeKind::Lifetime);

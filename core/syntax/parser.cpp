@@ -184,9 +184,10 @@ bool Parser::peek_lone_punct(char c, const char* followers) const {
 TokenIndex Parser::take(std::uint8_t flags) {
     if (at_end()) expected("a token");
     const TokenIndex t = pos_;
-    state_->tokens->at(t).flags |= flags;
+    PlainArray<std::uint8_t>& taken = *state_->flags;
+    taken[t] |= flags;
     if ((flags & kVerbatim) != 0 && tokens()[t].kind == TokenKind::Open) {
-        state_->tokens->at(tokens()[t].link).flags |= kVerbatim;
+        taken[tokens()[t].link] |= kVerbatim;
     }
     pos_ = tokens().next_sibling(t);
     return t;
@@ -280,12 +281,12 @@ void Parser::expected_text(Str what, bool quoted) const {
 }
 
 void Parser::mark_verbatim(Tree::Marker start) {
-    for (TokenIndex t = start.first_token; t < pos_; ++t) state_->tokens->at(t).flags = kVerbatim;
+    for (TokenIndex t = start.first_token; t < pos_; ++t) (*state_->flags)[t] = kVerbatim;
     state_->tree->rewind(start);
 }
 
 void Parser::rewind(Tree::Marker marker) {
-    for (TokenIndex t = marker.first_token; t < pos_; ++t) state_->tokens->at(t).flags = 0;
+    for (TokenIndex t = marker.first_token; t < pos_; ++t) (*state_->flags)[t] = 0;
     pos_ = marker.first_token;
     state_->tree->rewind(marker);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <new>  // std::exception, which std::bad_alloc derives from
 
+#include "syntax/syntax.hpp"
 #include "syntax/tree.hpp"
 #include "token/error.hpp"
 #include "token/str.hpp"
@@ -38,6 +39,7 @@ struct ParseError : std::exception {
 // Shared by a parser and every parser entered from it.
 struct ParseState {
     TokenBuffer* tokens;
+    PlainArray<std::uint8_t>* flags;  // TokenFlag bits, one entry a token
     Tree* tree;
     std::size_t depth = 0;
 };
@@ -77,7 +79,7 @@ class Parser {
     // Takes the next tree as the grammar reads it: a punctuation character
     // alone, an identifier or literal with its origin, a group as syntax.
     TokenIndex advance();
-    // Takes the next tree as tokens no grammar reads (see kVerbatim).
+    // Takes the next tree as tokens no grammar reads (see TokenFlag).
     TokenIndex advance_verbatim();
     TokenIndex expect_punct(char c);
     // Takes the characters of `op`, all joint but the last.
@@ -108,6 +110,9 @@ class Parser {
         return state_->tree->complete(marker, kind, pos_);
     }
     [[nodiscard]] const Tree& tree() const { return *state_->tree; }
+
+    // Records how the grammar took `token` beyond what taking it records.
+    void add_flag(TokenIndex token, TokenFlag flag) const { (*state_->flags)[token] |= flag; }
 
     // The trees from `start` to the cursor are written as received: the
     // grammar checked them but keeps no reading of its own, so the nodes it

@@ -65,7 +65,8 @@ Result<Syntax> parse_with(TokenBuffer tokens, ReadNode read) {
     // a segment and the type): growing past an exact reserve would hold the
     // old array and one twice its size at once.
     syntax.tree.reserve(end + end / 4);
-    ParseState state{&syntax.tokens, &syntax.tree, 0};
+    syntax.flags.resize(end, 0);
+    ParseState state{&syntax.tokens, &syntax.flags, &syntax.tree, 0};
     Parser input(state, 0, end, Span::call_site());
     try {
         syntax.root = read(input);
@@ -99,15 +100,6 @@ TokenIndex bare_ident(const Tree& tree, const TokenBuffer& tokens, NodeIndex typ
     const PlainArray<NodeIndex> segments = tree.children(path);
     if (segments.size() != 1 || tree[segments[0]].subtree_size != 1) return kNoToken;
     return tree[segments[0]].first_token;
-}
-
-TokenIndex first_printed_token(const TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
-    for (TokenIndex t = first; t < end; ++t) {
-        const Token& token = tokens[t];
-        if (token.kind == TokenKind::Close) continue;
-        if ((token.flags & kDropped) == 0 || (token.flags & kVerbatim) != 0) return t;
-    }
-    return kNoToken;
 }
 
 }  // namespace velk::syntax

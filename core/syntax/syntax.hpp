@@ -2,27 +2,40 @@
 // lifetime utilities share.
 #pragma once
 
+#include <cstdint>
+
 #include "syntax/tree.hpp"
 #include "token/error.hpp"
 #include "token/plain_array.hpp"
 
 namespace velk::syntax {
 
-// A parse: the tokens it read (marked with how the grammar took each one),
-// the tree over them, and the node the entry read.
+// How the grammar took a token, which decides how printing writes it again.
+// Verbatim tokens (macro bodies, attribute arguments, tokens no grammar
+// reads) keep their input spacing and origin; a punctuation character the
+// grammar took is written alone, or joint when it was taken as the first
+// characters of a multi-character operator; an identifier or literal the
+// grammar took keeps its origin unless it was taken as a keyword.
+enum TokenFlag : std::uint8_t {
+    kVerbatim = 1u << 0,
+    kTakenJoint = 1u << 1,
+    kTakenKeyword = 1u << 2,
+    // Taken but not written: the `:` of `T:` without bounds, the invisible
+    // group a macro wraps a visibility or an attribute in (its contents are).
+    kDropped = 1u << 3,
+    // A float literal taken as two tuple indices (`x.0.1`): written as the
+    // two integers and the `.` between them, pieces of the literal's span.
+    kSplitIndex = 1u << 4,
+};
+
+// A parse: the tokens it read, beside them how the grammar took each one
+// (TokenFlag bits, one entry a token), the tree over them, and the node the
+// entry read.
 struct Syntax {
     TokenBuffer tokens;
+    PlainArray<std::uint8_t> flags;
     Tree tree;
     NodeIndex root = kNoNode;
-
-    [[nodiscard]] const Node& node(NodeIndex i) const { return tree[i]; }
-    [[nodiscard]] const Node& root_node() const { return tree[root]; }
-    // The node's tokens as printing writes them, to splice into an output.
-    [[nodiscard]] TokenBuffer write(NodeIndex i) const {
-        TokenBuffer out;
-        print_into(tokens, tree[i].first_token, tree[i].end_token, out);
-        return out;
-    }
 };
 
 // The whole of `tokens` as one struct, enum or union declaration, or as one
@@ -44,9 +57,5 @@ struct TypeWalk {
 // one segment, no arguments, no qualified self type), or kNoToken.
 [[nodiscard]] TokenIndex bare_ident(const Tree& tree, const TokenBuffer& tokens,
                                     NodeIndex type_path);
-
-// The first token of [first, end) that printing writes, or kNoToken.
-[[nodiscard]] TokenIndex first_printed_token(const TokenBuffer& tokens, TokenIndex first,
-                                             TokenIndex end);
 
 }  // namespace velk::syntax

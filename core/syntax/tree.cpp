@@ -1,4 +1,5 @@
 #include "syntax/tree.hpp"
+#include "token/error.hpp"
 #include "token/plain_array.hpp"
 
 namespace velk::syntax {
@@ -12,6 +13,31 @@ Str node_kind_name(NodeKind kind) {
     const auto k = static_cast<std::size_t>(kind);
     return k < sizeof names / sizeof names[0] ? names[k] : "?";
 }
+
+bool is_type_kind(NodeKind kind) {
+    switch (kind) {
+        case NodeKind::TypePath:
+        case NodeKind::TypeReference:
+        case NodeKind::TypePtr:
+        case NodeKind::TypeArray:
+        case NodeKind::TypeSlice:
+        case NodeKind::TypeTuple:
+        case NodeKind::TypeParen:
+        case NodeKind::TypeGroup:
+        case NodeKind::TypeBareFn:
+        case NodeKind::TypeTraitObject:
+        case NodeKind::TypeImpl:
+        case NodeKind::TypeInfer:
+        case NodeKind::TypeNever:
+        case NodeKind::TypeMacro:
+            return true;
+        default:
+            return false;
+    }
+}
+
+TreeFault::TreeFault(Str wanted, NodeKind found)
+    : message_(joined({"syntax tree: expected ", wanted, ", found ", node_kind_name(found)})) {}
 
 PlainArray<NodeIndex> Tree::children(NodeIndex i) const {
     PlainArray<NodeIndex> out;

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <new>  // std::exception, which std::bad_alloc derives from
 
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
+#include "token/text.hpp"
 #include "token/token_buffer.hpp"
 
 namespace velk::syntax {
@@ -94,6 +96,20 @@ enum class NodeKind : std::uint16_t {
 // The kind's name as written above, for dumps and messages.
 [[nodiscard]] Str node_kind_name(NodeKind kind);
 
+// Whether nodes of `kind` stand for a type (`TypePath` to `TypeMacro` above).
+[[nodiscard]] bool is_type_kind(NodeKind kind);
+
+// A reading of the tree that the tree does not hold: a fault of the core,
+// never of the input, reported as an internal error at the C ABI.
+class TreeFault : public std::exception {
+  public:
+    TreeFault(Str wanted, NodeKind found);
+    [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+
+  private:
+    Text message_;
+};
+
 struct Node {
     NodeKind kind{};
     std::uint16_t reserved = 0;
@@ -112,6 +128,10 @@ class Tree {
     }
     // The children of `i`, in source order.
     [[nodiscard]] PlainArray<NodeIndex> children(NodeIndex i) const;
+    // The last child of `i`, the node before it, or kNoNode for a leaf.
+    [[nodiscard]] NodeIndex last_child(NodeIndex i) const {
+        return nodes_[i].subtree_size > 1 ? i - 1 : kNoNode;
+    }
     // The child of `i` when it has exactly one, else kNoNode: a node's
     // subtree is then one larger than the subtree just before it.
     [[nodiscard]] NodeIndex sole_child(NodeIndex i) const {

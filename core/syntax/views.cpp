@@ -1,4 +1,5 @@
 #include "syntax/views.hpp"
+#include "syntax/print.hpp"
 #include "token/plain_array.hpp"
 #include "token/text.hpp"
 
@@ -20,6 +21,10 @@ Ident View::name() const {
     return ident_at(syntax_->tokens, syntax_->tree[child(NodeKind::Name)].first_token);
 }
 
+TypeView::TypeView(const Syntax& syntax, NodeIndex node) : View(syntax, node) {
+    if (!is_type_kind(kind())) throw TreeFault("a type", kind());
+}
+
 FieldsKind FieldsView::fields_kind() const {
     if (node_ == kNoNode) return FieldsKind::Unit;
     return kind() == NodeKind::NamedFields ? FieldsKind::Named : FieldsKind::Unnamed;
@@ -30,9 +35,13 @@ PlainArray<NodeIndex> FieldsView::fields() const {
     return children(NodeKind::Field);
 }
 
+TypeView FieldView::type() const {
+    return TypeView(*syntax_, syntax_->tree.last_child(node_));
+}
+
 Span FieldView::first_span() const {
     const TokenIndex first =
-        first_printed_token(syntax_->tokens, info().first_token, info().end_token);
+        first_printed_token(*syntax_, info().first_token, info().end_token);
     return first == kNoToken ? Span::call_site() : syntax_->tokens.span(first);
 }
 

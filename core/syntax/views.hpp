@@ -33,6 +33,13 @@ class View {
     NodeIndex node_;
 };
 
+// A type: a node of one of the type kinds.
+class TypeView : public View {
+  public:
+    // Throws TreeFault unless `node` stands for a type.
+    TypeView(const Syntax& syntax, NodeIndex node);
+};
+
 // A struct's or a variant's fields.
 class FieldsView : public View {
   public:
@@ -46,8 +53,8 @@ class FieldView : public View {
   public:
     using View::View;
     [[nodiscard]] bool named() const { return child(NodeKind::Name) != kNoNode; }
-    // The declared type: a field's last child.
-    [[nodiscard]] NodeIndex type() const { return node_ - 1; }
+    // The declared type, the field's last child.
+    [[nodiscard]] TypeView type() const;
     // Where the field's printed tokens start: its attributes, visibility,
     // name or type, whichever comes first.
     [[nodiscard]] Span first_span() const;

@@ -6,108 +6,6 @@
 
 namespace velk::syntax {
 
-namespace token_buffer_detail {
-
-// Characters `from..to` of a literal lexed here, which spans exactly its
-// text: on one line, and in ASCII as a tuple index is, they are as many bytes
-// as columns. Other spans cannot be divided and are kept whole.
-[[nodiscard]] Span sub_span(Str text, const Span& span, std::uint32_t from, std::uint32_t to) {
-    if (span.origin != Span::Origin::Text || text.find('\n') != Str::npos) return span;
-    Span s = span;
-    s.start.offset += from;
-    s.start.column += from;
-    s.end_offset = s.start.offset + (to - from);
-    return s;
-}
-
-// `0.1` after a field access: the fields `0` and `1`. The pieces are no
-// longer the compiler's token, so they do not point back to it.
-void push_split_index(Str text, const Span& span, TokenBuffer& out) {
-    const auto point = static_cast<std::uint32_t>(text.find('.'));
-    const auto size = static_cast<std::uint32_t>(text.size());
-    out.push_literal(text.substr(0, point), out.add_span(sub_span(text, span, 0, point)),
-                     kNoOrigin);
-    out.push_punct('.', Spacing::Alone, out.add_span(sub_span(text, span, point, point + 1)),
-                   kNoOrigin);
-    out.push_literal(text.substr(point + 1), out.add_span(sub_span(text, span, point + 1, size)),
-                     kNoOrigin);
-}
-
-// Lifetimes written in place of the ones at `at`, in token order.
-struct Replacement {
-    const PlainArray<TokenIndex>* at = nullptr;
-    std::size_t next = 0;
-    Str name;
-
-    [[nodiscard]] bool here(TokenIndex token) {
-        if (at == nullptr || next >= at->size() || (*at)[next] != token) return false;
-        ++next;
-        return true;
-    }
-};
-
-// Writes the tokens from `at` up to `end` (exclusive) at one nesting level:
-// what the derive's output is made of.
-void print_level_into(const TokenBuffer& buffer, TokenIndex at, TokenIndex end, TokenBuffer& out,
-                      bool verbatim_group, Replacement& replacement) {
-    while (at < end) {
-        if (replacement.here(at)) {
-            out.push_punct('\'', Spacing::Joint, 0, kNoOrigin);
-            out.push_ident(replacement.name, 0, kNoOrigin);
-            at += 2;
-            continue;
-        }
-        const Token& t = buffer[at];
-        const bool verbatim = verbatim_group || (t.flags & kVerbatim) != 0;
-        if (!verbatim && (t.flags & kDropped) != 0) {
-            if (t.kind == TokenKind::Open) {
-                print_level_into(buffer, at + 1, t.link, out, false, replacement);
-                at = t.link;
-            }
-            ++at;
-            continue;
-        }
-        switch (t.kind) {
-            case TokenKind::Ident: {
-                const bool keep = verbatim || (t.flags & kTakenKeyword) == 0;
-                out.push_ident(buffer.text(at), out.copy_span(buffer, t.span),
-                               keep ? t.link : kNoOrigin);
-                break;
-            }
-            case TokenKind::Literal:
-                if (!verbatim && (t.flags & kSplitIndex) != 0) {
-                    push_split_index(buffer.text(at), buffer.span(at), out);
-                } else {
-                    out.push_literal(buffer.text(at), out.copy_span(buffer, t.span), t.link);
-                }
-                break;
-            case TokenKind::Punct:
-                if (verbatim) {
-                    out.push_punct(buffer.punct_char(at), t.spacing, out.copy_span(buffer, t.span),
-                                   t.link);
-                } else {
-                    const Spacing s =
-                        (t.flags & kTakenJoint) != 0 ? Spacing::Joint : Spacing::Alone;
-                    out.push_punct(buffer.punct_char(at), s, out.copy_span(buffer, t.span),
-                                   kNoOrigin);
-                }
-                break;
-            case TokenKind::Open: {
-                const TokenIndex open = out.open_group(t.delimiter, out.copy_span(buffer, t.span));
-                print_level_into(buffer, at + 1, t.link, out, verbatim, replacement);
-                out.close_group(open);
-                at = t.link;
-                break;
-            }
-            case TokenKind::Close:
-                break;
-        }
-        ++at;
-    }
-}
-
-}  // namespace token_buffer_detail
-
 std::uint32_t TokenBuffer::add_span(const Span& span) {
     if (span == Span::call_site()) return 0;
     if (span == Span::compiler(span.handle) && (span.handle & kCompilerSpan) == 0) {
@@ -212,6 +110,7 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
             }
             piece_end = t->text_offset + t->text_length;
         }
+        // A template's own marks are no part of the output.
         t->flags = 0;
         t->text_offset = text_at;
         text_at += t->text_length;
@@ -233,12 +132,6 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
         std::memcpy(text_.data() + tokens_[at + (k - first)].text_offset,
                     other.text_.data() + source.text_offset, source.text_length);
     }
-}
-
-void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
-                const PlainArray<TokenIndex>& replaced, Str name) {
-    token_buffer_detail::Replacement replacement{&replaced, 0, name};
-    token_buffer_detail::print_level_into(buffer, first, end, out, false, replacement);
 }
 
 }  // namespace velk::syntax

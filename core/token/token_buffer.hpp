@@ -21,29 +21,13 @@ inline constexpr TokenIndex kNoToken = 0xFFFFFFFFu;
 
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Open, Close };
 
-// How the syntax took a token, which decides how printing writes it again.
-// Verbatim tokens (macro bodies, attribute arguments, tokens no grammar
-// reads) keep their input spacing and origin; a punctuation character the
-// grammar took is written alone, or joint when it was taken as the first
-// characters of a multi-character operator; an identifier or literal the
-// grammar took keeps its origin unless it was taken as a keyword.
-enum TokenFlag : std::uint8_t {
-    kVerbatim = 1u << 0,
-    kTakenJoint = 1u << 1,
-    kTakenKeyword = 1u << 2,
-    // Taken but not written: the `:` of `T:` without bounds, the invisible
-    // group a macro wraps a visibility or an attribute in (its contents are).
-    kDropped = 1u << 3,
-    // A float literal taken as two tuple indices (`x.0.1`): written as the
-    // two integers and the `.` between them, pieces of the literal's span.
-    kSplitIndex = 1u << 4,
-};
-
 struct Token {
     TokenKind kind = TokenKind::Punct;
     Spacing spacing = Spacing::Alone;              // a punctuation character's input spacing
     Delimiter delimiter = Delimiter::Parenthesis;  // open and close tokens
-    std::uint8_t flags = 0;                        // TokenFlag bits
+    // Nothing until the output is handed over: then the VelkSpanKind of the
+    // token's span (ffi/text_runs.hpp), where the C record has `span_kind`.
+    std::uint8_t flags = 0;
     std::uint32_t text_offset = 0;                 // into TokenBuffer::text
     std::uint32_t text_length = 0;                 // bytes; 1 for a punctuation character
     // A compiler span's handle with kCompilerSpan set, else an index into
@@ -99,8 +83,7 @@ class TokenBuffer {
     TokenIndex open_group(Delimiter delimiter, std::uint32_t span);
     TokenIndex close_group(TokenIndex open);
     // Appends the tokens [first, end) of `other`, a whole number of trees,
-    // with their spacing, spans and origins; how a grammar took them is not
-    // carried over.
+    // with their spacing, spans and origins.
     void append(const TokenBuffer& other, TokenIndex first, TokenIndex end);
     void append(const TokenBuffer& other) {
         append(other, 0, static_cast<TokenIndex>(other.size()));
@@ -123,11 +106,5 @@ class TokenBuffer {
     Text text_;
     PlainArray<Span> spans_;
 };
-
-// The token trees of `[first, end)` written as printing writes a node (see
-// TokenFlag), appended to `out`, with the lifetimes whose apostrophes
-// `replaced` lists written as `'name` on the call site. Groups are written whole.
-void print_into(const TokenBuffer& buffer, TokenIndex first, TokenIndex end, TokenBuffer& out,
-                const PlainArray<TokenIndex>& replaced = {}, Str name = {});
 
 }  // namespace velk::syntax

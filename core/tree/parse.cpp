@@ -45,7 +45,7 @@ Result<Syntax> parse_block(const TokenStream& tokens) {
 }
 
 TokenStream print(const Syntax& syntax, NodeIndex node) {
-    return print_range(syntax.tokens, syntax.tree[node].first_token, syntax.tree[node].end_token);
+    return print_range(syntax, syntax.tree[node].first_token, syntax.tree[node].end_token);
 }
 
 TokenStream print(const View& view) { return print(view.syntax(), view.node()); }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "syntax/print.hpp"
 #include "tree/tree.hpp"
 
 namespace velk::syntax {
@@ -70,16 +71,14 @@ TokenStream to_stream(const TokenBuffer& buffer) {
     return out;
 }
 
-TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end) {
-    return print_range(buffer, first, end, {}, {});
+TokenStream print_range(const Syntax& syntax, TokenIndex first, TokenIndex end) {
+    return print_range(syntax, first, end, {}, {});
 }
 
-TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end,
-                        const std::vector<TokenIndex>& replaced, std::string_view name) {
-    PlainArray<TokenIndex> replaced_tokens;
-    replaced_tokens.append(replaced.data(), replaced.data() + replaced.size());
+TokenStream print_range(const Syntax& syntax, TokenIndex first, TokenIndex end,
+                        const std::vector<TokenIndex>& renamed, std::string_view name) {
     TokenBuffer printed;
-    print_into(buffer, first, end, printed, replaced_tokens, name);
+    print(syntax, first, end, printed, {renamed.data(), renamed.size(), name});
     return to_stream(printed);
 }
 

@@ -39,10 +39,10 @@ namespace velk::syntax {
 // Every token as it is stored, as a stream.
 [[nodiscard]] TokenStream to_stream(const TokenBuffer& buffer);
 
-// print_into's tokens as a stream.
-[[nodiscard]] TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end);
-[[nodiscard]] TokenStream print_range(const TokenBuffer& buffer, TokenIndex first, TokenIndex end,
-                                      const std::vector<TokenIndex>& replaced,
+// print's tokens as a stream.
+[[nodiscard]] TokenStream print_range(const Syntax& syntax, TokenIndex first, TokenIndex end);
+[[nodiscard]] TokenStream print_range(const Syntax& syntax, TokenIndex first, TokenIndex end,
+                                      const std::vector<TokenIndex>& renamed,
                                       std::string_view name);
 
 // A node's tokens as printing writes them.

@@ -29,8 +29,8 @@ using velk_test::lex_or_fail;
 
 // A text that does not parse fails the test that wrote it, which goes on
 // with a stand-in.
-Declaration declaration(std::string_view text) {
-    Result<Declaration> input = syntax::parse_declaration(lex_or_fail(text));
+syntax::Syntax declaration(std::string_view text) {
+    Result<syntax::Syntax> input = syntax::parse_declaration(lex_or_fail(text));
     if (const auto* error = input.error_if()) {
         ADD_FAILURE() << "cannot parse `" << text << "`: " << error->messages.front().text;
         return syntax::parse_declaration(lex_or_fail("struct Invalid;")).value();
@@ -47,8 +47,8 @@ syntax::Syntax type(std::string_view text) {
     return std::move(ty).value();
 }
 
-TypeView view(const syntax::Syntax& ty) {
-    return TypeView(ty, ty.root);
+syntax::TypeView view(const syntax::Syntax& ty) {
+    return syntax::TypeView(ty, ty.root);
 }
 
 std::string joined(const std::vector<syntax::TokenBuffer>& items) {
@@ -77,7 +77,7 @@ std::string joined(const Array<Ident>& names) {
 }
 
 // The type with its lifetimes replaced, as a stream.
-TokenStream replaced(const TypeView& ty, const Lifetime& lifetime) {
+TokenStream replaced(const syntax::TypeView& ty, const Lifetime& lifetime) {
     return syntax::to_stream(replace_lifetime(ty, lifetime));
 }
 
@@ -172,7 +172,7 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
     };
     for (const PreparationCase& c : cases) {
         SCOPED_TRACE(c.declaration);
-        const Declaration input = declaration(c.declaration);
+        const syntax::Syntax input = declaration(c.declaration);
         const ImplInputs inputs = prepare_impl_inputs(input);
         EXPECT_EQ(joined(inputs.type_params), c.type_params);
         EXPECT_EQ(joined(inputs.type_param_names), c.type_param_names);
@@ -183,7 +183,7 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
 }
 
 TEST(DeriveAnalysis, StaticBoundKeepsTheParameterSpanAndPutsTheRestOnTheCallSite) {
-    const Declaration input = declaration("struct View<'data, T>(&'data T);");
+    const syntax::Syntax input = declaration("struct View<'data, T>(&'data T);");
     const ImplInputs inputs = prepare_impl_inputs(input);
     const syntax::TokenBuffer impl = emit_single_lifetime(inputs);
     syntax::TokenIndex where = 0;
@@ -203,7 +203,7 @@ TEST(DeriveAnalysis, StaticBoundKeepsTheParameterSpanAndPutsTheRestOnTheCallSite
 }
 
 TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
-    const Declaration input = declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }");
+    const syntax::Syntax input = declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }");
     const ImplInputs inputs = prepare_impl_inputs(input);
     ASSERT_EQ(inputs.type_params.size(), 1u);
     EXPECT_EQ(dump_tokens(syntax::to_stream(written(inputs.type_params[0]))),
@@ -238,7 +238,7 @@ TEST(DeriveAnalysis, TransformMutClosureParameterAvoidsTheDeclarationsNames) {
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
-        const Declaration input = declaration(text);
+        const syntax::Syntax input = declaration(text);
         const Ident param = prepare_impl_inputs(input).closure_param;
         EXPECT_EQ(param.text, expected);
         EXPECT_TRUE(param.span.is_call_site());
@@ -266,7 +266,7 @@ TEST(DeriveAnalysis, MarkerIsExactlyOneIdentifierInAnyDelimiterUnderAnyPath) {
     };
     for (const auto& [attr, passes] : cases) {
         SCOPED_TRACE(attr);
-        const Declaration input = declaration(std::string(attr) + " struct S<'x>(&'x u8);");
+        const syntax::Syntax input = declaration(std::string(attr) + " struct S<'x>(&'x u8);");
         const PlainArray<syntax::NodeIndex> attrs = syntax::DeclarationView(input).attributes();
         ASSERT_EQ(attrs.size(), 1u);
         EXPECT_EQ(is_manual_covariance_marker(input, attrs[0]), passes);
@@ -507,7 +507,7 @@ TEST(CheckTypeForParameters, EmptySetNeverReportsATypeParameter) {
     const visitor::TypeParamSet none;
     for (const std::string_view text : {"T", "Vec<T>", "&'x T"}) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(visitor::check_type_for_parameters(view(type(text)), none).first);
+        EXPECT_FALSE(visitor::check_type_for_parameters(view(type(text)), none).names_type_param);
     }
 }
 

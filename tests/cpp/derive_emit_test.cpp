@@ -261,7 +261,7 @@ TEST(DeriveText, WhereClauseGoesBeforeTheFieldBoundsAndFieldAttributesNowhere) {
 // --- the structure description -----------------------------------------------
 
 TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
-    Result<velk::Declaration> input = velk::syntax::parse_declaration(
+    Result<velk::syntax::Syntax> input = velk::syntax::parse_declaration(
         lex_or_fail("enum E {\n  A { #[x] pub a: u8, b: u8 },\n  B(pub(crate) u8, (u8,)),\n"
                     "  C,\n}"));
     ASSERT_TRUE(input.ok());
@@ -284,7 +284,7 @@ TEST(Structure, BindingsReportAtTheirFieldsFirstTokenAndResolveAtTheCallSite) {
 }
 
 TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
-    Result<velk::Declaration> input =
+    Result<velk::syntax::Syntax> input =
         velk::syntax::parse_declaration(lex_or_fail("struct S { a: u8 }"));
     Structure structure =
         Structure::try_new(input.value()).value();
@@ -300,7 +300,7 @@ TEST(Structure, BindStyleChangesOnlyHowPatternsBind) {
 }
 
 TEST(Structure, UnionHasNoDescription) {
-    Result<velk::Declaration> input =
+    Result<velk::syntax::Syntax> input =
         velk::syntax::parse_declaration(lex_or_fail("union U { a: u8 }"));
     Result<Structure> structure = Structure::try_new(input.value());
     ASSERT_TRUE(!structure.ok());

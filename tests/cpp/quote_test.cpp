@@ -158,8 +158,8 @@ TEST(Quote, PiecesOfOtherBuffersAreWrittenInPlace) {
     const velk::PlainArray<velk::syntax::TokenIndex> own =
         velk::syntax::walk_type(ty.tree, ty.tokens, ty.root).lifetimes;
     const velk::syntax::Node& root = ty.tree[ty.root];
-    const velk::PrintedTokens as_written{&ty.tokens, root.first_token, root.end_token, nullptr, {}};
-    const velk::PrintedTokens at_static{&ty.tokens, root.first_token, root.end_token, &own,
+    const velk::PrintedTokens as_written{&ty, root.first_token, root.end_token, nullptr, {}};
+    const velk::PrintedTokens at_static{&ty, root.first_token, root.end_token, &own,
                                         "static"};
     EXPECT_EQ(
         describe(
@@ -177,8 +177,8 @@ TEST(Quote, PiecesOfOtherBuffersAreWrittenInPlace) {
         velk::syntax::walk_type(cow_ty.tree, cow_ty.tokens, cow_ty.root).lifetimes;
     const velk::syntax::Node& cow_root = cow_ty.tree[cow_ty.root];
     const velk::Array<velk::PrintedTokens> pieces = {
-        {&cow_ty.tokens, cow_root.first_token, cow_root.end_token, &cow_own, "static"},
-        {&cow_ty.tokens, cow_root.first_token, cow_root.end_token, nullptr, {}},
+        {&cow_ty, cow_root.first_token, cow_root.end_token, &cow_own, "static"},
+        {&cow_ty, cow_root.first_token, cow_root.end_token, nullptr, {}},
     };
     EXPECT_EQ(describe(velk::syntax::to_stream(velk::quote("#(#p);*", {{"p", pieces}}))),
               "id:Cow p:< pj:' id:static p:, id:T p:> p:; id:Cow p:< pj:' id:x p:, id:T p:>");

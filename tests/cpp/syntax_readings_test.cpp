@@ -42,7 +42,7 @@ void number_leaves(TokenStream& stream, std::uint32_t& next) {
     const Result<syntax::Syntax> parsed = syntax::parse_type(tokens);
     if (const auto* error = parsed.error_if()) return describe(*error);
     const syntax::Syntax& ty = parsed.value();
-    const TypeView view(ty, ty.root);
+    const syntax::TypeView view(ty, ty.root);
     const visitor::TypeParamSet params{"T", "U"};
     const auto [names, holds] = visitor::check_type_for_parameters(view, params);
     return std::string(names ? "param" : "-") + " " + (holds ? "lifetime" : "-") + " | " +

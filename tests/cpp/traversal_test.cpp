@@ -260,7 +260,7 @@ TEST(PrintingWithLifetimesReplaced, ReplacesTheLifetimesGivenAndNothingElse) {
         const Syntax source = parsed_type(c.source);
         const TokenStream printed_before = velk::syntax::print(source, source.root);
         const TokenStream renamed = syntax::print_range(
-            source.tokens, 0, static_cast<syntax::TokenIndex>(source.tokens.size()),
+            source, 0, static_cast<syntax::TokenIndex>(source.tokens.size()),
             every_lifetime(source), "renamed");
         const Syntax expected = parsed_type(c.renamed);
         EXPECT_EQ(to_string(renamed), to_string(velk::syntax::print(expected, expected.root)));
@@ -318,7 +318,7 @@ TEST(WalkDepth, DeepestAcceptedTreesAreWalkedWhole) {
         const syntax::TypeWalk walk = syntax::walk_type(s.tree, s.tokens, s.root);
         EXPECT_EQ(walk.lifetimes.size(), depth);
         const TokenStream replaced =
-            syntax::to_stream(replace_lifetime(TypeView(s, s.root), custom_lt("'renamed")));
+            syntax::to_stream(replace_lifetime(syntax::TypeView(s, s.root), custom_lt("'renamed")));
         std::size_t renamed = 0;
         std::vector<const TokenStream*> pending{&replaced};
         while (!pending.empty()) {
