@@ -10,7 +10,7 @@ namespace velk::syntax::grammar {
 // Paths, bounds and types.
 enum class PathStyle : std::uint8_t { Type, Expr, Mod };
 
-[[nodiscard]] bool is_name(Str text);
+// An identifier that may be a name (syntax::is_name) `n` trees ahead.
 [[nodiscard]] bool peek_name(const Parser& input, std::size_t n = 0);
 TokenIndex parse_name(Parser& input);
 

@@ -68,7 +68,7 @@ void take_operator(Parser& input, const char* text) {
     const TokenIndex t = input.peek();
     if (t == kNoToken) return false;
     const Token& token = input.tokens()[t];
-    if (token.kind == TokenKind::Ident) return !is_one_of(input.text(t), "as else ");
+    if (token.kind == TokenKind::Ident) return !input.at_any({Kw::As, Kw::Else});
     if (token.kind == TokenKind::Literal) return true;
     if (token.kind == TokenKind::Open) return token.delimiter != Delimiter::Brace || allow_struct;
     switch (input.tokens().punct_char(t)) {
@@ -98,9 +98,8 @@ void take_operator(Parser& input, const char* text) {
 }
 
 // A chain of operators or postfix forms (`1 + 1 + ...`, `x.a.b...`) is read
-// by a loop, but the tree it stands for is as deep as the chain is long, and
-// each link counts as a level of nesting, as it did there: the loops count
-// their links and leave them all at the end.
+// by a loop, but the tree it stands for is as deep as the chain is long: each
+// link enters a level of nesting (see Nesting).
 
 // `..`, `..=` or `...`; false for the half-open `..`.
 bool parse_range_limits(Parser& input) {
@@ -143,14 +142,13 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
     PlainArray<Prec> ops;
     operands.push_back(first.ready ? first.start : input.start());
     Form form = first.ready ? first.form : parse_unary(input, allow_struct);
-    std::size_t links = 0;
+    Nesting links(input, 0);
     for (;;) {
         // `as` binds tighter than every binary operator: it takes the operand
         // just parsed.
-        if (input.peek_ident("as")) {
-            input.enter_nesting();
-            ++links;
-            input.expect_keyword("as");
+        if (input.at(Kw::As)) {
+            links.enter();
+            input.expect_keyword(Kw::As);
             parse_type_no_plus(input);
             input.finish(operands.back(), NodeKind::Expr);
             form = Form::Other;
@@ -159,8 +157,7 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
         const BinaryOperator next = peek_binary_operator(input);
         const bool more = next.text != nullptr && next.prec >= min;
         if (more) {
-            input.enter_nesting();
-            ++links;
+            links.enter();
         }
         // Reduces what binds at least as tightly as the next operator, and
         // all that is left once no operator follows.
@@ -179,7 +176,6 @@ Form parse_binary(Parser& input, bool allow_struct, Prec min, FirstOperand first
         operands.push_back(input.start());
         parse_unary(input, allow_struct);
     }
-    input.leave_nesting(links);
     return form;
 }
 
@@ -217,10 +213,9 @@ Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
     PlainArray<Tree::Marker> operands;
     operands.push_back(first.ready ? first.start : input.start());
     const Form form = parse_range(input, allow_struct, first);
-    std::size_t links = 0;
+    Nesting links(input, 0);
     while (peek_assignment(input)) {
-        input.enter_nesting();
-        ++links;
+        links.enter();
         if (input.peek_lone_punct('=', "=>")) {
             input.expect_punct('=');
         } else {
@@ -229,7 +224,6 @@ Form parse_assign(Parser& input, bool allow_struct, FirstOperand first) {
         operands.push_back(input.start());
         parse_range(input, allow_struct, {});
     }
-    input.leave_nesting(links);
     if (operands.size() == 1) return form;
     // `a = b = c` is `a = (b = c)`: complete from the right.
     for (std::size_t k = operands.size() - 1; k-- > 0;) input.finish(operands[k], NodeKind::Expr);
@@ -248,17 +242,17 @@ void parse_group_contents(Parser& contents) {
 
 void parse_reference(Parser& input, bool allow_struct) {
     input.expect_punct('&');
-    if (input.peek_ident("raw") && input.peek_ident_in("const mut ", 1)) {
+    if (input.at(Kw::Raw) && input.at_any({Kw::Const, Kw::Mut}, 1)) {
         input.take_keyword();
         input.take_keyword();
-    } else if (input.peek_ident("mut")) {
+    } else if (input.at(Kw::Mut)) {
         input.take_keyword();
     }
     parse_unary(input, allow_struct);
 }
 
 Form parse_unary(Parser& input, bool allow_struct) {
-    input.enter_nesting();
+    const Nesting level(input);
     const Tree::Marker start = input.start();
     parse_outer_attributes(input);
     const bool attributed = input.pos() != start.first_token;
@@ -277,7 +271,6 @@ Form parse_unary(Parser& input, bool allow_struct) {
         wrapped = attributed;
     }
     if (wrapped) input.finish(start, NodeKind::Expr);
-    input.leave_nesting();
     return form;
 }
 
@@ -327,7 +320,7 @@ void parse_method_or_field(Parser& input) {
 
 void parse_dot_suffix(Parser& input) {
     input.expect_punct('.');
-    if (input.peek_ident("await")) {
+    if (input.at(Kw::Await)) {
         input.take_keyword();
     } else if (input.peek_literal()) {
         parse_tuple_index(input);
@@ -337,23 +330,21 @@ void parse_dot_suffix(Parser& input) {
 }
 
 Form parse_postfix(Parser& input, Form form, Tree::Marker start) {
-    std::size_t links = 0;
+    Nesting links(input, 0);
     bool extended = false;
     for (;;) {
         const bool call = input.peek_group(Delimiter::Parenthesis);
         const bool dot = input.peek_lone_punct('.', ".");
         const bool index = input.peek_group(Delimiter::Bracket);
         if (!call && !dot && !index && !input.peek_punct('?')) break;
-        input.enter_nesting();
-        ++links;
+        links.enter();
         if (call) {
             Parser contents = input.enter_group(Delimiter::Parenthesis);
             parse_comma_separated(contents);
         } else if (dot) {
             // `.0.1`: one float token, two fields.
             if (input.peek_literal(1) && input.text(input.peek(1)).find('.') != Str::npos) {
-                input.enter_nesting();
-                ++links;
+                links.enter();
             }
             parse_dot_suffix(input);
         } else if (index) {
@@ -366,7 +357,6 @@ Form parse_postfix(Parser& input, Form form, Tree::Marker start) {
         input.finish(start, NodeKind::Expr);
         extended = true;
     }
-    input.leave_nesting(links);
     return extended ? Form::Other : form;
 }
 
@@ -436,7 +426,7 @@ void parse_struct_body(Parser& input) {
 // Whether any segment of the path just read carries generic arguments.
 [[nodiscard]] bool path_has_arguments(const Parser& input, NodeIndex path) {
     const Tree& tree = input.tree();
-    for (const NodeIndex segment : tree.children(path)) {
+    for (const NodeIndex segment : tree.reverse_children(path)) {
         if (tree[segment].subtree_size != 1) return true;
     }
     return false;
@@ -465,43 +455,36 @@ Form parse_path_expr(Parser& input, bool allow_struct) {
 }
 
 void parse_if(Parser& input) {
-    std::size_t links = 0;
+    Nesting links(input, 0);
     for (bool first = true;; first = false) {
-        if (!first) {
-            input.enter_nesting();
-            ++links;
-        }
-        input.expect_keyword("if");
+        if (!first) links.enter();
+        input.expect_keyword(Kw::If);
         parse_full(input, false);
         parse_block(input);
-        if (!input.peek_ident("else")) {
-            input.leave_nesting(links);
-            return;
-        }
+        if (!input.at(Kw::Else)) return;
         input.take_keyword();
-        if (!input.peek_ident("if")) break;
+        if (!input.at(Kw::If)) break;
     }
     if (!input.peek_group(Delimiter::Brace)) input.expected("one of: `if`, curly braces");
     parse_block(input);
-    input.leave_nesting(links);
 }
 
 void parse_while(Parser& input) {
-    input.expect_keyword("while");
+    input.expect_keyword(Kw::While);
     parse_full(input, false);
     parse_block(input);
 }
 
 void parse_for(Parser& input) {
-    input.expect_keyword("for");
+    input.expect_keyword(Kw::For);
     parse_pat(input);
-    input.expect_keyword("in");
+    input.expect_keyword(Kw::In);
     parse_full(input, false);
     parse_block(input);
 }
 
 void parse_loop(Parser& input) {
-    input.expect_keyword("loop");
+    input.expect_keyword(Kw::Loop);
     parse_block(input);
 }
 
@@ -509,7 +492,7 @@ void parse_arm(Parser& contents) {
     const Tree::Marker start = contents.start();
     parse_outer_attributes(contents);
     parse_pat(contents);
-    if (contents.peek_ident("if")) {
+    if (contents.at(Kw::If)) {
         contents.take_keyword();
         parse_full(contents, true);
     }
@@ -525,13 +508,12 @@ void parse_arm(Parser& contents) {
 
 void parse_match(Parser& input) {
     // Arms' bodies reach the next `match` without passing an operand.
-    input.enter_nesting();
-    input.expect_keyword("match");
+    const Nesting level(input);
+    input.expect_keyword(Kw::Match);
     parse_full(input, false);
     Parser contents = input.enter_group(Delimiter::Brace);
     parse_inner_attributes(contents);
     while (!contents.at_end()) parse_arm(contents);
-    input.leave_nesting();
 }
 
 Form parse_labeled(Parser& input) {
@@ -539,11 +521,11 @@ Form parse_labeled(Parser& input) {
     parse_lifetime(input);
     input.expect_punct(':');
     input.finish(start, NodeKind::ExprLabel);
-    if (input.peek_ident("loop")) {
+    if (input.at(Kw::Loop)) {
         parse_loop(input);
-    } else if (input.peek_ident("while")) {
+    } else if (input.at(Kw::While)) {
         parse_while(input);
-    } else if (input.peek_ident("for")) {
+    } else if (input.at(Kw::For)) {
         parse_for(input);
     } else if (input.peek_group(Delimiter::Brace)) {
         parse_block(input);
@@ -554,7 +536,7 @@ Form parse_labeled(Parser& input) {
 }
 
 void parse_let(Parser& input, bool allow_struct) {
-    input.expect_keyword("let");
+    input.expect_keyword(Kw::Let);
     parse_pat(input);
     input.expect_punct('=');
     // `let p = a && b` is `(let p = a) && b`: the scrutinee stops before `&&`.
@@ -566,7 +548,7 @@ void parse_optional_operand(Parser& input, bool allow_struct) {
 }
 
 void parse_break(Parser& input, bool allow_struct) {
-    input.expect_keyword("break");
+    input.expect_keyword(Kw::Break);
     if (input.peek_lifetime()) {
         if (peek_label(input)) {
             input.error("parentheses required around a labeled expression after `break`");
@@ -580,19 +562,19 @@ void parse_break(Parser& input, bool allow_struct) {
 // `for<'a> |x: &'a u8| -> R { ... }`, `static ||`, `const ||`.
 [[nodiscard]] bool peek_closure_start(const Parser& input) {
     std::size_t n = 0;
-    if (input.peek_ident("for")) {
+    if (input.at(Kw::For)) {
         if (!input.peek_punct('<', 1)) return false;
         return input.peek_punct('>', 2) || input.peek_lifetime(2);
     }
-    if (input.peek_ident("const", n) && !input.peek_group(Delimiter::Brace, n + 1)) ++n;
-    if (input.peek_ident("static", n)) ++n;
-    if (input.peek_ident("async", n)) ++n;
-    if (input.peek_ident("move", n)) ++n;
+    if (input.at(Kw::Const, n) && !input.peek_group(Delimiter::Brace, n + 1)) ++n;
+    if (input.at(Kw::Static, n)) ++n;
+    if (input.at(Kw::Async, n)) ++n;
+    if (input.at(Kw::Move, n)) ++n;
     return input.peek_punct('|', n);
 }
 
-void take_keyword_if(Parser& input, const char* keyword) {
-    if (input.peek_ident(keyword)) input.take_keyword();
+void take_keyword_if(Parser& input, Kw keyword) {
+    if (input.at(keyword)) input.take_keyword();
 }
 
 void parse_closure_param(Parser& input) {
@@ -607,11 +589,11 @@ void parse_closure_param(Parser& input) {
 }
 
 void parse_closure(Parser& input, bool allow_struct) {
-    if (input.peek_ident("for")) parse_binder(input);
-    take_keyword_if(input, "const");
-    take_keyword_if(input, "static");
-    take_keyword_if(input, "async");
-    take_keyword_if(input, "move");
+    if (input.at(Kw::For)) parse_binder(input);
+    take_keyword_if(input, Kw::Const);
+    take_keyword_if(input, Kw::Static);
+    take_keyword_if(input, Kw::Async);
+    take_keyword_if(input, Kw::Move);
     // Each `|` is taken alone: `||` is an empty parameter list.
     input.expect_punct('|');
     while (!input.peek_punct('|')) {
@@ -630,17 +612,16 @@ void parse_closure(Parser& input, bool allow_struct) {
     parse_full(input, allow_struct);
 }
 
-// One of `keywords` (see word_index) before a block.
-[[nodiscard]] bool peek_keyword_block(const Parser& input, const char* keywords) {
-    return input.peek_ident_in(keywords) && input.peek_group(Delimiter::Brace, 1);
+// The words that make a block an expression of its own: `unsafe { }`.
+inline constexpr KeywordSet kBlockPrefixes{Kw::Const, Kw::Unsafe, Kw::Try};
+
+[[nodiscard]] bool peek_prefixed_block(const Parser& input) {
+    return input.at_any(kBlockPrefixes) && input.peek_group(Delimiter::Brace, 1);
 }
 
 [[nodiscard]] bool peek_path_start(const Parser& input) {
     if (input.peek_op("::") || input.peek_punct('<')) return true;
-    const TokenIndex t = input.peek();
-    if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
-    const Str text = input.text(t);
-    return is_name(text) || is_one_of(text, "self Self super crate ");
+    return peek_name(input) || input.at_any(kPathSegmentWords);
 }
 
 // Atoms that begin with a keyword; Form::None when none does.
@@ -649,57 +630,53 @@ Form parse_keyword_atom(Parser& input, bool allow_struct) {
         parse_closure(input, allow_struct);
         return Form::Other;
     }
-    if (input.peek_ident("async") &&
-        input.peek_group(Delimiter::Brace, input.peek_ident("move", 1) ? 2 : 1)) {
+    if (input.at(Kw::Async) &&
+        input.peek_group(Delimiter::Brace, input.at(Kw::Move, 1) ? 2 : 1)) {
         input.take_keyword();
-        take_keyword_if(input, "move");
+        take_keyword_if(input, Kw::Move);
         parse_block(input);
         return Form::Other;
     }
-    if (peek_keyword_block(input, "const unsafe try ")) {
+    if (peek_prefixed_block(input)) {
         input.take_keyword();
         parse_block(input);
         return Form::BlockLike;
     }
-    const TokenIndex t = input.peek();
-    const Str word =
-        t != kNoToken && input.tokens()[t].kind == TokenKind::Ident ? input.text(t) : Str();
-    switch (
-        word_index(word, "true false _ if match loop while for let break continue return yield ")) {
-        case 0:
-        case 1:
+    switch (input.peek_keyword()) {
+        case Kw::True:
+        case Kw::False:
             input.advance();
             return Form::Other;
-        case 2:
+        case Kw::Underscore:
             input.take_keyword();
             return Form::Other;
-        case 3:
+        case Kw::If:
             parse_if(input);
             return Form::BlockLike;
-        case 4:
+        case Kw::Match:
             parse_match(input);
             return Form::BlockLike;
-        case 5:
+        case Kw::Loop:
             parse_loop(input);
             return Form::BlockLike;
-        case 6:
+        case Kw::While:
             parse_while(input);
             return Form::BlockLike;
-        case 7:
+        case Kw::For:
             parse_for(input);
             return Form::BlockLike;
-        case 8:
+        case Kw::Let:
             parse_let(input, allow_struct);
             return Form::Other;
-        case 9:
+        case Kw::Break:
             parse_break(input, allow_struct);
             return Form::Other;
-        case 10:
+        case Kw::Continue:
             input.take_keyword();
             if (input.peek_lifetime()) parse_lifetime(input);
             return Form::Other;
-        case 11:
-        case 12:
+        case Kw::Return:
+        case Kw::Yield:
             input.take_keyword();
             parse_optional_operand(input, allow_struct);
             return Form::Other;
@@ -752,9 +729,9 @@ Form parse_atom(Parser& input, bool allow_struct) {
 // `unsafe {}`, `const {}`, `try {}`, and labeled blocks and loops.
 [[nodiscard]] bool peek_block_like(const Parser& input) {
     if (input.peek_group(Delimiter::Brace) || peek_label(input)) return true;
-    if (input.peek_ident("for")) return !peek_closure_start(input);
-    return input.peek_ident_in("if match loop while ") ||
-           peek_keyword_block(input, "unsafe const try ");
+    if (input.at(Kw::For)) return !peek_closure_start(input);
+    return input.at_any({Kw::If, Kw::Match, Kw::Loop, Kw::While}) ||
+           peek_prefixed_block(input);
 }
 
 // An expression where a statement or a match arm begins: a leading
@@ -780,13 +757,10 @@ Form parse_expr_early(Parser& input) {
 
 [[nodiscard]] bool peek_path_pattern(const Parser& input) {
     if (input.peek_op("::") || input.peek_punct('<')) return true;
-    const TokenIndex t = input.peek();
-    if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
-    const Str text = input.text(t);
-    const int segment_keyword = word_index(text, "self Self super crate ");
-    if (segment_keyword > 0) return true;
-    const bool self = segment_keyword == 0;
-    if (!self && !is_name(text)) return false;
+    if (input.at_any({Kw::SelfType, Kw::Super, Kw::Crate})) return true;
+    // `self` alone is a binding; `self::x` and the like are paths.
+    const bool self = input.at(Kw::SelfValue);
+    if (!self && !peek_name(input)) return false;
     const TokenIndex next = input.peek(1);
     if (next == kNoToken) return false;
     const Token& n = input.tokens()[next];
@@ -803,13 +777,13 @@ Form parse_expr_early(Parser& input) {
 
 void parse_literal_bound(Parser& input) {
     if (input.peek_punct('-')) input.advance();
-    if (!input.peek_literal() && !input.peek_ident_in("true false ")) input.expected("literal");
+    if (!input.peek_literal() && !input.at_any(kBooleans)) input.expected("literal");
     input.advance();
 }
 
 [[nodiscard]] bool at_range_bound_end(const Parser& input) {
     if (input.at_end() || input.peek_punct('|') || input.peek_punct('=') || input.peek_punct(',') ||
-        input.peek_punct(';') || input.peek_ident("if")) {
+        input.peek_punct(';') || input.at(Kw::If)) {
         return true;
     }
     return input.peek_lone_punct(':', ":");
@@ -817,11 +791,11 @@ void parse_literal_bound(Parser& input) {
 
 [[nodiscard]] bool peek_literal_start(const Parser& input) {
     return input.peek_literal() || (input.peek_punct('-') && input.peek_literal(1)) ||
-           input.peek_ident_in("true false ");
+           input.at_any(kBooleans);
 }
 
 void parse_const_block(Parser& input) {
-    input.expect_keyword("const");
+    input.expect_keyword(Kw::Const);
     parse_block(input);
 }
 
@@ -831,7 +805,7 @@ bool parse_range_bound(Parser& input) {
     const Tree::Marker start = input.start();
     if (peek_literal_start(input)) {
         parse_literal_bound(input);
-    } else if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) {
+    } else if (input.at(Kw::Const) && input.peek_group(Delimiter::Brace, 1)) {
         parse_const_block(input);
     } else if (input.peek_op("::") || input.peek_punct('<') || input.peek_any_ident()) {
         parse_qpath(input, PathStyle::Expr);
@@ -870,9 +844,9 @@ void parse_pattern_list(Parser& contents) {
 }
 
 void parse_binding(Parser& input) {
-    take_keyword_if(input, "ref");
-    take_keyword_if(input, "mut");
-    if (input.peek_ident("self")) {
+    take_keyword_if(input, Kw::Ref);
+    take_keyword_if(input, Kw::Mut);
+    if (input.at(Kw::SelfValue)) {
         input.advance();
     } else {
         parse_name(input);
@@ -949,21 +923,21 @@ void parse_verbatim_pattern(Parser& input) {
 }
 
 void parse_pat_single(Parser& input) {
-    input.enter_nesting();
+    const Nesting level(input);
     const Tree::Marker start = input.start();
-    if (input.peek_group(Delimiter::None) || input.peek_ident("box")) {
+    if (input.peek_group(Delimiter::None) || input.at(Kw::Box)) {
         parse_verbatim_pattern(input);
-    } else if (input.peek_ident("_")) {
+    } else if (input.at(Kw::Underscore)) {
         input.take_keyword();
     } else if (peek_literal_start(input)) {
         parse_literal_bound(input);
         if (input.peek_op("..")) finish_range(input);
-    } else if (input.peek_ident("const") && input.peek_group(Delimiter::Brace, 1)) {
+    } else if (input.at(Kw::Const) && input.peek_group(Delimiter::Brace, 1)) {
         parse_const_block(input);
         if (input.peek_op("..")) finish_range(input);
     } else if (peek_path_pattern(input)) {
         parse_path_pattern(input);
-    } else if (input.peek_ident_in("ref mut self ") || peek_name(input)) {
+    } else if (input.at_any({Kw::Ref, Kw::Mut, Kw::SelfValue}) || peek_name(input)) {
         parse_binding(input);
         if (input.peek_punct('@')) {
             input.advance();
@@ -972,7 +946,7 @@ void parse_pat_single(Parser& input) {
     } else if (input.peek_punct('&')) {
         // One `&` at a time: `&&p` is a reference to a reference.
         input.expect_punct('&');
-        take_keyword_if(input, "mut");
+        take_keyword_if(input, Kw::Mut);
         parse_pat_single(input);
     } else if (input.peek_group(Delimiter::Parenthesis)) {
         Parser contents = input.enter_group(Delimiter::Parenthesis);
@@ -986,7 +960,6 @@ void parse_pat_single(Parser& input) {
         input.expected("pattern");
     }
     input.finish(start, NodeKind::Pat);
-    input.leave_nesting();
 }
 
 // ---------------------------------------------------------------------------
@@ -1005,12 +978,12 @@ enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
 
 // `const` starts an item unless it starts a const block or a const closure.
 [[nodiscard]] ItemEnd classify_const(const Parser& input, std::size_t n) {
-    if (input.peek_ident_in("fn unsafe extern ", n + 1)) return ItemEnd::SemicolonOrBody;
-    if (input.peek_ident("async", n + 1) && input.peek_ident_in("fn unsafe extern ", n + 2)) {
+    if (input.at_any(kFnStart, n + 1)) return ItemEnd::SemicolonOrBody;
+    if (input.at(Kw::Async, n + 1) && input.at_any(kFnStart, n + 2)) {
         return ItemEnd::SemicolonOrBody;
     }
-    if (input.peek_ident("_", n + 1) ||
-        (peek_name(input, n + 1) && !input.peek_ident("async", n + 1))) {
+    if (input.at(Kw::Underscore, n + 1) ||
+        (peek_name(input, n + 1) && !input.at(Kw::Async, n + 1))) {
         return ItemEnd::Semicolon;
     }
     return ItemEnd::None;
@@ -1018,33 +991,33 @@ enum class ItemEnd : std::uint8_t { None, Semicolon, SemicolonOrBody };
 
 // The item keyword at `n`, after any visibility.
 [[nodiscard]] ItemEnd classify_item_keyword(const Parser& input, std::size_t n) {
-    if (input.peek_ident_in("use type ", n)) return ItemEnd::Semicolon;
-    if (input.peek_ident("extern", n)) {
-        return input.peek_ident("crate", n + 1) ? ItemEnd::Semicolon : ItemEnd::SemicolonOrBody;
+    if (input.at_any({Kw::Use, Kw::Type}, n)) return ItemEnd::Semicolon;
+    if (input.at(Kw::Extern, n)) {
+        return input.at(Kw::Crate, n + 1) ? ItemEnd::Semicolon : ItemEnd::SemicolonOrBody;
     }
-    if (input.peek_ident("const", n)) return classify_const(input, n);
-    if (input.peek_ident("static", n)) {
+    if (input.at(Kw::Const, n)) return classify_const(input, n);
+    if (input.at(Kw::Static, n)) {
         // An item unless a static closure (`static || ..`).
-        const bool item = input.peek_ident("mut", n + 1) ||
-                          (peek_name(input, n + 1) && !input.peek_ident("async", n + 1));
+        const bool item = input.at(Kw::Mut, n + 1) ||
+                          (peek_name(input, n + 1) && !input.at(Kw::Async, n + 1));
         return item ? ItemEnd::Semicolon : ItemEnd::None;
     }
-    if (input.peek_ident_in("fn mod struct enum trait impl macro ", n)) {
+    if (input.at_any({Kw::Fn, Kw::Mod, Kw::Struct, Kw::Enum, Kw::Trait, Kw::Impl, Kw::Macro}, n)) {
         return ItemEnd::SemicolonOrBody;
     }
     const bool qualified =
-        (input.peek_ident("unsafe", n) && !input.peek_group(Delimiter::Brace, n + 1)) ||
-        (input.peek_ident("async", n) && input.peek_ident_in("fn unsafe extern ", n + 1)) ||
-        (input.peek_ident("union", n) && peek_name(input, n + 1)) ||
-        (input.peek_ident("auto", n) && input.peek_ident("trait", n + 1)) ||
-        (input.peek_ident("default", n) && input.peek_ident_in("impl unsafe ", n + 1)) ||
+        (input.at(Kw::Unsafe, n) && !input.peek_group(Delimiter::Brace, n + 1)) ||
+        (input.at(Kw::Async, n) && input.at_any(kFnStart, n + 1)) ||
+        (input.at(Kw::Union, n) && peek_name(input, n + 1)) ||
+        (input.at(Kw::Auto, n) && input.at(Kw::Trait, n + 1)) ||
+        (input.at(Kw::Default, n) && input.at_any({Kw::Impl, Kw::Unsafe}, n + 1)) ||
         peek_item_macro(input, n);
     return qualified ? ItemEnd::SemicolonOrBody : ItemEnd::None;
 }
 
 // Whether an item starts at the cursor (after its outer attributes).
 [[nodiscard]] ItemEnd peek_item(const Parser& input) {
-    if (!input.peek_ident("pub")) return classify_item_keyword(input, 0);
+    if (!input.at(Kw::Pub)) return classify_item_keyword(input, 0);
     const std::size_t n = input.peek_group(Delimiter::Parenthesis, 1) ? 2 : 1;
     // Only items take a visibility.
     const ItemEnd end = classify_item_keyword(input, n);
@@ -1106,7 +1079,7 @@ StmtEnd parse_stmt(Parser& input) {
         parse_macro_rest(input, mac);
         if (input.peek_punct(';')) input.advance();
         kind = NodeKind::MacroStmt;
-    } else if (input.peek_ident("let")) {
+    } else if (input.at(Kw::Let)) {
         kind = NodeKind::Local;
         input.take_keyword();
         parse_pat_single(input);
@@ -1117,7 +1090,7 @@ StmtEnd parse_stmt(Parser& input) {
         if (input.peek_lone_punct('=', "=")) {
             input.advance();
             parse_full(input, true);
-            if (input.peek_ident("else")) {
+            if (input.at(Kw::Else)) {
                 input.take_keyword();
                 parse_block(input);
             }
@@ -1144,7 +1117,7 @@ StmtEnd parse_stmt(Parser& input) {
 }  // namespace exprs_detail
 
 void parse_block(Parser& input) {
-    input.enter_nesting();
+    const Nesting level(input);
     const Tree::Marker start = input.start();
     Parser contents = input.enter_group(Delimiter::Brace);
     parse_inner_attributes(contents);
@@ -1160,7 +1133,6 @@ void parse_block(Parser& input) {
         if (end == exprs_detail::StmtEnd::NeedsSemicolon) contents.expected("`;`");
     }
     input.finish(start, NodeKind::Block);
-    input.leave_nesting();
 }
 
 void parse_expr(Parser& input) {
@@ -1182,7 +1154,7 @@ void parse_pat(Parser& input) {
 
 void parse_const_argument(Parser& input) {
     const Tree::Marker start = input.start();
-    if (input.peek_literal() || input.peek_ident_in("true false ")) {
+    if (input.peek_literal() || input.at_any(kBooleans)) {
         input.advance();
     } else if (input.peek_punct('-') && input.peek_literal(1)) {
         input.advance();

@@ -5,6 +5,9 @@ namespace velk::syntax::grammar {
 
 namespace items_detail {
 
+// The modules `pub(...)` may name without `in`.
+inline constexpr KeywordSet kVisibilityScopes{Kw::Crate, Kw::SelfValue, Kw::Super};
+
 // A declared name, as a node of its own, so that views find it directly.
 void parse_declared_name(Parser& input) {
     const Tree::Marker start = input.start();
@@ -77,7 +80,7 @@ void parse_generic_param(Parser& input) {
         input.finish(start, NodeKind::LifetimeParam);
         return;
     }
-    const bool is_const = input.peek_ident("const");
+    const bool is_const = input.at(Kw::Const);
     if (is_const) {
         input.take_keyword();
         parse_declared_name(input);
@@ -121,7 +124,7 @@ void parse_field(Parser& input, bool named) {
 }
 
 void parse_fields(Parser& input, bool named) {
-    input.enter_nesting();
+    const Nesting level(input);
     const Tree::Marker start = input.start();
     Parser inner = input.enter_group(named ? Delimiter::Brace : Delimiter::Parenthesis);
     while (!inner.at_end()) {
@@ -130,7 +133,6 @@ void parse_fields(Parser& input, bool named) {
         inner.expect_punct(',');
     }
     input.finish(start, named ? NodeKind::NamedFields : NodeKind::UnnamedFields);
-    input.leave_nesting();
 }
 
 void parse_variant(Parser& input) {
@@ -153,7 +155,7 @@ void parse_variant(Parser& input) {
 }
 
 [[nodiscard]] bool parse_optional_where_clause(Parser& input) {
-    if (!input.peek_ident("where")) return false;
+    if (!input.at(Kw::Where)) return false;
     parse_where_clause(input);
     return true;
 }
@@ -176,7 +178,7 @@ void parse_struct_body(Parser& input) {
 }
 
 void parse_enum_body(Parser& input) {
-    input.enter_nesting();
+    const Nesting level(input);
     (void)parse_optional_where_clause(input);
     const Tree::Marker start = input.start();
     Parser inner = input.enter_group(Delimiter::Brace);
@@ -186,7 +188,6 @@ void parse_enum_body(Parser& input) {
         inner.expect_punct(',');
     }
     input.finish(start, NodeKind::EnumBody);
-    input.leave_nesting();
 }
 
 }  // namespace items_detail
@@ -207,16 +208,15 @@ void parse_inner_attributes(Parser& input) {
 void parse_visibility(Parser& input) {
     // A macro's `$vis:vis` arrives as an invisible group, empty for no visibility.
     const TokenIndex open = input.peek();
-    if (input.peek_group(Delimiter::None) && (open + 1 == input.tokens()[open].link ||
-                                              (input.tokens()[open + 1].kind == TokenKind::Ident &&
-                                               is_one_of(input.text(open + 1), "pub ")))) {
+    if (input.peek_group(Delimiter::None) &&
+        (open + 1 == input.tokens()[open].link || input.keyword(open + 1) == Kw::Pub)) {
         input.add_flag(input.pos(), kDropped);
         Parser inner = input.enter_group(Delimiter::None);
         parse_visibility(inner);
         inner.expect_end();
         return;
     }
-    if (!input.peek_ident("pub")) return;
+    if (!input.at(Kw::Pub)) return;
     const Tree::Marker start = input.start();
     input.take_keyword();
     if (!input.peek_group(Delimiter::Parenthesis)) {
@@ -229,12 +229,13 @@ void parse_visibility(Parser& input) {
     const TokenBuffer& tokens = input.tokens();
     const TokenIndex first = input.pos() + 1;
     const TokenIndex close = tokens[input.pos()].link;
-    const int word = first == close || tokens[first].kind != TokenKind::Ident
-                         ? -1
-                         : word_index(tokens.text(first), "in crate self super ");
-    if (word == 0 || (word > 0 && tokens.next_sibling(first) == close)) {
+    const Kw word = first == close ? Kw::None : input.keyword(first);
+    const bool scoped_to_path = word == Kw::In;
+    const bool scoped_to_module =
+        items_detail::kVisibilityScopes.contains(word) && tokens.next_sibling(first) == close;
+    if (scoped_to_path || scoped_to_module) {
         Parser inner = input.enter_group(Delimiter::Parenthesis);
-        if (word == 0) {
+        if (scoped_to_path) {
             inner.take_keyword();
             parse_path(inner, PathStyle::Mod);
         } else {
@@ -265,7 +266,7 @@ void parse_generics(Parser& input) {
 
 void parse_where_clause(Parser& input) {
     const Tree::Marker start = input.start();
-    input.expect_keyword("where");
+    input.expect_keyword(Kw::Where);
     while (!input.at_end() && !input.peek_group(Delimiter::Brace) && !input.peek_punct(';') &&
            !input.peek_punct('=')) {
         parse_where_predicate(input);
@@ -298,11 +299,11 @@ NodeIndex parse_derive_input(Parser& input) {
     parse_visibility(input);
     enum class Data : std::uint8_t { Struct, Enum, Union };
     Data body = Data::Struct;
-    if (input.peek_ident("struct")) {
+    if (input.at(Kw::Struct)) {
         body = Data::Struct;
-    } else if (input.peek_ident("enum")) {
+    } else if (input.at(Kw::Enum)) {
         body = Data::Enum;
-    } else if (input.peek_ident("union") && peek_name(input, 1)) {
+    } else if (input.at(Kw::Union) && peek_name(input, 1)) {
         // `union` is a keyword only where a declaration's name follows it.
         body = Data::Union;
     } else {

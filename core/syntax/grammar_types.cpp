@@ -13,14 +13,15 @@ namespace types_detail {
 // A generic argument that can only be a constant: a literal, `true`/`false`,
 // a negated literal, or a block. An invisible group is looked through, since a
 // macro's `$n:expr` arrives wrapped in one.
-[[nodiscard]] bool starts_const_argument(const TokenBuffer& tokens, TokenIndex t, TokenIndex end) {
+[[nodiscard]] bool starts_const_argument(const Parser& input, TokenIndex t, TokenIndex end) {
     if (t >= end) return false;
+    const TokenBuffer& tokens = input.tokens();
     const Token& token = tokens[t];
     switch (token.kind) {
         case TokenKind::Literal:
             return true;
         case TokenKind::Ident:
-            return is_one_of(tokens.text(t), "true false ");
+            return kBooleans.contains(input.keyword(t));
         case TokenKind::Punct: {
             const TokenIndex next = tokens.next_sibling(t);
             return tokens.punct_char(t) == '-' && next < end &&
@@ -29,7 +30,7 @@ namespace types_detail {
         case TokenKind::Open:
             if (token.delimiter == Delimiter::Brace) return true;
             return token.delimiter == Delimiter::None &&
-                   starts_const_argument(tokens, t + 1, token.link);
+                   starts_const_argument(input, t + 1, token.link);
         case TokenKind::Close:
             return false;
     }
@@ -41,7 +42,7 @@ namespace types_detail {
     if (t == kNoToken) return false;
     const TokenIndex next = input.peek(1);
     const TokenIndex end = next == kNoToken ? input.tokens().next_sibling(t) : next + 1;
-    return starts_const_argument(input.tokens(), t, end);
+    return starts_const_argument(input, t, end);
 }
 
 // `Item` or `Item<'a>` as just parsed: a type argument that may turn out to
@@ -127,9 +128,7 @@ void parse_type_style_arguments(Parser& input) {
 
 void parse_segment(Parser& input, PathStyle style) {
     const Tree::Marker start = input.start();
-    const TokenIndex t = input.peek();
-    if (t != kNoToken && input.tokens()[t].kind == TokenKind::Ident &&
-        (is_name(input.text(t)) || is_one_of(input.text(t), "self Self super crate "))) {
+    if (input.at_any(kPathSegmentWords)) {
         input.advance();
     } else {
         parse_name(input);
@@ -177,7 +176,7 @@ void parse_segments(Parser& input, PathStyle style) {
 }
 
 [[nodiscard]] bool peek_fn_param_name(const Parser& input) {
-    return (peek_name(input) || input.peek_ident("_")) && peek_single_colon(input, 1);
+    return (peek_name(input) || input.at(Kw::Underscore)) && peek_single_colon(input, 1);
 }
 
 NodeIndex parse_trait_object_rest(Parser& input, Tree::Marker start, bool allow_plus) {
@@ -240,12 +239,12 @@ void parse_bare_fn_params(Parser& input) {
 }
 
 NodeIndex parse_bare_fn(Parser& input, Tree::Marker start) {
-    if (input.peek_ident("unsafe")) input.take_keyword();
-    if (input.peek_ident("extern")) {
+    if (input.at(Kw::Unsafe)) input.take_keyword();
+    if (input.at(Kw::Extern)) {
         input.take_keyword();
         if (input.peek_literal()) input.advance();
     }
-    input.expect_keyword("fn");
+    input.expect_keyword(Kw::Fn);
     Parser params = input.enter_group(Delimiter::Parenthesis);
     parse_bare_fn_params(params);
     parse_return_type(input);
@@ -257,7 +256,7 @@ NodeIndex parse_bare_fn(Parser& input, Tree::Marker start) {
 NodeIndex parse_for(Parser& input, bool allow_plus) {
     const Tree::Marker start = input.start();
     parse_binder(input);
-    if (input.peek_ident_in("fn unsafe extern ")) return parse_bare_fn(input, start);
+    if (input.at_any(kFnStart)) return parse_bare_fn(input, start);
     input.rewind(start);
     return parse_bare_trait_object(input, allow_plus);
 }
@@ -266,7 +265,7 @@ NodeIndex parse_reference(Parser& input) {
     const Tree::Marker start = input.start();
     input.advance();
     if (input.peek_lifetime()) parse_lifetime(input);
-    if (input.peek_ident("mut")) input.take_keyword();
+    if (input.at(Kw::Mut)) input.take_keyword();
     parse_type_no_plus(input);
     return input.finish(start, NodeKind::TypeReference);
 }
@@ -274,7 +273,7 @@ NodeIndex parse_reference(Parser& input) {
 NodeIndex parse_pointer(Parser& input) {
     const Tree::Marker start = input.start();
     input.advance();
-    if (input.peek_ident_in("const mut ")) {
+    if (input.at_any({Kw::Const, Kw::Mut})) {
         input.take_keyword();
     } else {
         input.error("expected `mut` or `const` keyword in raw pointer type");
@@ -304,15 +303,12 @@ NodeIndex parse_array_or_slice(Parser& input) {
         return true;
     }
     if (tree[elem].kind != NodeKind::TypeTraitObject) return false;
-    if (input.tokens()[tree[elem].first_token].kind == TokenKind::Ident &&
-        is_one_of(input.text(tree[elem].first_token), "dyn ")) {
-        return false;
-    }
-    const PlainArray<NodeIndex> bounds = tree.children(elem);
-    if (bounds.size() != 1 || tree[bounds[0]].kind != NodeKind::TraitBound) return false;
+    if (input.keyword(tree[elem].first_token) == Kw::Dyn) return false;
+    const NodeIndex bound = tree.sole_child(elem);
+    if (bound == kNoNode || tree[bound].kind != NodeKind::TraitBound) return false;
     // A trailing `+` after the one bound, or the bound's own parentheses.
-    if (tree[bounds[0]].end_token != tree[elem].end_token) return false;
-    if (input.tokens()[tree[bounds[0]].first_token].kind == TokenKind::Open) return false;
+    if (tree[bound].end_token != tree[elem].end_token) return false;
+    if (input.tokens()[tree[bound].first_token].kind == TokenKind::Open) return false;
     tree.set_kind(elem, NodeKind::Bounds);
     return true;
 }
@@ -361,29 +357,29 @@ NodeIndex parse_path_type(Parser& input, bool allow_plus) {
 }
 
 NodeIndex parse_keyword_led_type(Parser& input, bool allow_plus) {
-    if (input.peek_ident("_")) {
+    if (input.at(Kw::Underscore)) {
         const Tree::Marker start = input.start();
         input.take_keyword();
         return input.finish(start, NodeKind::TypeInfer);
     }
-    if (input.peek_ident_in("fn unsafe extern ")) return parse_bare_fn(input, input.start());
-    if (input.peek_ident("for") && input.peek_punct('<', 1)) return parse_for(input, allow_plus);
-    if (input.peek_ident("impl"))
+    if (input.at_any(kFnStart)) return parse_bare_fn(input, input.start());
+    if (input.at(Kw::For) && input.peek_punct('<', 1)) return parse_for(input, allow_plus);
+    if (input.at(Kw::Impl))
         return parse_keyword_bounds(input, allow_plus, NodeKind::TypeImpl);
     // `dyn` is a keyword unless a path goes on from it (`dyn::x` of 2015 code).
-    if (input.peek_ident("dyn") &&
+    if (input.at(Kw::Dyn) &&
         (input.peek_any_ident(1) || input.peek_lifetime(1) || input.peek_punct('?', 1) ||
          input.peek_punct('~', 1) || input.peek_group(Delimiter::Parenthesis, 1))) {
         return parse_keyword_bounds(input, allow_plus, NodeKind::TypeTraitObject);
     }
     if (input.peek_punct('<') || input.peek_op("::") || peek_name(input) ||
-        input.peek_ident_in("self Self super crate ")) {
+        input.at_any(kPathSegmentWords)) {
         return parse_path_type(input, allow_plus);
     }
     input.expected("type");
 }
 
-// The callers count its level of nesting.
+// Its callers enter its level of nesting.
 NodeIndex parse_type_impl(Parser& input, bool allow_plus) {
     if (input.peek_group(Delimiter::None)) return parse_invisible_group(input);
     if (input.peek_group(Delimiter::Parenthesis)) return parse_paren_or_tuple(input, allow_plus);
@@ -410,11 +406,11 @@ void parse_trait_bound_body(Parser& input) {
     bool modified = true;
     if (input.peek_punct('?')) {
         input.advance();
-    } else if (input.peek_punct('~') && input.peek_ident("const", 1)) {
+    } else if (input.peek_punct('~') && input.at(Kw::Const, 1)) {
         input.advance();
         input.take_keyword();
-    } else if (input.peek_ident("const") ||
-               (input.peek_ident("async") && input.peek_any_ident(1))) {
+    } else if (input.at(Kw::Const) ||
+               (input.at(Kw::Async) && input.peek_any_ident(1))) {
         input.take_keyword();
     } else {
         modified = false;
@@ -425,12 +421,12 @@ void parse_trait_bound_body(Parser& input) {
 
 void parse_precise_capture(Parser& input) {
     const Tree::Marker start = input.start();
-    input.expect_keyword("use");
+    input.expect_keyword(Kw::Use);
     input.expect_punct('<');
     while (!input.peek_punct('>')) {
         if (input.peek_lifetime()) {
             parse_lifetime(input);
-        } else if (input.peek_ident("Self")) {
+        } else if (input.at(Kw::SelfType)) {
             input.advance();
         } else {
             parse_name(input);
@@ -443,6 +439,10 @@ void parse_precise_capture(Parser& input) {
     input.finish(start, NodeKind::PreciseCapture);
 }
 
+// The words a bound may begin with besides a name.
+inline constexpr KeywordSet kBoundStartWords{Kw::For,       Kw::Const,    Kw::Use,   Kw::SelfType,
+                                             Kw::SelfValue, Kw::Super,    Kw::Crate};
+
 // Whether a bound can begin here, so that `T:` followed by `,`, `>`, `=`, `{`
 // or the end has an empty list.
 [[nodiscard]] bool peek_bound_start(const Parser& input) {
@@ -450,25 +450,14 @@ void parse_precise_capture(Parser& input) {
         input.peek_op("::") || input.peek_group(Delimiter::Parenthesis)) {
         return true;
     }
-    const TokenIndex t = input.peek();
-    if (t == kNoToken || input.tokens()[t].kind != TokenKind::Ident) return false;
-    const Str text = input.text(t);
-    return is_name(text) || is_one_of(text, "for const use Self self super crate ");
+    return peek_name(input) || input.at_any(kBoundStartWords);
 }
 
 }  // namespace types_detail
 
-bool is_name(Str text) {
-    // Keywords in 2015 code already are no names; `async`, `await`, `dyn`,
-    // `try` and `gen` are names there. The keyword test comes first: most
-    // names are none, and it is the quicker.
-    return !is_one_of(text, "_ ") &&
-           !(is_keyword(text) && !is_one_of(text, "async await dyn try gen "));
-}
-
 bool peek_name(const Parser& input, std::size_t n) {
     const TokenIndex t = input.peek(n);
-    return t != kNoToken && input.tokens()[t].kind == TokenKind::Ident && is_name(input.text(t));
+    return t != kNoToken && input.tokens()[t].kind == TokenKind::Ident && is_name(input.keyword(t));
 }
 
 TokenIndex parse_name(Parser& input) {
@@ -500,7 +489,7 @@ bool parse_qpath(Parser& input, PathStyle style) {
     const Tree::Marker qself = input.start();
     input.expect_punct('<');
     parse_type(input);
-    if (input.peek_ident("as")) {
+    if (input.at(Kw::As)) {
         input.take_keyword();
         parse_path(input, PathStyle::Type);
     }
@@ -537,17 +526,13 @@ void parse_return_type(Parser& input) {
 }
 
 NodeIndex parse_type(Parser& input) {
-    input.enter_nesting();
-    const NodeIndex ty = types_detail::parse_type_impl(input, true);
-    input.leave_nesting();
-    return ty;
+    const Nesting level(input);
+    return types_detail::parse_type_impl(input, true);
 }
 
 NodeIndex parse_type_no_plus(Parser& input) {
-    input.enter_nesting();
-    const NodeIndex ty = types_detail::parse_type_impl(input, false);
-    input.leave_nesting();
-    return ty;
+    const Nesting level(input);
+    return types_detail::parse_type_impl(input, false);
 }
 
 void parse_bounds(Parser& input) {
@@ -565,18 +550,17 @@ void parse_type_param_bound(Parser& input) {
         input.finish(start, NodeKind::LifetimeBound);
         return;
     }
-    if (input.peek_ident("use") && input.peek_punct('<', 1)) {
+    if (input.at(Kw::Use) && input.peek_punct('<', 1)) {
         types_detail::parse_precise_capture(input);
         return;
     }
     const Tree::Marker start = input.start();
     if (input.peek_group(Delimiter::Parenthesis)) {
-        input.enter_nesting();
+        const Nesting level(input);
         Parser inner = input.enter_group(Delimiter::Parenthesis);
         types_detail::parse_trait_bound_body(inner);
         inner.expect_end();
         input.finish(start, NodeKind::TraitBound);
-        input.leave_nesting();
         return;
     }
     types_detail::parse_trait_bound_body(input);
@@ -584,7 +568,7 @@ void parse_type_param_bound(Parser& input) {
 }
 
 bool parse_optional_binder(Parser& input) {
-    if (!input.peek_ident("for") || !input.peek_punct('<', 1)) return false;
+    if (!input.at(Kw::For) || !input.peek_punct('<', 1)) return false;
     parse_binder(input);
     return true;
 }
@@ -599,7 +583,7 @@ void parse_lifetime_bounds(Parser& input) {
 
 void parse_binder(Parser& input) {
     const Tree::Marker start = input.start();
-    input.expect_keyword("for");
+    input.expect_keyword(Kw::For);
     input.expect_punct('<');
     while (!input.peek_punct('>')) {
         const Tree::Marker param = input.start();

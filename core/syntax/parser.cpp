@@ -5,100 +5,15 @@
 
 namespace velk::syntax {
 
-namespace parser_detail {
-
-// A name of at most eight bytes as one number, its first byte lowest: names
-// of different lengths differ, as no name holds a zero byte.
-[[nodiscard]] constexpr std::uint64_t packed_name(const char* text, std::size_t size) {
-    std::uint64_t word = 0;
-    for (std::size_t k = 0; k < size; ++k) {
-        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(text[k])) << (8 * k);
+void Nesting::enter() {
+    std::size_t& depth = input_.state().depth;
+    if (depth >= kMaxDepth) {
+        input_.error(joined({"syntax nested deeper than the limit of ",
+                             decimal_text(kMaxDepth).view(), " levels"})
+                         .c_str());
     }
-    return word;
-}
-
-inline constexpr std::size_t kKeywordCount = 52;
-inline constexpr std::size_t kLongestKeyword = 8;
-
-// The strict and reserved keywords, packed and sorted for a binary search:
-// the grammar asks at nearly every name, and most names are none.
-struct KeywordTable {
-    std::uint64_t words[kKeywordCount] = {};
-
-    constexpr KeywordTable() {
-        constexpr Str keywords[kKeywordCount] = {
-            "Self",    "abstract", "as",    "async",  "await",  "become", "box",     "break",
-            "const",   "continue", "crate", "do",     "dyn",    "else",   "enum",    "extern",
-            "false",   "final",    "fn",    "for",    "gen",    "if",     "impl",    "in",
-            "let",     "loop",     "macro", "match",  "mod",    "move",   "mut",     "override",
-            "priv",    "pub",      "ref",   "return", "self",   "static", "struct",  "super",
-            "trait",   "true",     "try",   "type",   "typeof", "unsafe", "unsized", "use",
-            "virtual", "where",    "while", "yield"};
-        for (std::size_t k = 0; k < kKeywordCount; ++k) {
-            std::uint64_t word = packed_name(keywords[k].data(), keywords[k].size());
-            std::size_t at = k;
-            for (; at > 0 && words[at - 1] > word; --at) words[at] = words[at - 1];
-            words[at] = word;
-        }
-    }
-};
-
-inline constexpr KeywordTable kKeywords;
-
-// The length of the prefix that `text` and the word at `word` (ended by a
-// space or the string's end) have in common. Most words differ from the text
-// in their first byte, so no word's length is measured.
-[[nodiscard]] std::size_t common_prefix(Str text, const char* word) {
-    std::size_t k = 0;
-    while (k < text.size() && word[k] != ' ' && word[k] != '\0' && word[k] == text[k]) ++k;
-    return k;
-}
-
-[[nodiscard]] bool is_word(Str text, const char* word) {
-    const std::size_t k = common_prefix(text, word);
-    return k == text.size() && (word[k] == ' ' || word[k] == '\0');
-}
-
-}  // namespace parser_detail
-
-bool is_keyword(Str text) {
-    using namespace parser_detail;
-    if (text.size() < 2 || text.size() > kLongestKeyword) return false;
-    const std::uint64_t word = packed_name(text.data(), text.size());
-    std::size_t low = 0;
-    std::size_t high = kKeywordCount;
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        if (kKeywords.words[middle] < word) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    return low < kKeywordCount && kKeywords.words[low] == word;
-}
-
-int word_index(Str text, const char* words) {
-    using parser_detail::is_word;
-    int index = 0;
-    for (const char* word = words; *word != '\0'; ++index) {
-        if (is_word(text, word)) return index;
-        while (*word != ' ') ++word;
-        ++word;
-    }
-    return -1;
-}
-
-bool is_one_of(Str text, const char* words) {
-    return word_index(text, words) >= 0;
-}
-
-// The message names the limit as a literal: keep the two in step.
-static_assert(kMaxDepth == 256);
-
-void Parser::enter_nesting() const {
-    if (state_->depth + 1 > kMaxDepth) error("syntax nested deeper than the limit of 256 levels");
-    ++state_->depth;
+    ++depth;
+    ++levels_;
 }
 
 Parser::Parser(ParseState& state, TokenIndex begin, TokenIndex end, Span end_span)
@@ -128,16 +43,17 @@ bool Parser::peek_op(const char* op) const {
     return true;
 }
 
-bool Parser::peek_ident(const char* text, std::size_t n) const {
+Kw Parser::peek_keyword(std::size_t n) const {
     const TokenIndex t = peek(n);
-    return t != kNoToken && tokens()[t].kind == TokenKind::Ident &&
-           parser_detail::is_word(tokens().text(t), text);
+    return t == kNoToken ? Kw::None : keyword(t);
 }
 
-bool Parser::peek_ident_in(const char* words, std::size_t n) const {
-    const TokenIndex t = peek(n);
-    return t != kNoToken && tokens()[t].kind == TokenKind::Ident &&
-           is_one_of(tokens().text(t), words);
+bool Parser::at(Kw kw, std::size_t n) const {
+    return peek_keyword(n) == kw;
+}
+
+bool Parser::at_any(KeywordSet words, std::size_t n) const {
+    return words.contains(peek_keyword(n));
 }
 
 bool Parser::peek_any_ident(std::size_t n) const {
@@ -217,8 +133,8 @@ TokenIndex Parser::expect_op(const char* op) {
     return first;
 }
 
-TokenIndex Parser::expect_keyword(const char* keyword) {
-    if (!peek_ident(keyword)) expected_text(keyword, true);
+TokenIndex Parser::expect_keyword(Kw keyword) {
+    if (!at(keyword)) expected_text(keyword_text(keyword), true);
     return take(kTakenKeyword);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <new>  // std::exception, which std::bad_alloc derives from
 
+#include "syntax/keywords.hpp"
 #include "syntax/syntax.hpp"
 #include "syntax/tree.hpp"
 #include "token/error.hpp"
@@ -27,18 +28,10 @@ struct ParseError : std::exception {
     [[nodiscard]] const char* what() const noexcept override { return "parse error"; }
 };
 
-// Strict and reserved keywords: not usable as plain identifiers.
-[[nodiscard]] bool is_keyword(Str text);
-
-// The place of `text` among `words`, each word followed by one space
-// ("self Self super crate "), or -1. One call where a chain of comparisons
-// with literals costs the compiler a couple of million instructions a word.
-[[nodiscard]] int word_index(Str text, const char* words);
-[[nodiscard]] bool is_one_of(Str text, const char* words);
-
 // Shared by a parser and every parser entered from it.
 struct ParseState {
     TokenBuffer* tokens;
+    const PlainArray<Kw>* keywords;   // one entry a token
     PlainArray<std::uint8_t>* flags;  // TokenFlag bits, one entry a token
     Tree* tree;
     std::size_t depth = 0;
@@ -57,15 +50,20 @@ class Parser {
     [[nodiscard]] TokenIndex peek(std::size_t n = 0) const;
     [[nodiscard]] const TokenBuffer& tokens() const { return *state_->tokens; }
     [[nodiscard]] Str text(TokenIndex i) const { return tokens().text(i); }
+    // The class of token `i`: Kw::None unless it is an identifier that is one
+    // of the words the grammar tells apart.
+    [[nodiscard]] Kw keyword(TokenIndex i) const { return (*state_->keywords)[i]; }
 
     [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
     // A multi-character operator: its characters joint but the last. The
     // grammar names operators and keywords by literals: a pointer costs each
     // of its many call sites less to compile than a view.
     [[nodiscard]] bool peek_op(const char* op) const;
-    [[nodiscard]] bool peek_ident(const char* text, std::size_t n = 0) const;
-    // An identifier among `words` (see word_index).
-    [[nodiscard]] bool peek_ident_in(const char* words, std::size_t n = 0) const;
+    // The class of the n-th tree ahead: Kw::None past the end.
+    [[nodiscard]] Kw peek_keyword(std::size_t n = 0) const;
+    // The n-th tree ahead is the word `kw`, or one of `words`.
+    [[nodiscard]] bool at(Kw kw, std::size_t n = 0) const;
+    [[nodiscard]] bool at_any(KeywordSet words, std::size_t n = 0) const;
     [[nodiscard]] bool peek_any_ident(std::size_t n = 0) const;
     [[nodiscard]] bool peek_lifetime(std::size_t n = 0) const;
     [[nodiscard]] bool peek_literal(std::size_t n = 0) const;
@@ -84,7 +82,7 @@ class Parser {
     TokenIndex expect_punct(char c);
     // Takes the characters of `op`, all joint but the last.
     TokenIndex expect_op(const char* op);
-    TokenIndex expect_keyword(const char* keyword);
+    TokenIndex expect_keyword(Kw keyword);
     // Takes the identifier at the cursor as a keyword (printed without origin).
     TokenIndex take_keyword();
     TokenIndex expect_any_ident();
@@ -125,13 +123,6 @@ class Parser {
 
     [[nodiscard]] ParseState& state() const { return *state_; }
 
-    // One level of nesting, entered before a nested form is read and left
-    // once it is. No guard object: a ParseError ends the parse and its state
-    // with it, and a destructor would give every grammar function that nests
-    // a cleanup at each of its calls.
-    void enter_nesting() const;
-    void leave_nesting(std::size_t levels = 1) const { state_->depth -= levels; }
-
   private:
     TokenIndex take(std::uint8_t flags);
     // One message for every way the cursor can fail an expectation, so that
@@ -142,6 +133,29 @@ class Parser {
     TokenIndex pos_;
     TokenIndex end_;
     Span end_span_;
+};
+
+// Levels of syntax nesting that one grammar function enters, left when it
+// returns or a ParseError unwinds it. A chain that a loop reads (`a + b + c`,
+// `x.a.b`) stands for a tree as deep as the chain is long, so the loop enters
+// a level for every link.
+class Nesting {
+  public:
+    // Enters `levels` levels at once: one for a nested form, none for a loop
+    // that enters one a link.
+    explicit Nesting(const Parser& input, std::size_t levels = 1) : input_(input) {
+        for (std::size_t k = 0; k < levels; ++k) enter();
+    }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    ~Nesting() { input_.state().depth -= levels_; }
+
+    // One level more. Past kMaxDepth the parse fails at the input's cursor.
+    void enter();
+
+  private:
+    const Parser& input_;
+    std::size_t levels_ = 0;
 };
 
 }  // namespace velk::syntax

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "syntax/keywords.hpp"
 #include "syntax/tree.hpp"
 #include "token/error.hpp"
 #include "token/plain_array.hpp"
@@ -28,11 +29,12 @@ enum TokenFlag : std::uint8_t {
     kSplitIndex = 1u << 4,
 };
 
-// A parse: the tokens it read, beside them how the grammar took each one
-// (TokenFlag bits, one entry a token), the tree over them, and the node the
-// entry read.
+// A parse: the tokens it read, and beside them, one entry a token, each
+// identifier's class and how the grammar took each token (TokenFlag bits);
+// the tree over them, and the node the entry read.
 struct Syntax {
     TokenBuffer tokens;
+    PlainArray<Kw> keywords;
     PlainArray<std::uint8_t> flags;
     Tree tree;
     NodeIndex root = kNoNode;
@@ -43,10 +45,11 @@ struct Syntax {
 [[nodiscard]] Result<Syntax> parse_declaration(TokenBuffer tokens);
 [[nodiscard]] Result<Syntax> parse_where_predicate(TokenBuffer tokens);
 
-// What a walk over a type's subtree reaches, in source order: its own
-// lifetimes (every lifetime but those a `for<...>` binder around it
-// declares), as the index of each one's apostrophe, and its type paths.
-// Neither is looked for inside a macro body or other tokens kept unparsed.
+// What a walk over a type's subtree reaches: its own lifetimes (every
+// lifetime but those a `for<...>` binder around it declares) in token order,
+// as the index of each one's apostrophe, and its type paths, each after the
+// type paths inside it. Neither is looked for inside a macro body or other
+// tokens kept unparsed.
 struct TypeWalk {
     PlainArray<TokenIndex> lifetimes;
     PlainArray<NodeIndex> type_paths;

@@ -36,37 +36,35 @@ bool is_type_kind(NodeKind kind) {
     }
 }
 
-TreeFault::TreeFault(Str wanted, NodeKind found)
-    : message_(joined({"syntax tree: expected ", wanted, ", found ", node_kind_name(found)})) {}
+TreeFault::TreeFault(Str wanted, Str found)
+    : message_(joined({"syntax tree: expected ", wanted, ", found ", found})) {}
 
-PlainArray<NodeIndex> Tree::children(NodeIndex i) const {
-    PlainArray<NodeIndex> out;
-    const NodeIndex begin = subtree_begin(i);
-    NodeIndex at = i;
-    while (at > begin) {
-        const NodeIndex child = at - 1;
-        out.push_back(child);
-        at = subtree_begin(child);
-    }
-    // Found last first.
-    for (std::size_t low = 0, high = out.size(); low + 1 < high; ++low, --high) {
-        const NodeIndex swap = out[low];
-        out[low] = out[high - 1];
-        out[high - 1] = swap;
-    }
-    return out;
+ReverseChildren::ReverseChildren(const Tree& tree, NodeIndex parent)
+    : tree_(&tree), last_(tree.last_child(parent)), first_(tree.subtree_begin(parent)) {}
+
+ReverseChildren::Iterator& ReverseChildren::Iterator::operator++() {
+    const NodeIndex begin = tree_->subtree_begin(at_);
+    at_ = begin == first_ ? kNoNode : begin - 1;
+    return *this;
 }
 
 NodeIndex Tree::child(NodeIndex i, NodeKind kind) const {
+    // Found last first: the first in source order is the last one met.
     NodeIndex found = kNoNode;
-    const NodeIndex begin = subtree_begin(i);
-    NodeIndex at = i;
-    while (at > begin) {
-        const NodeIndex c = at - 1;
+    for (const NodeIndex c : reverse_children(i)) {
         if (nodes_[c].kind == kind) found = c;
-        at = subtree_begin(c);
     }
     return found;
+}
+
+NodeIndex Tree::expect(NodeIndex i, NodeKind kind) const {
+    if (i < nodes_.size() && nodes_[i].kind == kind) return i;
+    throw TreeFault(node_kind_name(kind), i < nodes_.size() ? node_kind_name(nodes_[i].kind) : "no node");
+}
+
+NodeIndex Tree::expect(NodeIndex i, bool (*is_kind)(NodeKind), Str wanted) const {
+    if (i < nodes_.size() && is_kind(nodes_[i].kind)) return i;
+    throw TreeFault(wanted, i < nodes_.size() ? node_kind_name(nodes_[i].kind) : "no node");
 }
 
 NodeIndex Tree::complete(Marker marker, NodeKind kind, TokenIndex end_token) {

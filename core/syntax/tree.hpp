@@ -103,7 +103,7 @@ enum class NodeKind : std::uint16_t {
 // never of the input, reported as an internal error at the C ABI.
 class TreeFault : public std::exception {
   public:
-    TreeFault(Str wanted, NodeKind found);
+    TreeFault(Str wanted, Str found);
     [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
 
   private:
@@ -118,6 +118,36 @@ struct Node {
     std::uint32_t subtree_size = 1;  // this node and all below it
 };
 
+class Tree;
+
+// The children of a node, the last first: in postorder a node's last child is
+// the node before it, and each earlier child ends where the next one's
+// subtree begins, so walking back needs no list.
+class ReverseChildren {
+  public:
+    class Iterator {
+      public:
+        Iterator(const Tree* tree, NodeIndex at, NodeIndex first) : tree_(tree), at_(at), first_(first) {}
+        [[nodiscard]] NodeIndex operator*() const { return at_; }
+        Iterator& operator++();
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+      private:
+        const Tree* tree_;
+        NodeIndex at_;     // kNoNode past the first child
+        NodeIndex first_;  // where the parent's subtree begins
+    };
+
+    ReverseChildren(const Tree& tree, NodeIndex parent);
+    [[nodiscard]] Iterator begin() const { return Iterator(tree_, last_, first_); }
+    [[nodiscard]] Iterator end() const { return Iterator(tree_, kNoNode, first_); }
+
+  private:
+    const Tree* tree_;
+    NodeIndex last_;
+    NodeIndex first_;
+};
+
 class Tree {
   public:
     [[nodiscard]] std::size_t size() const { return nodes_.size(); }
@@ -126,8 +156,10 @@ class Tree {
     [[nodiscard]] NodeIndex subtree_begin(NodeIndex i) const {
         return i + 1 - nodes_[i].subtree_size;
     }
-    // The children of `i`, in source order.
-    [[nodiscard]] PlainArray<NodeIndex> children(NodeIndex i) const;
+    // The children of `i`, the last first.
+    [[nodiscard]] ReverseChildren reverse_children(NodeIndex i) const {
+        return ReverseChildren(*this, i);
+    }
     // The last child of `i`, the node before it, or kNoNode for a leaf.
     [[nodiscard]] NodeIndex last_child(NodeIndex i) const {
         return nodes_[i].subtree_size > 1 ? i - 1 : kNoNode;
@@ -140,6 +172,12 @@ class Tree {
     }
     // The first child of `i` of `kind`, or kNoNode.
     [[nodiscard]] NodeIndex child(NodeIndex i, NodeKind kind) const;
+    // `i` itself when it is a node of `kind` (`wanted` names the kind for the
+    // message); else throws TreeFault. What a view reads by position goes
+    // through this.
+    NodeIndex expect(NodeIndex i, NodeKind kind) const;
+    // The same for any kind `is_kind` accepts.
+    NodeIndex expect(NodeIndex i, bool (*is_kind)(NodeKind), Str wanted) const;
     // The root: the last node.
     [[nodiscard]] NodeIndex root() const {
         return nodes_.empty() ? kNoNode : static_cast<NodeIndex>(nodes_.size() - 1);

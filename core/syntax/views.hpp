@@ -13,6 +13,8 @@ enum class FieldsKind : std::uint8_t { Named, Unnamed, Unit };
 
 // The identifier at `token` as printing writes it: its text, span and origin.
 [[nodiscard]] Ident ident_at(const TokenBuffer& tokens, TokenIndex token);
+// The identifier of the `Lifetime` node `lifetime`: its name.
+[[nodiscard]] TokenIndex lifetime_ident(const Syntax& syntax, NodeIndex lifetime);
 
 class View {
   public:
@@ -81,6 +83,8 @@ class DeclarationView : public View {
     explicit DeclarationView(const Syntax& syntax) : View(syntax, syntax.root) {}
 
     [[nodiscard]] DataKind data() const;
+    // The `struct`, `enum` or `union` that says which.
+    [[nodiscard]] TokenIndex data_keyword() const;
     [[nodiscard]] PlainArray<NodeIndex> attributes() const { return children(NodeKind::Attribute); }
     // The `<...>` parameter list, or kNoNode.
     [[nodiscard]] NodeIndex generics() const { return child(NodeKind::Generics); }

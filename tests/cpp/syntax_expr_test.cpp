@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_values.hpp"
+#include "syntax_support.hpp"
 #include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
@@ -45,15 +46,8 @@ velk::Result<Syntax> parse_all(const TokenStream& tokens, Parse parse) {
     return parse(tokens);
 }
 
-std::string place(const Span& span) {
-    if (span.origin != Span::Origin::Text) return "call site";
-    return std::to_string(span.start.line) + ":" + std::to_string(span.start.column);
-}
-
-std::string describe(const SpannedError& error) {
-    const velk::ErrorMessage& m = velk_test::first_message(error);
-    return velk_test::to_string(m.text) + " @" + place(m.start);
-}
+using velk_test::describe;
+using velk_test::place;
 
 Syntax value_or_fail(velk::Result<Syntax> result, std::string_view text) {
     if (const auto* error = result.error_if()) {
@@ -220,7 +214,7 @@ TEST(ExprRoundTrip, EveryStatementFormPrintsBackTheTokensItWasParsedFrom) {
 
 [[nodiscard]] NodeIndex unwrapped(const Syntax& s, NodeIndex node) {
     while (s.tree[node].kind == NodeKind::Expr) {
-        const velk::PlainArray<NodeIndex> children = s.tree.children(node);
+        const std::vector<NodeIndex> children = velk_test::children(s.tree, node);
         if (children.size() != 1 || s.tree[children[0]].first_token != s.tree[node].first_token ||
             s.tree[children[0]].end_token != s.tree[node].end_token) {
             return node;
@@ -235,7 +229,7 @@ TEST(ExprRoundTrip, EveryStatementFormPrintsBackTheTokensItWasParsedFrom) {
 void group_into(const Syntax& s, NodeIndex node, std::string& out);
 
 void tokens_into(const Syntax& s, velk::syntax::TokenIndex first, velk::syntax::TokenIndex end,
-                 const velk::PlainArray<NodeIndex>& children, std::size_t& next, std::string& out) {
+                 const std::vector<NodeIndex>& children, std::size_t& next, std::string& out) {
     using velk::syntax::TokenKind;
     static constexpr const char* open[] = {"(", "{", "[", ""};
     static constexpr const char* close[] = {")", "}", "]", ""};
@@ -263,7 +257,7 @@ void tokens_into(const Syntax& s, velk::syntax::TokenIndex first, velk::syntax::
 
 void group_into(const Syntax& s, NodeIndex node, std::string& out) {
     node = unwrapped(s, node);
-    const velk::PlainArray<NodeIndex> children = s.tree.children(node);
+    const std::vector<NodeIndex> children = velk_test::children(s.tree, node);
     bool composite = false;
     for (const NodeIndex c : children)
         composite = composite || is_expr(s.tree[unwrapped(s, c)].kind);
@@ -379,7 +373,7 @@ void collect(const Syntax& s, NodeIndex node, std::vector<std::string>& seen) {
                kind != NodeKind::TypePredicate) {
         seen.push_back("type " + velk::to_string(velk::syntax::print(s, node)));
     }
-    for (const NodeIndex child : s.tree.children(node)) collect(s, child, seen);
+    for (const NodeIndex child : velk_test::children(s.tree, node)) collect(s, child, seen);
 }
 
 TEST(ExprStructure, LabelsAreLifetimesAndEveryTypeIsATypeNode) {
@@ -419,7 +413,7 @@ TEST(ExprStructure, AnEmptyClosureParameterListIsTwoBars) {
     const auto parameters = [](const Syntax& e) {
         const NodeIndex closure = unwrapped(e, e.root);
         std::size_t count = 0;
-        for (const NodeIndex c : e.tree.children(closure)) count += e.tree[c].kind == NodeKind::Pat;
+        for (const NodeIndex c : velk_test::children(e.tree, closure)) count += e.tree[c].kind == NodeKind::Pat;
         return count;
     };
     for (const char* text : {"|| 1", "move || 1", "async || 1", "|| || 1"}) {
@@ -431,9 +425,9 @@ TEST(ExprStructure, AnEmptyClosureParameterListIsTwoBars) {
 }
 
 // The statements of the block a parse read.
-velk::PlainArray<NodeIndex> statements(const Syntax& s) {
+std::vector<NodeIndex> statements(const Syntax& s) {
     const NodeIndex block = unwrapped(s, s.root);
-    return s.tree.children(block);
+    return velk_test::children(s.tree, block);
 }
 
 std::string statement_kind(const Syntax& s, NodeIndex stmt) {
@@ -516,7 +510,7 @@ TEST(ExprStructure, MatchArmsWithBlockBodiesNeedNoComma) {
     const Syntax e =
         expr_of("match x { A => {} B => if c { 1 } else { 2 } C => loop {} D => 1, E => m! {}, }");
     std::vector<std::string> arms;
-    for (const NodeIndex c : e.tree.children(unwrapped(e, e.root))) {
+    for (const NodeIndex c : velk_test::children(e.tree, unwrapped(e, e.root))) {
         if (e.tree[c].kind == NodeKind::Arm) arms.push_back(velk::to_string(velk::syntax::print(e, c)));
     }
     const std::vector<std::string> expected = {"A => {}", "B => if c { 1 } else { 2 }",

@@ -11,6 +11,7 @@
 #include "../../tools/roundtrip/items.hpp"
 #include "../../tools/roundtrip/token_diff.hpp"
 #include "core_values.hpp"
+#include "syntax_support.hpp"
 #include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
@@ -29,15 +30,8 @@ using velk::TokenTree;
 
 using velk_test::lex_or_fail;
 
-std::string place(const Span& span) {
-    if (span.origin != Span::Origin::Text) return "call site";
-    return std::to_string(span.start.line) + ":" + std::to_string(span.start.column);
-}
-
-std::string describe(const SpannedError& error) {
-    const velk::ErrorMessage& m = velk_test::first_message(error);
-    return velk_test::to_string(m.text) + " @" + place(m.start);
-}
+using velk_test::describe;
+using velk_test::place;
 
 // Every printed token carries the span of the token it was parsed from.
 std::string span_problem(const TokenStream& original, const TokenStream& printed) {
@@ -666,23 +660,45 @@ TEST(HardDeclarations, FinderSkipsWhatIsNoDeclaration) {
 
 }  // namespace
 
-// Every strict and reserved keyword is one; names that differ by a letter,
-// a case or a length are not, nor are names too short or too long to be one.
-TEST(Keywords, ExactlyTheKeywordsAreKeywords) {
-    for (std::string_view keyword :
-         {"Self",    "abstract", "as",    "async",  "await",  "become", "box",     "break",
-          "const",   "continue", "crate", "do",     "dyn",    "else",   "enum",    "extern",
-          "false",   "final",    "fn",    "for",    "gen",    "if",     "impl",    "in",
-          "let",     "loop",     "macro", "match",  "mod",    "move",   "mut",     "override",
-          "priv",    "pub",      "ref",   "return", "self",   "static", "struct",  "super",
-          "trait",   "true",     "try",   "type",   "typeof", "unsafe", "unsized", "use",
-          "virtual", "where",    "while", "yield"}) {
-        EXPECT_TRUE(velk::syntax::is_keyword(keyword)) << keyword;
+// Every word the grammar tells apart classifies as itself and nothing else
+// does: names that differ by a letter, a case or a length, raw identifiers,
+// words too short or too long to be one. The edition keywords and the weak
+// ones may still be names; the strict ones and `_` never.
+TEST(Keywords, EachWordHasItsClassAndOnlyWordsHaveOne) {
+    using velk::syntax::Kw;
+    struct Case {
+        std::string_view text;
+        Kw kw;
+        bool name;
+    };
+    const Case cases[] = {
+        {"as", Kw::As, false},          {"fn", Kw::Fn, false},
+        {"self", Kw::SelfValue, false}, {"Self", Kw::SelfType, false},
+        {"crate", Kw::Crate, false},    {"continue", Kw::Continue, false},
+        {"abstract", Kw::Abstract, false}, {"_", Kw::Underscore, false},
+        {"async", Kw::Async, true},     {"await", Kw::Await, true},
+        {"dyn", Kw::Dyn, true},         {"try", Kw::Try, true},
+        {"gen", Kw::Gen, true},         {"union", Kw::Union, true},
+        {"auto", Kw::Auto, true},       {"default", Kw::Default, true},
+        {"raw", Kw::Raw, true},         {"", Kw::None, true},
+        {"a", Kw::None, true},          {"r#fn", Kw::None, true},
+        {"self_", Kw::None, true},      {"Self_", Kw::None, true},
+        {"SELF", Kw::None, true},       {"sel", Kw::None, true},
+        {"f", Kw::None, true},          {"continues", Kw::None, true},
+        {"overrides", Kw::None, true},  {"abstracT", Kw::None, true},
+        {"unsafe ", Kw::None, true},    {"fnn", Kw::None, true},
+        {"safe", Kw::None, true},       {"macro_rules", Kw::None, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(velk::syntax::classify_word(c.text), c.kw) << c.text;
+        EXPECT_EQ(velk::syntax::is_name(c.kw), c.name) << c.text;
     }
-    for (std::string_view name :
-         {"",      "a",    "_",         "r#fn",      "self_",    "Self_",      "SELF",
-          "sel",   "f",    "continues", "overrides", "abstracT", "unsafe ",    "fnn",
-          "union", "auto", "default",   "raw",       "safe",     "macro_rules"}) {
-        EXPECT_FALSE(velk::syntax::is_keyword(name)) << name;
+    // The whole list, through its texts.
+    std::size_t words = 0;
+    for (unsigned k = 1; !velk::syntax::keyword_text(static_cast<Kw>(k)).empty(); ++k, ++words) {
+        const Kw kw = static_cast<Kw>(k);
+        EXPECT_EQ(velk::syntax::classify_word(velk::syntax::keyword_text(kw)), kw)
+            << std::string(velk::syntax::keyword_text(kw));
     }
+    EXPECT_EQ(words, 57u);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_values.hpp"
+#include "syntax_support.hpp"
 #include "derive/lib.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/parser.hpp"
@@ -34,7 +35,7 @@ std::string describe_path(const Syntax& s, NodeIndex path) {
     const bool leading = s.tokens[s.tree[path].first_token].kind == syntax::TokenKind::Punct;
     std::string out = leading ? "::" : "";
     bool first = true;
-    for (const NodeIndex segment : s.tree.children(path)) {
+    for (const NodeIndex segment : velk_test::children(s.tree, path)) {
         if (!first) out += "::";
         first = false;
         out += std::string(s.tokens.text(s.tree[segment].first_token));
@@ -56,7 +57,7 @@ void record(const Syntax& s, NodeIndex node, bool in_type_path, std::vector<std:
     } else if (kind == NodeKind::Path && !in_type_path) {
         log.push_back("path:" + describe_path(s, node));
     }
-    for (const NodeIndex child : s.tree.children(node)) {
+    for (const NodeIndex child : velk_test::children(s.tree, node)) {
         // An associated item's name is read as a path but is only a name.
         record(s, child, kind == NodeKind::TypePath || kind == NodeKind::AssocName, log);
     }

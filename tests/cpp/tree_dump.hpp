@@ -5,6 +5,7 @@
 #include <string>
 
 #include "syntax/syntax.hpp"
+#include "syntax_support.hpp"
 #include "token/plain_array.hpp"
 #include "tree/tree.hpp"
 
@@ -17,7 +18,7 @@ inline void dump_range(const velk::syntax::Syntax& s, velk::syntax::NodeIndex no
 // start in it written in their place.
 inline void dump_tokens_of(const velk::syntax::Syntax& s, velk::syntax::TokenIndex first,
                            velk::syntax::TokenIndex end,
-                           const velk::PlainArray<velk::syntax::NodeIndex>& children,
+                           const std::vector<velk::syntax::NodeIndex>& children,
                            std::size_t& next, std::string& out) {
     using namespace velk::syntax;
     static constexpr const char* open[] = {"(", "{", "[", "<<"};
@@ -55,7 +56,7 @@ inline void dump_range(const velk::syntax::Syntax& s, velk::syntax::NodeIndex no
                        std::string& out) {
     if (!out.empty() && out.back() != '(' && out.back() != ' ') out += ' ';
     out += "(" + std::string(velk::syntax::node_kind_name(s.tree[node].kind));
-    const velk::PlainArray<velk::syntax::NodeIndex> children = s.tree.children(node);
+    const std::vector<velk::syntax::NodeIndex> children = velk_test::children(s.tree, node);
     std::size_t next = 0;
     dump_tokens_of(s, s.tree[node].first_token, s.tree[node].end_token, children, next, out);
     out += ")";

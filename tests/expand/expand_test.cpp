@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../cpp/lex_or_fail.hpp"
+#include "../cpp/syntax_support.hpp"
 #include "compile_errors.hpp"
 #include "derive_sites.hpp"
 #include "lexer/lexer.hpp"
@@ -18,9 +19,7 @@ namespace {
 
 using velk_test::lex_or_fail;
 
-std::string place(const Span& span) {
-    return std::to_string(span.start.line) + ":" + std::to_string(span.start.column);
-}
+using velk_test::place;
 
 // One expected site: the type's name, the `#` of the derive naming Velkable,
 // and the derive input as source text.

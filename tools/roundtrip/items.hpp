@@ -37,7 +37,7 @@ using Trees = std::vector<TokenTree>;
 
 [[nodiscard]] inline bool is_name_at(const Trees& trees, std::size_t k) {
     return k < trees.size() && trees[k].ident() != nullptr &&
-           syntax::grammar::is_name(trees[k].ident()->text);
+           syntax::is_name(syntax::classify_word(trees[k].ident()->text));
 }
 
 // `name!{...}` or `macro_rules! name {...}`.

@@ -1,0 +1,37 @@
+// What the syntax tests share: where a span points, an error on one line, and
+// a node's children in source order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core_values.hpp"
+#include "syntax/tree.hpp"
+#include "token/error.hpp"
+#include "token/span.hpp"
+
+namespace velk_test {
+
+// `line:column` of a span of lexed text; "call site" for any other span.
+[[nodiscard]] inline std::string place(const velk::Span& span) {
+    if (span.origin != velk::Span::Origin::Text) return "call site";
+    return std::to_string(span.start.line) + ":" + std::to_string(span.start.column);
+}
+
+// The first message and where it starts.
+[[nodiscard]] inline std::string describe(const velk::SpannedError& error) {
+    const velk::ErrorMessage& m = first_message(error);
+    return to_string(m.text) + " @" + place(m.start);
+}
+
+// The children of `node` in source order (the tree walks them the last first).
+[[nodiscard]] inline std::vector<velk::syntax::NodeIndex> children(
+    const velk::syntax::Tree& tree, velk::syntax::NodeIndex node) {
+    std::vector<velk::syntax::NodeIndex> out;
+    for (const velk::syntax::NodeIndex child : tree.reverse_children(node)) {
+        out.insert(out.begin(), child);
+    }
+    return out;
+}
+
+}  // namespace velk_test
