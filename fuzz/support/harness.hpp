@@ -11,6 +11,7 @@
 #include "abi_array.hpp"
 #include "ffi/velk_ffi.h"
 #include "lexer/lexer.hpp"
+#include "syntax/verify.hpp"
 #include "tree/token_tree.hpp"
 #include "tree/tree.hpp"
 
@@ -116,11 +117,22 @@ inline void check_text_runs(const VelkOutput& plain, const AbiArray& input) {
     }
 }
 
+// The tree that parsing `tokens` as a declaration builds keeps every rule a
+// tree keeps (syntax::verify); a refused declaration builds none.
+inline void check_tree(const TokenStream& tokens) {
+    const Result<syntax::Syntax> parsed = syntax::parse_declaration(tokens);
+    const syntax::Syntax* syntax = parsed.value_if();
+    if (syntax == nullptr) return;
+    const Text fault = syntax::verify(*syntax);
+    if (!fault.empty()) finding("a parse's tree breaks a rule", fault.view());
+}
+
 enum class Repeat { Once, Twice };
 
 // Expands `tokens` through the C ABI like the bridge does and checks the
 // result; Twice also demands that a second expansion gives the same bytes.
 inline void expand_and_check(const TokenStream& tokens, Repeat repeat) {
+    check_tree(tokens);
     const AbiArray input(tokens);
     const OwnedOutput first = expand(input);
     check_output(first.get(), input, true);

@@ -93,6 +93,7 @@ std::string round_trip_problem(std::string_view text, Parse parse) {
     if (const auto* error = parsed.error_if())
         return "parse error: " + describe(*error);
     const Syntax& syntax = parsed.value();
+    if (std::string fault = velk_test::tree_fault(syntax); !fault.empty()) return fault;
     return difference(tokens, velk::syntax::print(syntax, syntax.root));
 }
 

@@ -58,6 +58,7 @@ std::string round_trip_problem(std::string_view text, Parse parse, bool check_sp
     if (const auto* error = parsed.error_if())
         return "refused: " + describe(*error);
     const velk::syntax::Syntax& syntax = parsed.value();
+    if (std::string fault = velk_test::tree_fault(syntax); !fault.empty()) return fault;
     const TokenStream printed = velk::syntax::print(syntax, syntax.root);
     if (auto d = velk::roundtrip::first_difference(tokens, printed)) {
         return "at " + place(d->at) + ": " + d->message + " (printed `" + velk::to_string(printed) +
@@ -98,6 +99,7 @@ std::string declaration_tree(const TokenStream& tokens) {
     const auto parsed = velk::syntax::parse_declaration(tokens);
     if (const auto* error = parsed.error_if())
         return "refused: " + describe(*error);
+    if (std::string fault = velk_test::tree_fault(parsed.value()); !fault.empty()) return fault;
     return velk_test::dump_tree(parsed.value());
 }
 
@@ -105,6 +107,7 @@ std::string type_tree(std::string_view text) {
     const auto parsed = velk::syntax::parse_type(lex_or_fail(text));
     if (const auto* error = parsed.error_if())
         return "refused: " + describe(*error);
+    if (std::string fault = velk_test::tree_fault(parsed.value()); !fault.empty()) return fault;
     return velk_test::dump_tree(parsed.value());
 }
 

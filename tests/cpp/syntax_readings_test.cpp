@@ -12,6 +12,7 @@
 #include "derive/visitor.hpp"
 #include "lexer/lexer.hpp"
 #include "reading.hpp"
+#include "syntax/verify.hpp"
 #include "syntax/syntax.hpp"
 #include "tree/tree.hpp"
 
@@ -33,6 +34,9 @@ void number_leaves(TokenStream& stream, std::uint32_t& next) {
 [[nodiscard]] std::string printed(const Result<syntax::Syntax>& parsed) {
     if (const auto* error = parsed.error_if()) return describe(*error);
     const syntax::Syntax& syntax = parsed.value();
+    if (const Text fault = syntax::verify(syntax); !fault.empty()) {
+        return "tree: " + std::string(fault.view());
+    }
     return describe(velk::syntax::print(syntax, syntax.root));
 }
 

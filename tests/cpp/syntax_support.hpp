@@ -1,12 +1,14 @@
-// What the syntax tests share: where a span points, an error on one line, and
-// a node's children in source order.
+// What the syntax tests share: where a span points, an error on one line, a
+// node's children in source order, and the check of a parse's tree.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "core_values.hpp"
+#include "syntax/syntax.hpp"
 #include "syntax/tree.hpp"
+#include "syntax/verify.hpp"
 #include "token/error.hpp"
 #include "token/span.hpp"
 
@@ -32,6 +34,12 @@ namespace velk_test {
         out.insert(out.begin(), child);
     }
     return out;
+}
+
+// The rule the parse's tree breaks (syntax::verify), or empty.
+[[nodiscard]] inline std::string tree_fault(const velk::syntax::Syntax& syntax) {
+    const velk::Text fault = velk::syntax::verify(syntax);
+    return fault.empty() ? std::string() : "tree: " + to_string(fault);
 }
 
 }  // namespace velk_test
