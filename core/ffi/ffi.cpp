@@ -6,7 +6,6 @@
 
 #include "derive/lib.hpp"
 #include "ffi/text_runs.hpp"
-#include "lexer/lexer.hpp"
 #include "token/error.hpp"
 #include "token/plain_array.hpp"
 #include "token/str.hpp"

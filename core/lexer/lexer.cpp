@@ -344,8 +344,6 @@ inline constexpr const char* kNulInCString =
     "null characters in C string literals are not supported";
 
 [[nodiscard]] bool is_reserved_raw_name(Str name) {
-    // A loop over a table: a chain of comparisons with literals costs the
-    // compiler far more.
     static constexpr const char* kReserved[] = {"_", "crate", "self", "super", "Self"};
     for (const char* word : kReserved) {
         if (name == Str(word)) return true;
@@ -439,8 +437,7 @@ class Lexer {
     }
 
     // The message is joined from its pieces here, out of the way of the
-    // scanners. A message of one piece is a literal, passed as a C string:
-    // that costs each of the many call sites less to compile than a view.
+    // scanners.
     [[noreturn]] void fail(TextPos start, TextPos end, std::initializer_list<Str> message) const;
     [[noreturn]] void fail(TextPos start, TextPos end, const char* message) const;
     [[noreturn]] void fail(const Cursor& start, const Cursor& end,

@@ -11,9 +11,6 @@
 
 namespace velk {
 
-// Nesting of delimited groups deeper than this is refused with a spanned error.
-inline constexpr std::size_t kMaxGroupDepth = 256;
-
 // Lexes `source` as the compiler (edition 2021) would before handing the tokens
 // to a derive. Every span is a Text span of source id `source_id`, with byte
 // offsets and line/column positions into `source`; a group's span runs from its

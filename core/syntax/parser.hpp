@@ -55,9 +55,7 @@ class Parser {
     [[nodiscard]] Kw keyword(TokenIndex i) const { return (*state_->keywords)[i]; }
 
     [[nodiscard]] bool peek_punct(char c, std::size_t n = 0) const;
-    // A multi-character operator: its characters joint but the last. The
-    // grammar names operators and keywords by literals: a pointer costs each
-    // of its many call sites less to compile than a view.
+    // A multi-character operator: its characters joint but the last.
     [[nodiscard]] bool peek_op(const char* op) const;
     // The class of the n-th tree ahead: Kw::None past the end.
     [[nodiscard]] Kw peek_keyword(std::size_t n = 0) const;
@@ -91,8 +89,7 @@ class Parser {
     [[nodiscard]] Parser enter_group(Delimiter d);
     void expect_end() const;
 
-    // Messages are mostly literals, passed as C strings for the reason
-    // given at peek_op; a joined message passes its c_str().
+    // The parse fails with `message` at the cursor, a token or a span.
     [[noreturn]] void error(const char* message) const;
     [[noreturn]] void error_at(TokenIndex token, const char* message) const;
     [[noreturn]] void error_at_span(Span span, Str message) const;

@@ -82,8 +82,7 @@ namespace views_detail {
     return kNoNode;
 }
 
-// One view per node. Made at its final size: filling the array costs the
-// compiler less than the code that grows it.
+// One view per node.
 template <class ViewT>
 [[nodiscard]] PlainArray<ViewT> views_of(const Syntax& syntax, const PlainArray<NodeIndex>& nodes) {
     PlainArray<ViewT> out;

@@ -30,9 +30,8 @@ struct SpannedError {
 };
 
 // A value or the error that prevented it. Both are plain members, not a
-// union: every T here is cheap to default-construct, and this costs the
-// compiler a fraction of what a variant's machinery does in every unit that
-// names a Result.
+// union or a variant (ARCHITECTURE.md, "Compile-time rules"): every T here is
+// cheap to default-construct.
 template <class T>
 class [[nodiscard]] Result {
   public:

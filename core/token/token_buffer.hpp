@@ -14,6 +14,15 @@
 #include "token/token.hpp"
 #include "token/utility.hpp"
 
+namespace velk {
+
+// Delimited groups nested deeper than this are the user's error wherever
+// tokens come in (the bridge's array, lexed text, a template): refused with a
+// message at the first group past it, before anything recurses into them.
+inline constexpr std::size_t kMaxGroupDepth = 256;
+
+}  // namespace velk
+
 namespace velk::syntax {
 
 using TokenIndex = std::uint32_t;

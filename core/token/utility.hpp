@@ -1,6 +1,5 @@
-// The few pieces of <utility> and <type_traits> the core uses. Those headers
-// cost every unity group more to parse than the rest of the standard library
-// it includes together; these lines cost nothing.
+// The few pieces of <utility> and <type_traits> the core uses, in place of
+// those headers (ARCHITECTURE.md, "Compile-time rules").
 #pragma once
 
 namespace velk {

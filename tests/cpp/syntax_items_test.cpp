@@ -121,55 +121,165 @@ velk::syntax::Syntax parse_or_fail(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
-// Round trips of whole declarations.
+// Round trips.
 
-TEST(DeclarationRoundTrip, AttributesInEveryForm) {
-    for (std::string_view text : {
-             "#[derive(Debug, Clone)] #[repr(C)] struct A;",
-             "#[doc = \"text\"] #[path::to::attr] #[a[b c]] #[a{b}] struct A;",
-             "/// A doc comment\n/** block doc */ struct A;",
-             "#[cfg_attr(feature = \"x\", derive(Clone))] #[::leading::colon] struct A;",
-             "#[unsafe(no_mangle)] #[r#type] #[self::x] #[doc = concat!(\"a\", \"b\")] struct A;",
-             "struct A { #[serde(rename = \"b\")] /// field doc\n a: u8 }",
-             "enum E { #[default] A, /// doc\n B(#[attr] u8) }",
-         }) {
-        EXPECT_EQ(derive_problem(text), "") << text;
-    }
-}
-
-TEST(DeclarationRoundTrip, EveryVisibility) {
-    for (std::string_view text : {
-             "pub struct A;",
-             "pub(crate) struct A;",
-             "pub(self) struct A;",
-             "pub(super) struct A;",
-             "pub(in crate::a::b) struct A;",
-             "pub(in super) struct A { pub(in self) a: u8, pub(crate) b: u8, pub c: u8 }",
-             // A parenthesized type after `pub` is the field's type, not a restriction.
-             "struct A(pub (A, B), pub (crate::A), pub (self::B), pub(crate) (C), pub (super::D));",
-             "enum E { pub A }",
-         }) {
-        EXPECT_EQ(derive_problem(text), "") << text;
-    }
-}
-
-TEST(DeclarationRoundTrip, GenericParameters) {
-    for (std::string_view text : {
-             "struct A<'a, 'b: 'a + 'c, T: ?Sized + Clone + 'a = u8, const N: usize = 3>(T);",
-             "struct A<#[may_dangle] 'a, #[cfg(x)] T, #[attr] const N: u8>(T);",
-             "struct A<T: for<'x> Fn(&'x u8) -> u8 + Send>(T);",
-             "struct A<T: (Clone) + (?Sized) + ?for<'a> Tr<'a>>(T);",
-             "struct A<T: ~const X + const Y + async Fn()>(T);",
-             "struct A<T: Iterator<Item: Clone + 'static>>(T);",
-             "struct A<>;",
-             "struct A<T,>(T);",
-             "struct A<T: Clone +, 'a: 'b +>(T);",
-             "struct A<'a:>(&'a u8);",
-             "struct A<const N: usize = { 1 + 2 }, const M: i8 = -1, const B: bool = true>;",
-             "struct A<T = Vec<Vec<u8>>, U = <T as Tr>::X>(T, U);",
-             "struct A<T: ::std::fmt::Debug + self::Local + super::Up + crate::Top>(T);",
-         }) {
-        EXPECT_EQ(derive_problem(text), "") << text;
+// Every form of each category prints back as written, token for token and
+// span for span.
+TEST(RoundTrip, EveryFormPrintsBackAsWritten) {
+    enum class Entry { Declaration, Type, Predicate };
+    struct Case {
+        Entry entry;
+        const char* category;
+        const char* text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {Entry::Declaration, "attributes", "#[derive(Debug, Clone)] #[repr(C)] struct A;"},
+        {Entry::Declaration, "attributes", "#[doc = \"text\"] #[path::to::attr] #[a[b c]] #[a{b}] struct A;"},
+        {Entry::Declaration, "attributes", "/// A doc comment\n/** block doc */ struct A;"},
+        {Entry::Declaration, "attributes", "#[cfg_attr(feature = \"x\", derive(Clone))] #[::leading::colon] struct A;"},
+        {Entry::Declaration, "attributes", "#[unsafe(no_mangle)] #[r#type] #[self::x] #[doc = concat!(\"a\", \"b\")] struct A;"},
+        {Entry::Declaration, "attributes", "struct A { #[serde(rename = \"b\")] /// field doc\n a: u8 }"},
+        {Entry::Declaration, "attributes", "enum E { #[default] A, /// doc\n B(#[attr] u8) }"},
+        {Entry::Declaration, "visibility", "pub struct A;"},
+        {Entry::Declaration, "visibility", "pub(crate) struct A;"},
+        {Entry::Declaration, "visibility", "pub(self) struct A;"},
+        {Entry::Declaration, "visibility", "pub(super) struct A;"},
+        {Entry::Declaration, "visibility", "pub(in crate::a::b) struct A;"},
+        {Entry::Declaration, "visibility", "pub(in super) struct A { pub(in self) a: u8, pub(crate) b: u8, pub c: u8 }"},
+        // A parenthesized type after `pub` is the field's type, not a restriction.
+        {Entry::Declaration, "visibility", "struct A(pub (A, B), pub (crate::A), pub (self::B), pub(crate) (C), pub (super::D));"},
+        {Entry::Declaration, "visibility", "enum E { pub A }"},
+        {Entry::Declaration, "generic parameters", "struct A<'a, 'b: 'a + 'c, T: ?Sized + Clone + 'a = u8, const N: usize = 3>(T);"},
+        {Entry::Declaration, "generic parameters", "struct A<#[may_dangle] 'a, #[cfg(x)] T, #[attr] const N: u8>(T);"},
+        {Entry::Declaration, "generic parameters", "struct A<T: for<'x> Fn(&'x u8) -> u8 + Send>(T);"},
+        {Entry::Declaration, "generic parameters", "struct A<T: (Clone) + (?Sized) + ?for<'a> Tr<'a>>(T);"},
+        {Entry::Declaration, "generic parameters", "struct A<T: ~const X + const Y + async Fn()>(T);"},
+        {Entry::Declaration, "generic parameters", "struct A<T: Iterator<Item: Clone + 'static>>(T);"},
+        {Entry::Declaration, "generic parameters", "struct A<>;"},
+        {Entry::Declaration, "generic parameters", "struct A<T,>(T);"},
+        {Entry::Declaration, "generic parameters", "struct A<T: Clone +, 'a: 'b +>(T);"},
+        {Entry::Declaration, "generic parameters", "struct A<'a:>(&'a u8);"},
+        {Entry::Declaration, "generic parameters", "struct A<const N: usize = { 1 + 2 }, const M: i8 = -1, const B: bool = true>;"},
+        {Entry::Declaration, "generic parameters", "struct A<T = Vec<Vec<u8>>, U = <T as Tr>::X>(T, U);"},
+        {Entry::Declaration, "generic parameters", "struct A<T: ::std::fmt::Debug + self::Local + super::Up + crate::Top>(T);"},
+        {Entry::Declaration, "where clause", "struct A<T> where T: X { a: T }"},
+        {Entry::Declaration, "where clause", "struct A<T>(T) where T: X;"},
+        {Entry::Declaration, "where clause", "struct A<T> where T: X;"},
+        {Entry::Declaration, "where clause", "struct A where;"},
+        {Entry::Declaration, "where clause", "enum E<T> where T: X { A(T) }"},
+        {Entry::Declaration, "where clause", "union U<T> where T: Copy { a: T }"},
+        {Entry::Declaration, "where clause", "struct A<'b, T> where for<'a> &'a T: X<'a>, 'b: 'c + 'd, T: Iterator<Item = u8>, { "
+         "a: T }"},
+        {Entry::Declaration, "where clause", "struct A<T> where <T as Tr>::X: Y, [T; 2]: Z, (T,): W, fn(T): V, T:;"},
+        {Entry::Declaration, "where clause", "struct A<T> where T: Fn() -> u8 + Send, Vec<T>: 'static { a: T }"},
+        {Entry::Declaration, "where clause", "struct A<'a, T> where #[cfg(x)] T: Clone, #[cfg(y)] 'a: 'static { a: &'a T }"},
+        {Entry::Declaration, "bodies", "struct A { a: u8, b: Vec<u8>, }"},
+        {Entry::Declaration, "bodies", "struct A {}"},
+        {Entry::Declaration, "bodies", "struct A();"},
+        {Entry::Declaration, "bodies", "struct A(u8, pub u16,);"},
+        {Entry::Declaration, "bodies", "struct A;"},
+        {Entry::Declaration, "bodies", "enum E { A, B(u8, u16), C { x: u8, y: u8 }, D = 3, F = -1, G = 1 << 4, }"},
+        {Entry::Declaration, "bodies", "enum E {}"},
+        {Entry::Declaration, "bodies", "enum E { A = 1, B }"},
+        {Entry::Declaration, "bodies", "union U { a: u32, b: f32 }"},
+        {Entry::Declaration, "bodies", "pub union U<'a, T: Copy> { a: &'a T, b: u8, }"},
+        {Entry::Declaration, "bodies", "struct r#struct { r#type: u8, union: u8, gen: u8, async: u8 }"},
+        {Entry::Declaration, "bodies", "struct union;"},
+        {Entry::Type, "references, pointers, sequences", "&'a mut T"},
+        {Entry::Type, "references, pointers, sequences", "&&T"},
+        {Entry::Type, "references, pointers, sequences", "&&&'a mut &T"},
+        {Entry::Type, "references, pointers, sequences", "*const T"},
+        {Entry::Type, "references, pointers, sequences", "*mut *const u8"},
+        {Entry::Type, "references, pointers, sequences", "[u8; 4]"},
+        {Entry::Type, "references, pointers, sequences", "[T]"},
+        {Entry::Type, "references, pointers, sequences", "[[u8; 2]; N]"},
+        {Entry::Type, "references, pointers, sequences", "(T,)"},
+        {Entry::Type, "references, pointers, sequences", "()"},
+        {Entry::Type, "references, pointers, sequences", "(A, B)"},
+        {Entry::Type, "references, pointers, sequences", "(A, B,)"},
+        {Entry::Type, "references, pointers, sequences", "(T)"},
+        {Entry::Type, "references, pointers, sequences", "&(dyn Trait + Send)"},
+        {Entry::Type, "references, pointers, sequences", "_"},
+        {Entry::Type, "references, pointers, sequences", "!"},
+        {Entry::Type, "references, pointers, sequences", "fn() -> !"},
+        {Entry::Type, "paths", "<T as Trait>::Item"},
+        {Entry::Type, "paths", "<T>::Item"},
+        {Entry::Type, "paths", "<Vec<T> as IntoIterator>::IntoIter"},
+        {Entry::Type, "paths", "<<T as A>::B as C<D>>::E::F"},
+        {Entry::Type, "paths", "Vec<<T as Trait>::Item>"},
+        {Entry::Type, "paths", "::std::vec::Vec<u8>"},
+        {Entry::Type, "paths", "Vec::<u8>"},
+        {Entry::Type, "paths", "a::b::<T>::c"},
+        {Entry::Type, "paths", "Self"},
+        {Entry::Type, "paths", "Self::Assoc"},
+        {Entry::Type, "paths", "self::A"},
+        {Entry::Type, "paths", "super::super::A"},
+        {Entry::Type, "paths", "crate::A"},
+        {Entry::Type, "paths", "r#type::r#match"},
+        {Entry::Type, "paths", "dyn::Legacy"},
+        {Entry::Type, "generic arguments", "Foo<'a, T, 3, { N + 1 }, -1, true, 'b'>"},
+        {Entry::Type, "generic arguments", "Foo<'_, 'static>"},
+        {Entry::Type, "generic arguments", "Iterator<Item<'a> = T>"},
+        {Entry::Type, "generic arguments", "Trait<N = 3, M = { 2 }, K = -4>"},
+        {Entry::Type, "generic arguments", "Trait<Item: Clone + 'a, Other<'x>: Send>"},
+        {Entry::Type, "generic arguments", "Fn(A) -> B"},
+        {Entry::Type, "generic arguments", "FnMut()"},
+        {Entry::Type, "generic arguments", "Fn::(u8) -> u8"},
+        {Entry::Type, "generic arguments", "Fn(A, B,) -> Box<dyn Fn() -> u8>"},
+        {Entry::Type, "generic arguments", "Vec<Vec<T>>"},
+        {Entry::Type, "generic arguments", "Vec<Vec<Vec<T>>>"},
+        {Entry::Type, "generic arguments", "HashMap<K, V, S>"},
+        {Entry::Type, "generic arguments", "Foo<>"},
+        {Entry::Type, "generic arguments", "Foo<N>"},
+        {Entry::Type, "generic arguments", "Foo<a::N>"},
+        {Entry::Type, "generic arguments", "Foo<T,>"},
+        {Entry::Type, "trait objects", "Box<dyn Fn() + Send + 'static>"},
+        {Entry::Type, "trait objects", "dyn Trait"},
+        {Entry::Type, "trait objects", "dyn 'a + Trait"},
+        {Entry::Type, "trait objects", "dyn for<'a> Fn(&'a u8) -> &'a u8"},
+        {Entry::Type, "trait objects", "dyn (Trait) + 'a"},
+        {Entry::Type, "trait objects", "dyn ?Sized"},
+        {Entry::Type, "trait objects", "Box<Trait + Send>"},
+        {Entry::Type, "trait objects", "Box<'a + Trait>"},
+        {Entry::Type, "trait objects", "Box<?Sized>"},
+        {Entry::Type, "trait objects", "Box<(Trait) + Send>"},
+        {Entry::Type, "trait objects", "Box<(?Sized)>"},
+        {Entry::Type, "trait objects", "Box<for<'a> Fn(&'a u8) + Send>"},
+        {Entry::Type, "trait objects", "impl Iterator<Item = u8> + Send"},
+        {Entry::Type, "trait objects", "impl use<'a, T> + Sized"},
+        {Entry::Type, "trait objects", "impl ~const Trait + const Other"},
+        {Entry::Type, "trait objects", "Box<dyn use<'a, Self> + Trait>"},
+        {Entry::Type, "trait objects", "Box<dyn Trait +>"},
+        {Entry::Type, "function pointers", "fn()"},
+        {Entry::Type, "function pointers", "fn(u8) -> u8"},
+        {Entry::Type, "function pointers", "for<'a> unsafe extern \"C\" fn(x: &'a u8, ...) -> u8"},
+        {Entry::Type, "function pointers", "extern fn()"},
+        {Entry::Type, "function pointers", "extern \"system\" fn(_: u8, #[attr] y: u8, #[cfg(x)] u16,)"},
+        {Entry::Type, "function pointers", "unsafe extern \"C\" fn(a: u8, args: ...)"},
+        {Entry::Type, "function pointers", "unsafe extern \"C\" fn(u8, #[attr] ...,)"},
+        {Entry::Type, "function pointers", "for<'a, 'b: 'a> fn(&'a u8, &'b u8) -> &'a u8"},
+        {Entry::Type, "function pointers", "fn() -> fn() -> u8"},
+        {Entry::Type, "function pointers", "Option<fn() -> T>"},
+        {Entry::Type, "function pointers", "fn(a::B, r#in: u8)"},
+        {Entry::Type, "function pointers", "fn() -> (impl A + B)"},
+        {Entry::Type, "macros", "m!(a b c)"},
+        {Entry::Type, "macros", "a::m![& 'x T]"},
+        {Entry::Type, "macros", "m!{ ,,, }"},
+        {Entry::Type, "macros", "Vec<m!()>"},
+        {Entry::Predicate, "composed predicates", "T: 'static"},
+        {Entry::Predicate, "composed predicates", "Wrapper<'static, T>: velk::Velkable<'a, Output = Wrapper<'a, T>>"},
+        {Entry::Predicate, "composed predicates", "(for<'y> fn(&'y T) -> T): velk::Velkable<'a, Output = (for<'y> fn(&'y T) -> T)>"},
+        {Entry::Predicate, "composed predicates", "for<'x> &'x T: Trait<'x>"},
+        {Entry::Predicate, "composed predicates", "'a: 'b + 'c"},
+        {Entry::Predicate, "composed predicates", "T:"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const std::string problem = c.entry == Entry::Declaration ? derive_problem(c.text)
+                                    : c.entry == Entry::Type      ? type_problem(c.text)
+                                                                  : predicate_problem(c.text);
+        EXPECT_EQ(problem, "") << c.category << ": " << c.text;
     }
 }
 
@@ -177,43 +287,6 @@ TEST(DeclarationRoundTrip, EmptyBoundsColonIsDropped) {
     const velk::syntax::Syntax input = parse_or_fail("struct A<T:, U: = u8>(T, U);");
     EXPECT_EQ(velk::to_string(velk::syntax::print(input, input.root)), "struct A < T , U = u8 > ( T , U ) ;");
     EXPECT_EQ(derive_problem("struct A<T:, U: = u8>(T, U);", false), "");
-}
-
-TEST(DeclarationRoundTrip, WhereClauseInEveryPosition) {
-    for (std::string_view text : {
-             "struct A<T> where T: X { a: T }",
-             "struct A<T>(T) where T: X;",
-             "struct A<T> where T: X;",
-             "struct A where;",
-             "enum E<T> where T: X { A(T) }",
-             "union U<T> where T: Copy { a: T }",
-             "struct A<'b, T> where for<'a> &'a T: X<'a>, 'b: 'c + 'd, T: Iterator<Item = u8>, { "
-             "a: T }",
-             "struct A<T> where <T as Tr>::X: Y, [T; 2]: Z, (T,): W, fn(T): V, T:;",
-             "struct A<T> where T: Fn() -> u8 + Send, Vec<T>: 'static { a: T }",
-             "struct A<'a, T> where #[cfg(x)] T: Clone, #[cfg(y)] 'a: 'static { a: &'a T }",
-         }) {
-        EXPECT_EQ(derive_problem(text), "") << text;
-    }
-}
-
-TEST(DeclarationRoundTrip, StructEnumAndUnionBodies) {
-    for (std::string_view text : {
-             "struct A { a: u8, b: Vec<u8>, }",
-             "struct A {}",
-             "struct A();",
-             "struct A(u8, pub u16,);",
-             "struct A;",
-             "enum E { A, B(u8, u16), C { x: u8, y: u8 }, D = 3, F = -1, G = 1 << 4, }",
-             "enum E {}",
-             "enum E { A = 1, B }",
-             "union U { a: u32, b: f32 }",
-             "pub union U<'a, T: Copy> { a: &'a T, b: u8, }",
-             "struct r#struct { r#type: u8, union: u8, gen: u8, async: u8 }",
-             "struct union;",
-         }) {
-        EXPECT_EQ(derive_problem(text), "") << text;
-    }
 }
 
 TEST(DeclarationRoundTrip, WhereClauseIsFoundWhereverItIsWritten) {
@@ -239,122 +312,7 @@ TEST(DeclarationRoundTrip, WhereClauseIsFoundWhereverItIsWritten) {
 // ---------------------------------------------------------------------------
 // Types.
 
-TEST(TypeRoundTrip, ReferencesPointersAndSequences) {
-    for (std::string_view text : {
-             "&'a mut T",
-             "&&T",
-             "&&&'a mut &T",
-             "*const T",
-             "*mut *const u8",
-             "[u8; 4]",
-             "[T]",
-             "[[u8; 2]; N]",
-             "(T,)",
-             "()",
-             "(A, B)",
-             "(A, B,)",
-             "(T)",
-             "&(dyn Trait + Send)",
-             "_",
-             "!",
-             "fn() -> !",
-         }) {
-        EXPECT_EQ(type_problem(text), "") << text;
-    }
-}
-
-TEST(TypeRoundTrip, PathsAndQualifiedSelfTypes) {
-    for (std::string_view text : {
-             "<T as Trait>::Item",
-             "<T>::Item",
-             "<Vec<T> as IntoIterator>::IntoIter",
-             "<<T as A>::B as C<D>>::E::F",
-             "Vec<<T as Trait>::Item>",
-             "::std::vec::Vec<u8>",
-             "Vec::<u8>",
-             "a::b::<T>::c",
-             "Self",
-             "Self::Assoc",
-             "self::A",
-             "super::super::A",
-             "crate::A",
-             "r#type::r#match",
-             "dyn::Legacy",
-         }) {
-        EXPECT_EQ(type_problem(text), "") << text;
-    }
-}
-
-TEST(TypeRoundTrip, EveryKindOfGenericArgument) {
-    for (std::string_view text : {
-             "Foo<'a, T, 3, { N + 1 }, -1, true, 'b'>",
-             "Foo<'_, 'static>",
-             "Iterator<Item<'a> = T>",
-             "Trait<N = 3, M = { 2 }, K = -4>",
-             "Trait<Item: Clone + 'a, Other<'x>: Send>",
-             "Fn(A) -> B",
-             "FnMut()",
-             "Fn::(u8) -> u8",
-             "Fn(A, B,) -> Box<dyn Fn() -> u8>",
-             "Vec<Vec<T>>",
-             "Vec<Vec<Vec<T>>>",
-             "HashMap<K, V, S>",
-             "Foo<>",
-             "Foo<N>",
-             "Foo<a::N>",
-             "Foo<T,>",
-         }) {
-        EXPECT_EQ(type_problem(text), "") << text;
-    }
-}
-
-TEST(TypeRoundTrip, TraitObjectsAndImplTypes) {
-    for (std::string_view text : {
-             "Box<dyn Fn() + Send + 'static>",
-             "dyn Trait",
-             "dyn 'a + Trait",
-             "dyn for<'a> Fn(&'a u8) -> &'a u8",
-             "dyn (Trait) + 'a",
-             "dyn ?Sized",
-             "Box<Trait + Send>",
-             "Box<'a + Trait>",
-             "Box<?Sized>",
-             "Box<(Trait) + Send>",
-             "Box<(?Sized)>",
-             "Box<for<'a> Fn(&'a u8) + Send>",
-             "impl Iterator<Item = u8> + Send",
-             "impl use<'a, T> + Sized",
-             "impl ~const Trait + const Other",
-             "Box<dyn use<'a, Self> + Trait>",
-             "Box<dyn Trait +>",
-         }) {
-        EXPECT_EQ(type_problem(text), "") << text;
-    }
-}
-
-TEST(TypeRoundTrip, FunctionPointers) {
-    for (std::string_view text : {
-             "fn()",
-             "fn(u8) -> u8",
-             "for<'a> unsafe extern \"C\" fn(x: &'a u8, ...) -> u8",
-             "extern fn()",
-             "extern \"system\" fn(_: u8, #[attr] y: u8, #[cfg(x)] u16,)",
-             "unsafe extern \"C\" fn(a: u8, args: ...)",
-             "unsafe extern \"C\" fn(u8, #[attr] ...,)",
-             "for<'a, 'b: 'a> fn(&'a u8, &'b u8) -> &'a u8",
-             "fn() -> fn() -> u8",
-             "Option<fn() -> T>",
-             "fn(a::B, r#in: u8)",
-             "fn() -> (impl A + B)",
-         }) {
-        EXPECT_EQ(type_problem(text), "") << text;
-    }
-}
-
 TEST(TypeRoundTrip, MacrosInTypePosition) {
-    for (std::string_view text : {"m!(a b c)", "a::m![& 'x T]", "m!{ ,,, }", "Vec<m!()>"}) {
-        EXPECT_EQ(type_problem(text), "") << text;
-    }
     // The body is tokens only: no node inside it.
     EXPECT_EQ(type_tree("a::m!(&'x T)"),
               "(TypeMacro (Macro (Path (PathSegment a) : : (PathSegment m)) ! ( & ' x T )))");
@@ -460,19 +418,6 @@ TEST(TypeParse, PlusBindsToTheOutermostBoundList) {
 
 // ---------------------------------------------------------------------------
 // Where-predicates composed by the derive.
-
-TEST(WherePredicate, ComposedPredicatesRoundTrip) {
-    for (std::string_view text : {
-             "T: 'static",
-             "Wrapper<'static, T>: velk::Velkable<'a, Output = Wrapper<'a, T>>",
-             "(for<'y> fn(&'y T) -> T): velk::Velkable<'a, Output = (for<'y> fn(&'y T) -> T)>",
-             "for<'x> &'x T: Trait<'x>",
-             "'a: 'b + 'c",
-             "T:",
-         }) {
-        EXPECT_EQ(predicate_problem(text), "") << text;
-    }
-}
 
 TEST(WherePredicate, ReadsTokensBuiltByHand) {
     // `T: 'static` as the derive builds it: the colon alone, the apostrophe joint.
