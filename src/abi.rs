@@ -23,6 +23,8 @@ pub const VELK_SPAN_LOCATED_AT: u8 = 2;
 
 pub const VELK_NO_ORIGIN: u32 = 0xFFFF_FFFF;
 
+pub const VELK_TEXT_OFF: u32 = 1;
+
 pub const VELK_OK: i32 = 0;
 pub const VELK_PANIC: i32 = 1;
 pub const VELK_INTERNAL_ERROR: i32 = 2;
@@ -101,7 +103,7 @@ pub struct Expansion {
 
 impl Expansion {
     /// Runs the derive, with the output's runs of call-site tokens as text
-    /// (`flags`: `VelkTextFlags`, none for the derive).
+    /// unless `flags` (`VelkTextFlags`) has `VELK_TEXT_OFF`.
     pub fn run(tokens: &[VelkToken], flags: u32) -> Expansion {
         // SAFETY: `tokens` is a live slice of `tokens.len()` entries whose text
         // pointers point into the text of the FlatInput that owns them, which

@@ -205,8 +205,9 @@ extern crate proc_macro;
 mod abi;
 mod input;
 mod output;
+mod text_spans;
 
-use abi::{Expansion, VELK_INTERNAL_ERROR, VELK_OK, VELK_PANIC};
+use abi::{Expansion, VELK_INTERNAL_ERROR, VELK_OK, VELK_PANIC, VELK_TEXT_OFF};
 use proc_macro::{Span, TokenStream};
 
 /// Derives `velk::Velkable<'a>`. `#[velk(prove_covariance_manually)]` on a type
@@ -214,7 +215,8 @@ use proc_macro::{Span, TokenStream};
 #[proc_macro_derive(Velkable, attributes(velk))]
 pub fn velkable_derive(input: TokenStream) -> TokenStream {
     let input = input::FlatInput::flatten(input);
-    let expansion = Expansion::run(&input.tokens, 0);
+    let flags = if text_spans::text_is_at_call_site() { 0 } else { VELK_TEXT_OFF };
+    let expansion = Expansion::run(&input.tokens, flags);
     match expansion.status() {
         VELK_OK => match output::rebuild(&input, &expansion, Span::call_site()) {
             Ok(output) => output,

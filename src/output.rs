@@ -3,12 +3,13 @@
 //! Each token handed to the compiler on its own is a call across the
 //! proc-macro interface, and at opt-level 0 (as cargo builds every proc macro)
 //! each costs the bridge hundreds of instructions. Most output tokens are
-//! template text with the call-site span, which the compiler gives to every
-//! token it reads from text: the core writes runs of them as text beside its
-//! tokens (see core/ffi/text_runs.cpp for which tokens may go into one), and
-//! each run goes over in one `TokenStream::from_str` in place of its tokens.
-//! Only tokens with an input span or a located-at span, and the groups that
-//! hold one, are built here.
+//! template text with the call-site span, which rustc gives to every token it
+//! reads from text: the core writes runs of them as text beside its tokens
+//! (see core/ffi/text_runs.cpp for which tokens may go into one), and each run
+//! goes over in one `TokenStream::from_str` in place of its tokens. Only
+//! tokens with an input span or a located-at span, and the groups that hold
+//! one, are built here; every token is, where the server gives text other
+//! spans (see text_spans.rs) and the core is asked for no runs.
 
 use crate::abi::*;
 use crate::input::FlatInput;
