@@ -16,8 +16,12 @@ TokenIndex parse_name(Parser& input);
 
 NodeIndex parse_lifetime(Parser& input);
 NodeIndex parse_path(Parser& input, PathStyle style);
-// A path with an optional qualified self type in front; true when it had one.
-bool parse_qpath(Parser& input, PathStyle style);
+// A path with an optional qualified self type in front.
+struct QualifiedPath {
+    NodeIndex path;
+    bool qualified;  // `<T as Trait>::` or `<T>::` came first
+};
+QualifiedPath parse_qpath(Parser& input, PathStyle style);
 void parse_angle_bracketed(Parser& input);
 void parse_return_type(Parser& input);
 NodeIndex parse_type(Parser& input);
@@ -27,7 +31,8 @@ void parse_type_param_bound(Parser& input);
 bool parse_optional_binder(Parser& input);
 void parse_binder(Parser& input);
 void parse_lifetime_bounds(Parser& input);
-void parse_macro_rest(Parser& input, Tree::Marker start);
+// `!` and a delimited body after a macro's path; gives the body's open token.
+TokenIndex parse_macro_rest(Parser& input, Tree::Marker start);
 
 // Attributes, generics and the declaration.
 void parse_outer_attributes(Parser& input);

@@ -435,12 +435,10 @@ void parse_struct_body(Parser& input) {
 // A path, then maybe `!(...)` (a macro) or `{ ... }` (a struct literal).
 Form parse_path_expr(Parser& input, bool allow_struct) {
     const Tree::Marker start = input.start();
-    const bool qualified = parse_qpath(input, PathStyle::Expr);
-    const NodeIndex path = static_cast<NodeIndex>(input.tree().size() - 1);
-    if (!qualified && input.peek_punct('!') && !input.peek_op("!=") &&
-        !path_has_arguments(input, path)) {
-        parse_macro_rest(input, start);
-        const TokenIndex body = input.pos() - 1;
+    const QualifiedPath path = parse_qpath(input, PathStyle::Expr);
+    if (!path.qualified && input.peek_punct('!') && !input.peek_op("!=") &&
+        !path_has_arguments(input, path.path)) {
+        const TokenIndex body = parse_macro_rest(input, start);
         const bool brace = input.tokens()[body].delimiter == Delimiter::Brace;
         input.finish(start, NodeKind::Expr);
         return brace ? Form::BraceMacro : Form::Macro;
@@ -808,7 +806,7 @@ bool parse_range_bound(Parser& input) {
     } else if (input.at(Kw::Const) && input.peek_group(Delimiter::Brace, 1)) {
         parse_const_block(input);
     } else if (input.peek_op("::") || input.peek_punct('<') || input.peek_any_ident()) {
-        parse_qpath(input, PathStyle::Expr);
+        (void)parse_qpath(input, PathStyle::Expr);
         input.finish(start, NodeKind::ExprPath);
         return true;
     } else {
@@ -886,10 +884,9 @@ void parse_struct_pattern(Parser& input) {
 
 void parse_path_pattern(Parser& input) {
     const Tree::Marker start = input.start();
-    const bool qualified = parse_qpath(input, PathStyle::Expr);
-    const NodeIndex path = static_cast<NodeIndex>(input.tree().size() - 1);
-    if (!qualified && input.peek_punct('!') && !input.peek_op("!=") &&
-        !path_has_arguments(input, path)) {
+    const QualifiedPath path = parse_qpath(input, PathStyle::Expr);
+    if (!path.qualified && input.peek_punct('!') && !input.peek_op("!=") &&
+        !path_has_arguments(input, path.path)) {
         parse_macro_rest(input, start);
         return;
     }

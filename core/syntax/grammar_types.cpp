@@ -50,10 +50,9 @@ namespace types_detail {
 [[nodiscard]] bool is_assoc_item_name(const Parser& input, NodeIndex ty) {
     const Tree& tree = input.tree();
     if (tree[ty].kind != NodeKind::TypePath) return false;
-    const NodeIndex path = ty - 1;  // a type path's last child is its path
-    if (tree[path].kind != NodeKind::Path || tree.child(ty, NodeKind::QSelf) != kNoNode) {
-        return false;
-    }
+    // A type path without a qualified self type is its path alone.
+    const NodeIndex path = tree.sole_child(ty);
+    if (path == kNoNode || tree[path].kind != NodeKind::Path) return false;
     const NodeIndex segment = tree.sole_child(path);
     if (segment == kNoNode || input.tokens()[tree[path].first_token].kind == TokenKind::Punct) {
         return false;
@@ -344,7 +343,7 @@ NodeIndex parse_invisible_group(Parser& input) {
 
 NodeIndex parse_path_type(Parser& input, bool allow_plus) {
     const Tree::Marker start = input.start();
-    const bool qualified = parse_qpath(input, PathStyle::Type);
+    const bool qualified = parse_qpath(input, PathStyle::Type).qualified;
     if (!qualified && input.peek_punct('!') && input.peek_delimited(1)) {
         parse_macro_rest(input, start);
         return input.finish(start, NodeKind::TypeMacro);
@@ -481,11 +480,8 @@ NodeIndex parse_path(Parser& input, PathStyle style) {
     return input.finish(start, NodeKind::Path);
 }
 
-bool parse_qpath(Parser& input, PathStyle style) {
-    if (!input.peek_punct('<')) {
-        parse_path(input, style);
-        return false;
-    }
+QualifiedPath parse_qpath(Parser& input, PathStyle style) {
+    if (!input.peek_punct('<')) return {parse_path(input, style), false};
     const Tree::Marker qself = input.start();
     input.expect_punct('<');
     parse_type(input);
@@ -498,8 +494,7 @@ bool parse_qpath(Parser& input, PathStyle style) {
     const Tree::Marker path = input.start();
     input.expect_op("::");
     types_detail::parse_segments(input, style);
-    input.finish(path, NodeKind::Path);
-    return true;
+    return {input.finish(path, NodeKind::Path), true};
 }
 
 void parse_angle_bracketed(Parser& input) {
@@ -602,12 +597,13 @@ void parse_binder(Parser& input) {
     input.finish(start, NodeKind::Binder);
 }
 
-void parse_macro_rest(Parser& input, Tree::Marker start) {
+TokenIndex parse_macro_rest(Parser& input, Tree::Marker start) {
     input.expect_punct('!');
     if (!input.peek_delimited())
         input.expected("one of: parentheses, square brackets, curly braces");
-    input.advance_verbatim();
+    const TokenIndex body = input.advance_verbatim();
     input.finish(start, NodeKind::Macro);
+    return body;
 }
 
 }  // namespace velk::syntax::grammar
