@@ -74,8 +74,17 @@ pub fn build_core(root: &Path) {
     for object in compile_in_parallel(&units) {
         archive.object(object);
     }
-    link_cxx_runtime(&mut archive, &compiler);
+    let static_runtime = static_cxx_runtime(&compiler);
+    if static_runtime.is_some() {
+        archive.cpp_link_stdlib(None);
+    }
     archive.compile("velk_core");
+    // After the core, which needs it, in the link.
+    if let Some(library_dir) = static_runtime {
+        println!("cargo:rustc-link-search=native={}", library_dir.display());
+        println!("cargo:rustc-link-lib=static=stdc++");
+        println!("cargo:rustc-link-arg=-static-libgcc");
+    }
 
     // The compiler loads the derive with dlopen, which reports a missing core
     // symbol only as "can't find crate"; make the link itself say which.
@@ -93,22 +102,16 @@ pub fn build_core(root: &Path) {
 /// libwinpthread-1.dll, which Windows finds only through PATH: rustc, or an
 /// IDE's proc-macro server started with another PATH, then fails to load the
 /// derive (error 126) or loads another copy of them. There the runtime is
-/// linked statically from the compiler's own library directory, and the DLL
-/// imports only system DLLs. A CXXSTDLIB the user set is left as cc reads it.
-fn link_cxx_runtime(archive: &mut cc::Build, compiler: &cc::Tool) {
+/// linked statically, from the directory this returns (the compiler's own),
+/// and the DLL imports only system DLLs. A CXXSTDLIB the user set is left as
+/// cc reads it.
+fn static_cxx_runtime(compiler: &cc::Tool) -> Option<PathBuf> {
     let windows_gnu = env::var("CARGO_CFG_TARGET_OS").as_deref() == Ok("windows")
         && env::var("CARGO_CFG_TARGET_ENV").as_deref() == Ok("gnu");
     if !windows_gnu || !compiler.is_like_gnu() || compiler.is_like_clang() || user_set_cxx_stdlib() {
-        return;
+        return None;
     }
-    let library_dir = match gcc_library_dir(compiler) {
-        Some(dir) => dir,
-        None => return,
-    };
-    archive.cpp_link_stdlib(None);
-    println!("cargo:rustc-link-search=native={}", library_dir.display());
-    println!("cargo:rustc-link-lib=static=stdc++");
-    println!("cargo:rustc-link-arg=-static-libgcc");
+    gcc_library_dir(compiler)
 }
 
 /// cc reads these, most specific first; cc itself says to rerun when they

@@ -4,9 +4,17 @@
 // declarations, and the cases the fuzz targets in fuzz/ have turned up.
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <process.h>
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +63,32 @@ struct ChildJob {
     std::string problem;
 };
 
+#if defined(_WIN32)
+
+unsigned __stdcall run_child_job(void* arg) {
+    auto* job = static_cast<ChildJob*>(arg);
+    job->problem = (*job->check)();
+    return 0;
+}
+
+// Runs `check` on a thread with only kStackBudget of stack, and returns what
+// it found wrong ("" for nothing). Windows has no fork: the thread is this
+// process's, so a recursion that the limits fail to bound ends the whole test
+// program rather than one case, which fails the run all the same.
+[[nodiscard]] std::string on_small_stack(const std::function<std::string()>& check) {
+    ChildJob job{&check, {}};
+    const std::uintptr_t thread =
+        _beginthreadex(nullptr, static_cast<unsigned>(kStackBudget), run_child_job, &job,
+                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == 0) return "no thread";
+    const auto handle = reinterpret_cast<HANDLE>(thread);
+    WaitForSingleObject(handle, INFINITE);
+    CloseHandle(handle);
+    return job.problem;
+}
+
+#else
+
 void* run_child_job(void* arg) {
     auto* job = static_cast<ChildJob*>(arg);
     job->problem = (*job->check)();
@@ -65,7 +99,7 @@ void* run_child_job(void* arg) {
 // stack, and returns what it found wrong ("" for nothing). A recursion that
 // the limits fail to bound crashes the child, and that is reported too,
 // without taking the other cases down with it.
-[[nodiscard]] std::string in_child_on_small_stack(const std::function<std::string()>& check) {
+[[nodiscard]] std::string on_small_stack(const std::function<std::string()>& check) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     const pid_t pid = fork();
@@ -96,6 +130,8 @@ void* run_child_job(void* arg) {
     }
     return problem;
 }
+
+#endif
 
 [[nodiscard]] std::string repeat(std::string_view unit, std::size_t n) {
     std::string out;
@@ -240,7 +276,7 @@ TEST(NestingLimit, UngroupedNestingPastTheLimitIsASpannedErrorWithinTheStackBudg
             const TokenStream input = lex_ok(text);
             const std::size_t first = c.prefix.size();
             const std::size_t last = text.size() - c.suffix.size();
-            EXPECT_EQ(in_child_on_small_stack([&] {
+            EXPECT_EQ(on_small_stack([&] {
                           return depth_error_problem(velkable_derive(input), first, last);
                       }),
                       "")
@@ -252,7 +288,7 @@ TEST(NestingLimit, UngroupedNestingPastTheLimitIsASpannedErrorWithinTheStackBudg
 TEST(NestingLimit, RealisticNestingIsAccepted) {
     for (const NestedCase& c : kUngroupedNesting) {
         const TokenStream input = lex_ok(c.text(40));
-        EXPECT_EQ(in_child_on_small_stack([&] {
+        EXPECT_EQ(on_small_stack([&] {
                       const TokenStream out = velkable_derive(input);
                       return is_impl(out) ? std::string() : to_string(out).substr(0, 200);
                   }),
@@ -283,7 +319,7 @@ TEST(NestingLimit, GroupsAtTheLimitNeverOverrunTheParser) {
         // `{` and `[` are the first two levels.
         const std::size_t n = kMaxGroupDepth - 2;
         const TokenStream input = lex_ok(prefix + repeat(open, n) + "1" + repeat(close, n) + "] }");
-        EXPECT_EQ(in_child_on_small_stack([&] {
+        EXPECT_EQ(on_small_stack([&] {
                       const TokenStream out = velkable_derive(input);
                       if (is_impl(out)) return std::string();
                       return depth_error_problem(out, prefix.size(), prefix.size() + n);
