@@ -110,6 +110,7 @@ show_failure() {
     local log=$1
     local located
     located=$(grep -E '^[^ :]+:[0-9]+(:[0-9]+)?: (fatal )?(error|warning)' "$log" | awk '!seen[$0]++' || true)
+    located+=$(symbolized_crashes "$log")
     if [[ -n $located ]]; then
         # Paths from the root: ccache rewrites them relative to the build directory.
         sed -E "s|$root/||; s|^(\.\./)+||; s/^/    /" <<<"$located"
@@ -117,6 +118,21 @@ show_failure() {
         tail -n 40 "$log" | sed 's/^/    /'
     fi
     echo "    (log: $log)"
+}
+
+# A program that crashed under wine leaves a backtrace of module offsets: the
+# frames in the build's own programs, as function, file and line.
+symbolized_crashes() {
+    local log=$1 frame module offset program base
+    grep -oE 'in [A-Za-z0-9_.-]+ \(\+0x[0-9a-f]+\)' "$log" | awk '!seen[$0]++' | head -n 12 |
+        while read -r _ module frame; do
+            offset=${frame//[()+]/}
+            program=$(find "$work" -name "$module.exe" -print -quit 2>/dev/null)
+            [[ -n $program ]] || continue
+            base=$($mingw-objdump -p "$program" | awk '/^ImageBase/ { print $2 }')
+            printf '\n%s: crashed in %s' "$module" \
+                "$($mingw-addr2line -f -C -p -e "$program" "$(printf '0x%x' $((0x$base + offset)))" | sed -E "s|[^ ]*/core/|core/|")"
+        done
 }
 
 # ---------------------------------------------------------------------------
@@ -227,7 +243,9 @@ ctest_build() {
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELK_BUILD_TESTS=ON \
         -DVELK_WERROR=ON -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
     ninja -C "$build"
-    (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+    # A program that deadlocks under wine must not hold up the run for
+    # ctest's default of 25 minutes.
+    (cd "$build" && ctest --output-on-failure --timeout 300 -j "$(nproc)")
 }
 
 check_libcxx() {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
+// MSVC's runtime has no POSIX threads: there the thread with a stack of a
+// chosen size comes from _beginthreadex. MinGW-w64's posix threads run the
+// destructors of the core's thread_local objects properly only on a thread of
+// their own making, so MinGW keeps pthread.
+#if defined(_WIN32) && !defined(__MINGW32__)
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -14,8 +18,11 @@
 #endif
 #include <process.h>
 #include <windows.h>
+#define VELK_ROBUSTNESS_WIN32_THREADS 1
 #else
 #include <pthread.h>
+#endif
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -67,7 +74,7 @@ struct ChildJob {
     std::string problem;
 };
 
-#if defined(_WIN32)
+#ifdef VELK_ROBUSTNESS_WIN32_THREADS
 
 unsigned __stdcall run_child_job(void* arg) {
     auto* job = static_cast<ChildJob*>(arg);
@@ -75,20 +82,16 @@ unsigned __stdcall run_child_job(void* arg) {
     return 0;
 }
 
-// Runs `check` on a thread with only kStackBudget of stack, and returns what
-// it found wrong ("" for nothing). Windows has no fork: the thread is this
-// process's, so a recursion that the limits fail to bound ends the whole test
-// program rather than one case, which fails the run all the same.
-[[nodiscard]] std::string on_small_stack(const std::function<std::string()>& check) {
-    ChildJob job{&check, {}};
+// Runs the job on a thread with only kStackBudget of stack.
+[[nodiscard]] bool run_on_small_stack(ChildJob& job) {
     const std::uintptr_t thread =
         _beginthreadex(nullptr, static_cast<unsigned>(kStackBudget), run_child_job, &job,
                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (thread == 0) return "no thread";
+    if (thread == 0) return false;
     const auto handle = reinterpret_cast<HANDLE>(thread);
     WaitForSingleObject(handle, INFINITE);
     CloseHandle(handle);
-    return job.problem;
+    return true;
 }
 
 #else
@@ -98,6 +101,34 @@ void* run_child_job(void* arg) {
     job->problem = (*job->check)();
     return nullptr;
 }
+
+// Runs the job on a thread with only kStackBudget of stack.
+[[nodiscard]] bool run_on_small_stack(ChildJob& job) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kStackBudget);
+    pthread_t thread;
+    const bool ran = pthread_create(&thread, &attr, run_child_job, &job) == 0 &&
+                     pthread_join(thread, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    return ran;
+}
+
+#endif
+
+#if defined(_WIN32)
+
+// Runs `check` on a thread with only kStackBudget of stack, and returns what
+// it found wrong ("" for nothing). Windows has no fork: the thread is this
+// process's, so a recursion that the limits fail to bound ends the whole test
+// program rather than one case, which fails the run all the same.
+[[nodiscard]] std::string on_small_stack(const std::function<std::string()>& check) {
+    ChildJob job{&check, {}};
+    if (!run_on_small_stack(job)) return "no thread";
+    return job.problem;
+}
+
+#else
 
 // Runs `check` in a child process, on a thread with only kStackBudget of
 // stack, and returns what it found wrong ("" for nothing). A recursion that
@@ -110,14 +141,7 @@ void* run_child_job(void* arg) {
     if (pid == 0) {
         close(fds[0]);
         ChildJob job{&check, {}};
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, kStackBudget);
-        pthread_t thread;
-        if (pthread_create(&thread, &attr, run_child_job, &job) != 0 ||
-            pthread_join(thread, nullptr) != 0) {
-            job.problem = "no thread";
-        }
+        if (!run_on_small_stack(job)) job.problem = "no thread";
         if (write(fds[1], job.problem.data(), job.problem.size()) < 0) _exit(3);
         _exit(0);
     }
