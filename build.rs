@@ -114,8 +114,9 @@ fn static_cxx_runtime(compiler: &cc::Tool) -> Option<PathBuf> {
     gcc_library_dir(compiler)
 }
 
-/// cc reads these, most specific first; cc itself says to rerun when they
-/// change only while it reads them, which it no longer does here.
+/// cc reads these, most specific first. It asks cargo to rerun the build when
+/// a variable it read changes, and with the runtime chosen here it reads none
+/// of these: so the build asks.
 fn user_set_cxx_stdlib() -> bool {
     let target = env::var("TARGET").unwrap_or_default();
     let kind = if env::var("HOST").ok().as_deref() == Some(target.as_str()) { "HOST" } else { "TARGET" };
