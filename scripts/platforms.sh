@@ -124,7 +124,7 @@ show_failure() {
 # frames in the build's own programs, as function, file and line.
 symbolized_crashes() {
     local log=$1 frame module offset program base
-    grep -oE 'in [A-Za-z0-9_.-]+ \(\+0x[0-9a-f]+\)' "$log" | awk '!seen[$0]++' | head -n 12 |
+    { grep -oE 'in [A-Za-z0-9_.-]+ \(\+0x[0-9a-f]+\)' "$log" || true; } | awk '!seen[$0]++' | head -n 12 |
         while read -r _ module frame; do
             offset=${frame//[()+]/}
             program=$(find "$work" -name "$module.exe" -print -quit 2>/dev/null)
