@@ -30,14 +30,21 @@ use std::thread;
 
 #[path = "core/build_support.rs"]
 mod build_support;
-use build_support::{read_source_groups, watch_tree, write_unity_source, SourceGroup};
+use build_support::{read_source_groups, watch_tree, write_unity_source_under, SourceGroup};
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    build_core(&root);
+}
+
+/// Compiles the core found under `root` and tells cargo to link it. The
+/// Windows DLL check (tests/windows-dll) runs this too, from a package of its
+/// own, so that the DLL holds the core exactly as the derive builds it.
+pub fn build_core(root: &Path) {
     let core = root.join("core");
     let list = core.join("sources.txt");
 
-    let mut groups = read_source_groups(&root, &list);
+    let mut groups = read_source_groups(root, &list);
     groups.retain(|group| !group.tools_only);
     // One compile at a time gains nothing from groups and would parse the
     // headers once per group: then the core is one unity at each level.
@@ -47,14 +54,14 @@ fn main() {
     let mut build = cc::Build::new();
     build.cpp(true).std("c++20").warnings(true).extra_warnings(true).include(&core);
     build.define("VELK_DERIVE_ONLY", None);
-    require_cxx20_compiler(&build);
+    let compiler = require_cxx20_compiler(&mut build);
     let mut raised = build.clone();
     choose_optimisation(&mut raised);
     let units: Vec<(PathBuf, cc::Tool)> = groups
         .iter()
         .enumerate()
         .map(|(k, group)| {
-            let unity = write_unity_source(&group.sources, &format!("velk_core_unity_{}.cpp", k + 1));
+            let unity = write_unity_source_under(&core, &group.sources, &format!("velk_core_unity_{}.cpp", k + 1));
             let level = if group.cold { &build } else { &raised };
             (unity, level.get_compiler())
         })
@@ -67,7 +74,17 @@ fn main() {
     for object in compile_in_parallel(&units) {
         archive.object(object);
     }
+    let static_runtime = static_cxx_runtime(&compiler);
+    if static_runtime.is_some() {
+        archive.cpp_link_stdlib(None);
+    }
     archive.compile("velk_core");
+    // After the core, which needs it, in the link.
+    if let Some(library_dir) = static_runtime {
+        println!("cargo:rustc-link-search=native={}", library_dir.display());
+        println!("cargo:rustc-link-lib=static=stdc++");
+        println!("cargo:rustc-link-arg=-static-libgcc");
+    }
 
     // The compiler loads the derive with dlopen, which reports a missing core
     // symbol only as "can't find crate"; make the link itself say which.
@@ -75,9 +92,57 @@ fn main() {
         println!("cargo:rustc-link-arg=-Wl,-z,defs");
     }
 
-    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed={}", root.join("build.rs").display());
     println!("cargo:rerun-if-changed={}", list.display());
     watch_tree(&core);
+}
+
+/// cc links the C++ runtime as a shared library. On windows-gnu that makes
+/// the derive's DLL import libstdc++-6.dll, libgcc_s_seh-1.dll and
+/// libwinpthread-1.dll, which Windows finds only through PATH: rustc, or an
+/// IDE's proc-macro server started with another PATH, then fails to load the
+/// derive (error 126) or loads another copy of them. There the runtime is
+/// linked statically, from the directory this returns (the compiler's own),
+/// and the DLL imports only system DLLs. A CXXSTDLIB the user set is left as
+/// cc reads it.
+fn static_cxx_runtime(compiler: &cc::Tool) -> Option<PathBuf> {
+    let windows_gnu = env::var("CARGO_CFG_TARGET_OS").as_deref() == Ok("windows")
+        && env::var("CARGO_CFG_TARGET_ENV").as_deref() == Ok("gnu");
+    if !windows_gnu || !compiler.is_like_gnu() || compiler.is_like_clang() || user_set_cxx_stdlib() {
+        return None;
+    }
+    gcc_library_dir(compiler)
+}
+
+/// cc reads these, most specific first. It asks cargo to rerun the build when
+/// a variable it read changes, and with the runtime chosen here it reads none
+/// of these: so the build asks.
+fn user_set_cxx_stdlib() -> bool {
+    let target = env::var("TARGET").unwrap_or_default();
+    let kind = if env::var("HOST").ok().as_deref() == Some(target.as_str()) { "HOST" } else { "TARGET" };
+    let names = [
+        format!("CXXSTDLIB_{}", target),
+        format!("CXXSTDLIB_{}", target.replace('-', "_")),
+        format!("{}_CXXSTDLIB", kind),
+        "CXXSTDLIB".to_string(),
+    ];
+    let mut set = false;
+    for name in &names {
+        println!("cargo:rerun-if-env-changed={}", name);
+        set |= env::var_os(name).is_some();
+    }
+    set
+}
+
+/// The directory of the compiler's own libstdc++.a.
+fn gcc_library_dir(compiler: &cc::Tool) -> Option<PathBuf> {
+    let output = Command::new(compiler.path()).arg("-print-file-name=libstdc++.a").output().ok()?;
+    let found = PathBuf::from(String::from_utf8_lossy(&output.stdout).trim());
+    // A compiler that lacks the file prints its bare name.
+    if !output.status.success() || !found.is_absolute() {
+        return None;
+    }
+    found.parent().map(Path::to_path_buf)
 }
 
 /// The cold groups as one and the others as another, each in list order.
@@ -163,6 +228,10 @@ fn compile_in_parallel(units: &[(PathBuf, cc::Tool)]) -> Vec<PathBuf> {
 const CXX20_PROBE: &str = r#"// Written by velk_derive's build.rs to check the C++ compiler.
 #if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
 #error "the compiler does not support C++20"
+#elif defined(__has_include)
+#if !__has_include(<version>)
+#error "no C++ standard library found: the compiler has no <version> header"
+#endif
 #endif
 #include <version>
 #if !defined(__cpp_lib_concepts) || !defined(__cpp_lib_string_view) || !defined(__cpp_lib_variant)
@@ -201,17 +270,34 @@ static_assert(count_named() == 2);
 const CXX20_NEEDED: &str = "a C++20 compiler with its standard library: GCC 12 or newer, \
 Clang 16 or newer, Apple clang 16 (Xcode 16) or newer, or MSVC from Visual Studio 2022";
 
+/// Marks the probe's error for a compiler that runs without its standard
+/// library (clang-cl without MSVC's headers, a clang without libc++ or
+/// libstdc++), which needs another remedy than a newer compiler.
+const NO_LIBRARY: &str = "no C++ standard library found";
+
 /// Compiles `CXX20_PROBE` with the compiler and flags of `build`, and ends the
-/// build script with one message when that fails.
-fn require_cxx20_compiler(build: &cc::Build) {
+/// build script with one message when that fails. Adds to `build` what an
+/// MSVC-like compiler needs, and returns the compiler the probe ran.
+fn require_cxx20_compiler(build: &mut cc::Build) -> cc::Tool {
     // The real build reports cc's settings to cargo; the probe stays quiet, so
     // that the one message below is all a failed build shows.
     let mut probe = build.clone();
     probe.cargo_metadata(false).cargo_warnings(false);
-    let compiler = match probe.try_get_compiler() {
+    let found = match probe.try_get_compiler() {
         Ok(compiler) => compiler,
-        Err(e) => fail_without_cxx20(&format!("cc found no C++ compiler: {}", e), None),
+        Err(e) => fail_without_cxx20(&format!("cc found no C++ compiler: {}", e), None, None),
     };
+    if found.is_like_msvc() {
+        // The core throws and catches C++ exceptions inside every call of the
+        // C ABI, and cl unwinds them (running destructors) only with /EHsc.
+        // cl reads a source file without a byte order mark in the ANSI code
+        // page; the core's sources are UTF-8.
+        for flag in ["/EHsc", "/utf-8"] {
+            build.flag(flag);
+            probe.flag(flag);
+        }
+    }
+    let compiler = probe.get_compiler();
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));
     let source = out_dir.join("cxx20_probe.cpp");
     fs::write(&source, CXX20_PROBE).unwrap_or_else(|e| panic!("cannot write {}: {}", source.display(), e));
@@ -226,13 +312,58 @@ fn require_cxx20_compiler(build: &cc::Build) {
     match command.output() {
         Ok(output) if output.status.success() => {}
         Ok(output) => {
-            let diagnostics = [output.stderr, output.stdout].concat();
-            fail_without_cxx20(&first_error(&String::from_utf8_lossy(&diagnostics)), Some(&tried));
+            let diagnostics = String::from_utf8_lossy(&[output.stderr, output.stdout].concat()).into_owned();
+            let result = if diagnostics.contains(NO_LIBRARY) {
+                "the compiler runs, but finds no C++ standard library (no <version> header): install the \
+                 one it uses, or run cl and clang-cl from a Visual Studio developer prompt"
+                    .to_string()
+            } else {
+                first_error(&diagnostics)
+            };
+            fail_without_cxx20(&result, Some(&tried), other_machine(&compiler).as_deref())
         }
         Err(e) if e.kind() == std::io::ErrorKind::NotFound => {
-            fail_without_cxx20("no such program", Some(&tried))
+            fail_without_cxx20("no such program", Some(&tried), None)
         }
-        Err(e) => fail_without_cxx20(&format!("cannot be run: {}", e), Some(&tried)),
+        Err(e) => fail_without_cxx20(&format!("cannot be run: {}", e), Some(&tried), None),
+    }
+    compiler
+}
+
+/// The machine that `compiler` builds for, when it is not the one the core is
+/// built for: a cross compiler named by CXX is cc's choice for the host too.
+fn other_machine(compiler: &cc::Tool) -> Option<String> {
+    if compiler.is_like_msvc() {
+        return None;
+    }
+    let output = Command::new(compiler.path()).arg("-dumpmachine").output().ok()?;
+    let machine = String::from_utf8_lossy(&output.stdout).trim().to_string();
+    if !output.status.success() || machine.is_empty() {
+        return None;
+    }
+    let arch = match machine.split('-').next().unwrap_or_default() {
+        "i386" | "i486" | "i586" | "i686" => "x86",
+        "amd64" => "x86_64",
+        "arm64" => "aarch64",
+        arch if arch.starts_with("arm") || arch.starts_with("thumb") => "arm",
+        arch => arch,
+    };
+    let os = if machine.contains("mingw") || machine.contains("windows") {
+        Some("windows")
+    } else if machine.contains("darwin") || machine.contains("macos") {
+        Some("macos")
+    } else if machine.contains("linux") {
+        Some("linux")
+    } else {
+        None
+    };
+    let target_arch = env::var("CARGO_CFG_TARGET_ARCH").ok()?;
+    let target_os = env::var("CARGO_CFG_TARGET_OS").ok()?;
+    let other_os = os.map_or(false, |os| os != target_os);
+    if arch != target_arch || other_os {
+        Some(machine)
+    } else {
+        None
     }
 }
 
@@ -285,7 +416,7 @@ fn first_error(diagnostics: &str) -> String {
     }
 }
 
-fn fail_without_cxx20(result: &str, tried: Option<&TriedCompiler>) -> ! {
+fn fail_without_cxx20(result: &str, tried: Option<&TriedCompiler>, other_machine: Option<&str>) -> ! {
     let mut message = String::from("velk_derive cannot build its core: it needs a C++20 compiler.\n\n");
     if let Some(tried) = tried {
         writeln!(message, "  tried:   {} ({})", tried.path, tried.chosen_by).expect("writing to a String cannot fail");
@@ -294,10 +425,30 @@ fn fail_without_cxx20(result: &str, tried: Option<&TriedCompiler>) -> ! {
         }
     }
     writeln!(message, "  result:  {}", result).expect("writing to a String cannot fail");
+    if let Some(machine) = other_machine {
+        writeln!(message, "{}", other_machine_advice(machine)).expect("writing to a String cannot fail");
+    }
     writeln!(message, "  needed:  {}.", CXX20_NEEDED).expect("writing to a String cannot fail");
     message.push_str("\nThe crate's README says how to install one on Linux, macOS and Windows.");
     eprintln!("{}", message);
     process::exit(1);
+}
+
+/// What to do about a compiler for another machine. A proc macro's build
+/// script runs with TARGET the host: there CXX, which also names the cross
+/// compiler in many setups, is the wrong choice.
+fn other_machine_advice(machine: &str) -> String {
+    let target = env::var("TARGET").unwrap_or_default();
+    if env::var("HOST").ok().as_deref() != Some(target.as_str()) {
+        return format!("  targets: {}, not {}", machine, target);
+    }
+    format!(
+        "  targets: {}, but velk_derive is a procedural macro, built for this machine ({}) whatever --target says\n  \
+         host:    name this machine's C++ compiler in HOST_CXX (or CXX_{}), and the cross compiler in CXX_<target>",
+        machine,
+        target,
+        target.replace('-', "_")
+    )
 }
 
 /// Cargo builds a proc macro at opt-level 0 unless told otherwise. For GCC,

@@ -6,14 +6,25 @@
 # break their build.
 option(VELK_WERROR "Treat compiler warnings as errors (CI and scripts/test.sh turn it on)" OFF)
 
-set(VELK_WARNING_FLAGS -Wall -Wextra)
-if(VELK_WERROR)
-  list(APPEND VELK_WARNING_FLAGS -Werror)
-  # GCC 12 at -O3 reports a memcpy that "may overlap" inside libstdc++ for
-  # `"text" + std::string` (GCC bug 105651); it stays a warning there.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
-     AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    list(APPEND VELK_WARNING_FLAGS -Wno-error=restrict)
+if(MSVC)
+  # cl and clang-cl. cl's /Wall is every warning it has, most of them about
+  # the standard library's own headers; /W4 is its counterpart of -Wall
+  # -Wextra. cl reads a source without a byte order mark in the ANSI code
+  # page; the sources are UTF-8.
+  set(VELK_WARNING_FLAGS /W4 /utf-8)
+  if(VELK_WERROR)
+    list(APPEND VELK_WARNING_FLAGS /WX)
+  endif()
+else()
+  set(VELK_WARNING_FLAGS -Wall -Wextra)
+  if(VELK_WERROR)
+    list(APPEND VELK_WARNING_FLAGS -Werror)
+    # GCC 12 at -O3 reports a memcpy that "may overlap" inside libstdc++ for
+    # `"text" + std::string` (GCC bug 105651); it stays a warning there.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      list(APPEND VELK_WARNING_FLAGS -Wno-error=restrict)
+    endif()
   endif()
 endif()
 

@@ -81,7 +81,7 @@ struct VelkOutput {
     run_text_len: usize,
 }
 
-// The sizes the core checks for its side of the layout (core/ffi/ffi.cpp): a
+// The sizes the core checks for its side of the layout (core/ffi/velk_ffi_layout.c): a
 // mismatch fails the build instead of misreading the records. The offsets
 // are checked by the test at the end.
 const _: [(); 20] = [(); std::mem::size_of::<VelkOutputToken>()];
@@ -222,7 +222,7 @@ mod tests {
     use std::mem::MaybeUninit;
 
     /// Fields that swap places keep the sizes checked above but misread every
-    /// record: the offsets the core checks (core/ffi/ffi.cpp) must be these.
+    /// record: the offsets the core checks (core/ffi/velk_ffi_layout.c) must be these.
     #[test]
     fn records_have_the_offsets_the_core_checks() {
         let token = MaybeUninit::<VelkOutputToken>::uninit();

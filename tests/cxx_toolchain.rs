@@ -35,6 +35,25 @@ done
 exec c++ "$@"
 "#;
 
+/// The machine's own compiler without its standard library's headers, as
+/// clang-cl is without MSVC's.
+const NO_LIBRARY: &str = r#"#!/bin/sh
+exec c++ -nostdinc++ "$@"
+"#;
+
+/// A cross compiler for aarch64 named by CXX, as many cross setups name it:
+/// cc picks it for the host too and passes it the host's -m64.
+const AARCH64_GCC: &str = r#"#!/bin/sh
+for arg; do
+    case $arg in
+        --version) echo "aarch64-linux-gnu-g++ (Debian 12.2.0-14) 12.2.0"; exit 0 ;;
+        -dumpmachine) echo "aarch64-linux-gnu"; exit 0 ;;
+        -m64) echo "aarch64-linux-gnu-g++: error: unrecognized command-line option '-m64'" >&2; exit 1 ;;
+    esac
+done
+exit 1
+"#;
+
 struct Case {
     name: &'static str,
     /// The stand-in's script, or `None` for a compiler that does not exist.
@@ -57,6 +76,20 @@ const CASES: &[Case] = &[
         name: "cxx17-only",
         script: Some(CXX17_ONLY),
         expected: &["result:  rejected C++20: ", "error: #error \"the compiler does not support C++20\""],
+    },
+    Case {
+        name: "no-library",
+        script: Some(NO_LIBRARY),
+        expected: &["result:  the compiler runs, but finds no C++ standard library (no <version> header)"],
+    },
+    Case {
+        name: "cross-aarch64",
+        script: Some(AARCH64_GCC),
+        expected: &[
+            "result:  rejected C++20: aarch64-linux-gnu-g++: error: unrecognized command-line option '-m64'",
+            "targets: aarch64-linux-gnu, but velk_derive is a procedural macro, built for this machine (",
+            "host:    name this machine's C++ compiler in HOST_CXX (or CXX_",
+        ],
     },
 ];
 
@@ -105,10 +138,13 @@ fn build_with_compiler(compiler: &Path, target_dir: &Path) -> String {
         .arg(target_dir)
         .env("CXX", compiler)
         .env_remove("CARGO_TARGET_DIR");
-    // cc prefers these to CXX.
+    // cc prefers the more specific names to CXX, and adds the flags and the
+    // library the caller's environment names (CXXFLAGS=-stdlib=libc++), which
+    // the stand-ins do not take.
     for (name, _) in env::vars_os() {
         let name = name.to_string_lossy().into_owned();
-        if name.starts_with("CXX_") || name == "HOST_CXX" || name == "TARGET_CXX" {
+        let named_for_cc = ["CXX", "HOST_CXX", "TARGET_CXX"].iter().any(|prefix| name.starts_with(prefix));
+        if named_for_cc && name != "CXX" {
             command.env_remove(name);
         }
     }

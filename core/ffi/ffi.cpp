@@ -6,6 +6,7 @@
 
 #include "derive/lib.hpp"
 #include "ffi/text_runs.hpp"
+#include "ffi/velk_ffi_layout.c"
 #include "token/error.hpp"
 #include "token/plain_array.hpp"
 #include "token/str.hpp"
@@ -16,10 +17,10 @@
 namespace velk::ffi_detail {
 
 // The derive's own token records are the output's: VelkOutputToken is their
-// layout, and the Rust bridge (src/abi.rs) checks the same sizes and offsets.
+// layout (ffi/velk_ffi_layout.c checks it as the Rust bridge reads it).
 using syntax::Token;
 static_assert(__is_standard_layout(Token) && __is_trivially_copyable(Token));
-static_assert(sizeof(VelkOutputToken) == 20 && sizeof(Token) == sizeof(VelkOutputToken));
+static_assert(sizeof(Token) == sizeof(VelkOutputToken));
 static_assert(offsetof(VelkOutputToken, kind) == offsetof(Token, kind) &&
               offsetof(VelkOutputToken, spacing) == offsetof(Token, spacing) &&
               offsetof(VelkOutputToken, delimiter) == offsetof(Token, delimiter) &&
@@ -28,7 +29,6 @@ static_assert(offsetof(VelkOutputToken, kind) == offsetof(Token, kind) &&
               offsetof(VelkOutputToken, text_len) == offsetof(Token, text_length) &&
               offsetof(VelkOutputToken, span) == offsetof(Token, span) &&
               offsetof(VelkOutputToken, link) == offsetof(Token, link));
-static_assert(offsetof(VelkOutputToken, text_offset) == 4 && offsetof(VelkOutputToken, link) == 16);
 static_assert(static_cast<int>(syntax::TokenKind::Ident) == VELK_IDENT &&
               static_cast<int>(syntax::TokenKind::Punct) == VELK_PUNCT &&
               static_cast<int>(syntax::TokenKind::Literal) == VELK_LITERAL &&
@@ -40,12 +40,6 @@ static_assert(static_cast<int>(Delimiter::Parenthesis) == VELK_PARENTHESIS &&
               static_cast<int>(Delimiter::Brace) == VELK_BRACE &&
               static_cast<int>(Delimiter::Bracket) == VELK_BRACKET &&
               static_cast<int>(Delimiter::None) == VELK_NONE);
-static_assert(sizeof(VelkTextRun) == 16 && offsetof(VelkTextRun, text_len) == 12);
-static_assert(sizeof(void*) != 8 ||
-              (sizeof(VelkToken) == 24 && offsetof(VelkToken, text) == 16 &&
-               sizeof(VelkOutput) == 88 && offsetof(VelkOutput, tokens) == 8 &&
-               offsetof(VelkOutput, text) == 40 && offsetof(VelkOutput, runs) == 56 &&
-               offsetof(VelkOutput, run_text_len) == 80));
 
 // The output as allocated: velk_output_free turns the caller's VelkOutput*
 // back into this. The VelkOutput fields point into the members.

@@ -4,9 +4,28 @@
 // declarations, and the cases the fuzz targets in fuzz/ have turned up.
 
 #include <gtest/gtest.h>
+
+// MSVC's runtime has no POSIX threads: there the thread with a stack of a
+// chosen size comes from _beginthreadex. MinGW-w64's posix threads run the
+// destructors of the core's thread_local objects properly only on a thread of
+// their own making, so MinGW keeps pthread.
+#if defined(_WIN32) && !defined(__MINGW32__)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <process.h>
+#include <windows.h>
+#define VELK_ROBUSTNESS_WIN32_THREADS 1
+#else
 #include <pthread.h>
+#endif
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -55,31 +74,74 @@ struct ChildJob {
     std::string problem;
 };
 
+#ifdef VELK_ROBUSTNESS_WIN32_THREADS
+
+unsigned __stdcall run_child_job(void* arg) {
+    auto* job = static_cast<ChildJob*>(arg);
+    job->problem = (*job->check)();
+    return 0;
+}
+
+// Runs the job on a thread with only kStackBudget of stack.
+[[nodiscard]] bool run_on_small_stack(ChildJob& job) {
+    const std::uintptr_t thread =
+        _beginthreadex(nullptr, static_cast<unsigned>(kStackBudget), run_child_job, &job,
+                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == 0) return false;
+    const auto handle = reinterpret_cast<HANDLE>(thread);
+    WaitForSingleObject(handle, INFINITE);
+    CloseHandle(handle);
+    return true;
+}
+
+#else
+
 void* run_child_job(void* arg) {
     auto* job = static_cast<ChildJob*>(arg);
     job->problem = (*job->check)();
     return nullptr;
 }
 
+// Runs the job on a thread with only kStackBudget of stack.
+[[nodiscard]] bool run_on_small_stack(ChildJob& job) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, kStackBudget);
+    pthread_t thread;
+    const bool ran = pthread_create(&thread, &attr, run_child_job, &job) == 0 &&
+                     pthread_join(thread, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    return ran;
+}
+
+#endif
+
+#if defined(_WIN32)
+
+// Runs `check` on a thread with only kStackBudget of stack, and returns what
+// it found wrong ("" for nothing). Windows has no fork: the thread is this
+// process's, so a recursion that the limits fail to bound ends the whole test
+// program rather than one case, which fails the run all the same.
+[[nodiscard]] std::string on_small_stack(const std::function<std::string()>& check) {
+    ChildJob job{&check, {}};
+    if (!run_on_small_stack(job)) return "no thread";
+    return job.problem;
+}
+
+#else
+
 // Runs `check` in a child process, on a thread with only kStackBudget of
 // stack, and returns what it found wrong ("" for nothing). A recursion that
 // the limits fail to bound crashes the child, and that is reported too,
 // without taking the other cases down with it.
-[[nodiscard]] std::string in_child_on_small_stack(const std::function<std::string()>& check) {
+[[nodiscard]] std::string on_small_stack(const std::function<std::string()>& check) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
         ChildJob job{&check, {}};
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, kStackBudget);
-        pthread_t thread;
-        if (pthread_create(&thread, &attr, run_child_job, &job) != 0 ||
-            pthread_join(thread, nullptr) != 0) {
-            job.problem = "no thread";
-        }
+        if (!run_on_small_stack(job)) job.problem = "no thread";
         if (write(fds[1], job.problem.data(), job.problem.size()) < 0) _exit(3);
         _exit(0);
     }
@@ -96,6 +158,8 @@ void* run_child_job(void* arg) {
     }
     return problem;
 }
+
+#endif
 
 [[nodiscard]] std::string repeat(std::string_view unit, std::size_t n) {
     std::string out;
@@ -240,7 +304,7 @@ TEST(NestingLimit, UngroupedNestingPastTheLimitIsASpannedErrorWithinTheStackBudg
             const TokenStream input = lex_ok(text);
             const std::size_t first = c.prefix.size();
             const std::size_t last = text.size() - c.suffix.size();
-            EXPECT_EQ(in_child_on_small_stack([&] {
+            EXPECT_EQ(on_small_stack([&] {
                           return depth_error_problem(velkable_derive(input), first, last);
                       }),
                       "")
@@ -252,7 +316,7 @@ TEST(NestingLimit, UngroupedNestingPastTheLimitIsASpannedErrorWithinTheStackBudg
 TEST(NestingLimit, RealisticNestingIsAccepted) {
     for (const NestedCase& c : kUngroupedNesting) {
         const TokenStream input = lex_ok(c.text(40));
-        EXPECT_EQ(in_child_on_small_stack([&] {
+        EXPECT_EQ(on_small_stack([&] {
                       const TokenStream out = velkable_derive(input);
                       return is_impl(out) ? std::string() : to_string(out).substr(0, 200);
                   }),
@@ -283,7 +347,7 @@ TEST(NestingLimit, GroupsAtTheLimitNeverOverrunTheParser) {
         // `{` and `[` are the first two levels.
         const std::size_t n = kMaxGroupDepth - 2;
         const TokenStream input = lex_ok(prefix + repeat(open, n) + "1" + repeat(close, n) + "] }");
-        EXPECT_EQ(in_child_on_small_stack([&] {
+        EXPECT_EQ(on_small_stack([&] {
                       const TokenStream out = velkable_derive(input);
                       if (is_impl(out)) return std::string();
                       return depth_error_problem(out, prefix.size(), prefix.size() + n);

@@ -2,10 +2,20 @@
 # Expands the fixture set twice, in two processes (the second scrambled: other
 # order, other heap layout, other environment), and compares the outputs byte
 # for byte.
-#   check.sh VELK_EXPAND FILE_OR_DIR...
+#   check.sh [EMULATOR... --] VELK_EXPAND FILE_OR_DIR...
+# EMULATOR runs a driver built for another machine (CMake's
+# CMAKE_CROSSCOMPILING_EMULATOR, wine for a Windows build).
 set -euo pipefail
 
-driver=$1
+driver=()
+if [[ " $* " == *" -- "* ]]; then
+    while [[ $1 != -- ]]; do
+        driver+=("$1")
+        shift
+    done
+    shift
+fi
+driver+=("$1")
 shift
 files=()
 for arg in "$@"; do
@@ -22,9 +32,9 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$driver" "${files[@]}" >"$work/plain"
+"${driver[@]}" "${files[@]}" >"$work/plain"
 env VELK_DETERMINISM_PADDING="$(head -c 3000 /dev/zero | tr '\0' x)" \
-    "$driver" --scramble "${files[@]}" >"$work/scrambled"
+    "${driver[@]}" --scramble "${files[@]}" >"$work/scrambled"
 
 declarations=$(grep -c '^== ' "$work/plain" || true)
 if ((declarations == 0)); then
