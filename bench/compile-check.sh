@@ -12,10 +12,11 @@
 #           it builds beside the work tree's), on the same generated crate.
 # Prints the medians and the derive's expansion overhead (derive - none)
 # against the floor's (floor - bare): each the cost of running the macro over
-# the same compiler work without it. The goal is at most 1.3x. With --rev it
-# also prints REV's overhead (rev - none) and the work tree's against it.
-# With perf installed, one more check of each counts its instructions, which
-# unlike time do not change with the machine's load.
+# the same compiler work without it. With --rev it also prints REV's overhead
+# (rev - none) and the work tree's against it, the figure the goals are set
+# on: at most 0.5x of 59d4243's, and a change at most 1.1x of the main it
+# starts from. Where perf can count instructions, one more check of each
+# counts them, which unlike time do not change with the machine's load.
 #
 #   bench/compile-check.sh [--types N] [--runs N] [--rev REV] [--dir DIR]
 #
@@ -131,22 +132,38 @@ for ((run = 0; run < runs; run++)); do
     echo "$line (wall/cpu s)" >&2
 done
 
-# Instructions do not vary with the machine's load as time does: with perf,
-# one more check of each variant counts them (user space: rustc and cargo).
+# Instructions do not vary with the machine's load as time does: where perf
+# counts them, one more check of each variant counts them (user space: rustc
+# and cargo). A machine may lack the counter, and perf then still succeeds,
+# reporting "<not supported>" in place of the count: only a number counts.
+# Prints the count of the command, or nothing.
+count_instructions() {
+    perf stat -e instructions:u -x, -o "$bench_log.perf" "$@" >/dev/null 2>&1 || return 0
+    awk -F, '$3 ~ /^instructions/ && $1 ~ /^[0-9]+$/ { print $1 }' "$bench_log.perf"
+}
 declare -A instructions
-if command -v perf >/dev/null && perf stat -e instructions:u -x, -o /dev/null true 2>/dev/null; then
+if ! command -v perf >/dev/null; then
+    instructions_missing="perf is not installed"
+elif [[ -z $(count_instructions true) ]]; then
+    instructions_missing="perf cannot count instructions:u on this machine"
+else
     for variant in "${variants[@]}"; do
         touch "$dir/$variant/src/lib.rs"
-        perf stat -e instructions:u -x, -o "$bench_log.perf" \
-            cargo check --manifest-path "$dir/Cargo.toml" -p "gen_$variant" --offline -q >/dev/null 2>&1
-        instructions[$variant]=$(awk -F, '/instructions/ { print $1 }' "$bench_log.perf")
+        count=$(count_instructions cargo check --manifest-path "$dir/Cargo.toml" -p "gen_$variant" --offline -q)
+        if [[ -z $count ]]; then
+            instructions=()
+            instructions_missing="perf counted no instructions for gen_$variant"
+            break
+        fi
+        instructions[$variant]=$count
     done
-    rm -f "$bench_log.perf"
 fi
+rm -f "$bench_log.perf"
 
 median_of() { tr ' ' '\n' <<<"$1" | grep . | bench_median; }
 difference() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 per_type() { awk -v t="$1" -v n="$types" 'BEGIN { printf "%.3f", 1000 * t / n }'; }
+overhead_goals="goals: at most 0.50x against 59d4243, at most 1.10x against the main a change starts from"
 
 bench_machine
 echo "cargo check of $types derived types, medians of $runs runs (CARGO_INCREMENTAL=0)${rev:+, rev $rev}"
@@ -170,14 +187,13 @@ for measure in wall cpu; do
     printf '    %-32s %9s s   (%s ms per type)\n' \
         "velk_derive overhead (derive-none)" "$derive_overhead" "$(per_type "$derive_overhead")" \
         "floor overhead (floor-bare)" "$floor_overhead" "$(per_type "$floor_overhead")"
-    printf '    %-32s %9sx   (goal: at most 1.3x)\n' "overhead ratio" \
-        "$(bench_ratio "$derive_overhead" "$floor_overhead")"
+    printf '    %-32s %9sx\n' "overhead ratio" "$(bench_ratio "$derive_overhead" "$floor_overhead")"
     if [[ -n $rev ]]; then
         rev_overhead=$(difference "${of[rev]}" "${of[none]}")
         printf '    %-32s %9s s   (%s ms per type)\n' \
             "rev overhead (rev-none)" "$rev_overhead" "$(per_type "$rev_overhead")"
-        printf '    %-32s %9sx\n' "work tree's overhead / rev's" \
-            "$(bench_ratio "$derive_overhead" "$rev_overhead")"
+        printf '    %-32s %9sx   (%s)\n' "work tree's overhead / rev's" \
+            "$(bench_ratio "$derive_overhead" "$rev_overhead")" "$overhead_goals"
     fi
     unset -n of
 done
@@ -190,7 +206,10 @@ if [[ -n ${instructions[derive]:-} ]]; then
     if [[ -n $rev ]]; then
         printf '    %-32s %9s\n' "rev" "$(giga "${instructions[rev]}")" \
             "rev overhead (rev-none)" "$(giga "${instructions[rev]}" "${instructions[none]}")"
-        printf '    %-32s %9sx\n' "work tree's overhead / rev's" "$(bench_ratio \
-            "$((instructions[derive] - instructions[none]))" "$((instructions[rev] - instructions[none]))")"
+        printf '    %-32s %9sx   (%s)\n' "work tree's overhead / rev's" "$(bench_ratio \
+            "$((instructions[derive] - instructions[none]))" "$((instructions[rev] - instructions[none]))")" \
+            "$overhead_goals"
     fi
+else
+    echo "  no instruction figures: $instructions_missing"
 fi

@@ -126,12 +126,17 @@ for ((round = 1; round <= rounds; round++)); do
         <(times_of "$results/work.$round.csv" | sort -k1,1)
 done >"$results/pairs"
 
+# The goals in force: time per derive against 3618e22's; for a change,
+# instructions per derive against the main it starts from, counted under
+# callgrind (VELK_BENCH_ITERATIONS=500) on both builds, with the times beside.
+goals="goals: work / rev <= 0.50 against 3618e22 at -O3 and at -Og;"
+goals+=" against the main a change starts from, instructions per derive <= 1.20x"
 echo
 if ((rounds == 1)); then
-    echo "Time per derive (us): $rev against the work tree (goal: work / rev <= 0.50)"
+    echo "Time per derive (us): $rev against the work tree ($goals)"
 else
     echo "Time per derive (us), medians of $rounds rounds: $rev against the work tree," \
-        "and the median of the rounds' ratios (goal: work / rev <= 0.50)"
+        "and the median of the rounds' ratios ($goals)"
 fi
 printf '  %-32s %12s %12s %10s\n' "" "$rev" "work tree" "work/rev"
 sort -k1,1 -s "$results/pairs" | awk '

@@ -4,9 +4,9 @@
 //!
 //! The derive is used through the trait crate, which re-exports it; the
 //! emitted code names the trait as `velk::Velkable`, so the crate that derives
-//! must be able to name `velk`. Depending on `velk` is enough in the 2018 and
-//! later editions; a 2015-edition crate must also declare `extern crate velk;`
-//! at its root before it can derive.
+//! must be able to name `velk`. Depending on `velk` is enough; a 2015-edition
+//! crate also declares `extern crate velk;` at its root, so that
+//! `use velk::Velkable;` resolves there (see "When it does not compile").
 //!
 //! # What it emits
 //!
@@ -140,24 +140,25 @@
 //! help: the compiler rejects the pair as ambiguous. Outlives bounds
 //! (`T: 'x`) are served in full, since `T: 'static` implies `T: 'a`.
 //!
-//! # Errors
+//! # When it does not compile
 //!
-//! - "derive(Velkable) cannot have multiple lifetime parameters", at the `<`
-//!   that opens the type's generics: the trait relates one lifetime to `'a`;
-//!   a type with two has no single `Output`.
-//! - "lifetime may not live long enough ... returning this value requires
-//!   that `'a` must outlive `'static`", at the derive: the type is not
-//!   covariant in its lifetime as far as the compiler can see (a `Cell<&'x T>`,
-//!   a `fn(&'x T)` argument, or a generic container). If it is covariant
-//!   after all, use `#[velk(prove_covariance_manually)]`; if it is not, it
-//!   cannot be `Velkable`.
-//! - "the trait bound `Field<'static>: Velkable<'a>` is not satisfied", on a
-//!   field, with the marker: a field type has no `Velkable` implementation of
-//!   its own; derive one for it, or implement it.
-//! - "proc-macro derive panicked ... unexpected unsupported untagged union":
-//!   the marker is on a union.
-//! - Errors of the declaration's syntax are reported where they are, as the
-//!   compiler would report them.
+//! Each message as the compiler prints it, why, and what to write instead.
+//! Errors of the declaration's own syntax are reported where they are, as
+//! the compiler would report them.
+//!
+//! | The compiler says | Because | Write instead |
+//! |---|---|---|
+//! | "lifetime may not live long enough" … "the struct `Shared<'x>` is invariant over the parameter `'x`", at `#[derive(Velkable)]` | Without the marker the compiler itself must see that the type is covariant in its lifetime, and a field hides it: a `Cell<&'x str>`, a `fn(&'x str)` argument, or a type that reaches the lifetime through an associated type, like `Wrapper`. The `'a` of the message is the implementation's own, and the message names no field. | If every field is covariant after all (a `Wrapper`), add `#[velk(prove_covariance_manually)]`: each field is then converted through its own type's implementation. If one really is invariant (a `Cell`), the type cannot be `Velkable`. |
+//! | The same error, on a type that carries a `velk` attribute | Only `#[velk(prove_covariance_manually)]` (square brackets work too) asks for the marked form; any other spelling, such as `#[velk(prove_covariance)]`, `#[velk(prove_covariance_manualy)]` or `#[velk(prove_covariance_manually = true)]`, is ignored without a word. | The exact spelling. `velk-expand` shows which form was chosen: in the marked form `transform_owned` rebuilds the value field by field, in the plain form it returns `self`. |
+//! | "the trait bound `Local<'static>: Velkable<'a>` is not satisfied", on a field, with the marker | A field type that names the lifetime or a type parameter is converted through its own implementation, and this one has none. | Derive `Velkable` for the field's type, or implement it. |
+//! | "the trait bound `<S as Storage>::Buf<'static>: Velkable<'a>` is not satisfied", on a field written `S::Buf<'x>`, with the marker | The marked form writes no where-bound for a field whose type is a shorthand associated-type path. | The path in full: `<S as Storage>::Buf<'x>`. |
+//! | "lifetime may not live long enough" … "generic argument requires that `'a` must outlive `'static`", with the marker, for a field such as `(&'static str, &'x str)` | In the marked form's check, the `'static` of a field type that also names the lifetime is taken as `'a` too. | The `'static` part in a field of its own: `key: &'static str, value: &'x str`. |
+//! | "lifetime may not live long enough" … "the struct `List<'x>` is invariant over the parameter `'x`", with the marker, for a field that names `Self` | The marked form moves a field that names `Self` unchanged, as if it held no lifetime, and that needs the covariance the compiler cannot see. | The type's own name: `Option<Box<List<'x>>>` instead of `Option<Box<Self>>`. |
+//! | "overflow evaluating the requirement `Tree<'static, T>: Velkable<'_>`" (E0275), with the marker, for a generic type that holds itself, such as `enum Tree<'x, T> { Leaf(Wrapper<'x, T>), Node(Vec<Tree<'x, T>>) }` | The where-bound for `Vec<Tree<'static, T>>` asks for the very implementation it belongs to; a higher `recursion_limit`, which the compiler suggests, does not help. A type that holds itself without a type parameter derives. | An implementation by hand that converts the children with itself: `Tree::Node(children) => Tree::Node(children.into_iter().map(Tree::transform_owned).collect())` (`tests/workarounds.rs` has a whole one). |
+//! | "proc-macro derive panicked" … "unexpected unsupported untagged union" | The marker is on a union: the field-by-field form takes the value apart with a `match`, and a union cannot be. | No marker: a union gets the plain form, and the compiler must see its fields as covariant. |
+//! | "derive(Velkable) cannot have multiple lifetime parameters", at the `<` of the type's generics | The trait relates one lifetime to `'a`; a type with two has no single `Output`. | One lifetime for every borrow: `struct Two<'x> { first: &'x str, second: &'x str }`. |
+//! | "`text` does not live long enough" … "argument requires that `text` is borrowed for `'static`", where a value whose type argument borrows is converted | The implementation is for the type taken at `'static`, type parameters included (`T: 'static`): a `Labelled<'_, &str>` holding a short borrow in `T` has none. | Borrows under the type's lifetime (`value: &'x T`, with `T = str`): build the value at `'static`, shorten it, then store the short-lived data. |
+//! | "unresolved import `velk`" (E0432), in a 2015-edition crate | A 2015 `use` path starts at the crate root, where nothing declares `velk`. | `extern crate velk;` at the crate root; `use velk::Velkable;` then works in every module. |
 //!
 //! ```compile_fail
 //! use velk::Velkable;
@@ -198,7 +199,7 @@
 //! their indices instead. Input identifiers, punctuation and literals are kept
 //! too: a token that the core copied from the input is handed back as the
 //! compiler's original, so that raw identifiers and literal forms stay exactly
-//! as the user wrote them.
+//! as the user wrote them. ARCHITECTURE.md, beside the README, says more.
 
 extern crate proc_macro;
 
@@ -206,6 +207,11 @@ mod abi;
 mod input;
 mod output;
 mod text_spans;
+
+// The README's examples, run as doc tests; the module exists only for them.
+#[cfg(doctest)]
+#[doc = include_str!("../README.md")]
+mod readme {}
 
 use abi::{Expansion, VELK_INTERNAL_ERROR, VELK_OK, VELK_PANIC, VELK_TEXT_OFF};
 use proc_macro::{Span, TokenStream};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -449,6 +450,13 @@ TEST(LexerFixture, DeriveInputMatchesItsDump) {
     ASSERT_FALSE(source.empty());
     std::string actual;
     dump(source, lex_or_fail(source), actual, 0);
+    // VELK_UPDATE_GOLDEN=1 rewrites the dump, as it rewrites the other golden
+    // files; read the difference before committing it.
+    const char* update = std::getenv("VELK_UPDATE_GOLDEN");
+    if (update != nullptr && std::string_view(update) == "1") {
+        std::ofstream(dir + "derive_input.tokens", std::ios::binary) << actual;
+        return;
+    }
     EXPECT_EQ(actual, read_file(dir + "derive_input.tokens"));
 }
 
