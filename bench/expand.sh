@@ -43,44 +43,16 @@ fi
 bench_require cmake:cmake ninja:ninja-build c++:g++
 bench_require_file /usr/include/benchmark/benchmark.h:libbenchmark-dev
 
-flags=${VELK_BENCH_CXXFLAGS:-}
-# build.rs raises cargo's -O0 to -Og for all but the sources the list marks
-# cold; VELK_BENCH_COLD_CXXFLAGS sets their flags otherwise.
-cold_flags=
-[[ $flags == -Og ]] && cold_flags=-O0
-cold_flags=${VELK_BENCH_COLD_CXXFLAGS-$cold_flags}
-if [[ -n $flags ]]; then
-    flavour=cmake-$(tr -c 'A-Za-z0-9' '_' <<<"$flags$cold_flags")
-    build_type=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" "-DVELK_COLD_CXXFLAGS=$cold_flags")
-else
-    flavour=cmake
-    build_type=(-DCMAKE_BUILD_TYPE=Release)
-fi
-
-# Builds velk_bench from the sources in $1 into $2 and prints its path.
-build_bench() {
-    cmake -S "$1" -B "$2" -G Ninja "${build_type[@]}" -DVELK_BENCH=ON -DVELK_BUILD_TESTS=OFF >/dev/null
-    ninja -C "$2" velk_bench >/dev/null
-    echo "$2/bench/velk_bench"
-}
-
-work_bench=$(build_bench "$bench_root" "$bench_root/target/bench/$flavour")
+bench_core_flags
+work_bench=$(bench_build_velk_bench "$bench_root" "$bench_root/target/bench/$bench_flavour")
 if [[ -n $rev ]]; then
-    bench_require git:git
-    rev_sha=$(git -C "$bench_root" rev-parse --verify "$rev^{commit}")
-    rev_root=$bench_root/target/bench/rev-$rev_sha
-    # A commit's export never changes, so one made earlier is reused.
-    if [[ ! -e $rev_root/source/.exported ]]; then
-        rm -rf "$rev_root/source"
-        mkdir -p "$rev_root/source"
-        git -C "$bench_root" archive "$rev_sha" | tar -x -C "$rev_root/source"
-        touch "$rev_root/source/.exported"
-    fi
-    rev_bench=$(build_bench "$rev_root/source" "$rev_root/$flavour")
+    rev_sha=$(bench_rev_sha "$rev")
+    rev_bench=$(bench_build_velk_bench "$(bench_export_rev "$rev_sha")" \
+        "$bench_root/target/bench/rev-$rev_sha/$bench_flavour")
 fi
 
 bench_machine
-echo "core built with: ${flags:-Release (-O3 -DNDEBUG)}"
+echo "core built with: $bench_flags_label"
 if [[ -z $rev ]]; then
     "$work_bench" "$@"
     exit 0

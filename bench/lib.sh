@@ -71,3 +71,54 @@ bench_ratio() {
 bench_machine() {
     echo "machine: $(nproc) cores, $(uname -m), $(rustc --version 2>/dev/null), $(${CXX:-c++} --version 2>/dev/null | head -n1)"
 }
+
+# How the benchmarks build the core, from VELK_BENCH_CXXFLAGS (default:
+# CMake's Release, -O3): sets bench_flavour (the build directory's name),
+# bench_build_type (CMake's arguments) and bench_flags_label. -Og builds the
+# core as build.rs does for a proc macro with GCC, its cold sources at -O0
+# (VELK_BENCH_COLD_CXXFLAGS sets theirs otherwise).
+bench_core_flags() {
+    local flags=${VELK_BENCH_CXXFLAGS:-} cold_flags=
+    [[ $flags == -Og ]] && cold_flags=-O0
+    cold_flags=${VELK_BENCH_COLD_CXXFLAGS-$cold_flags}
+    if [[ -n $flags ]]; then
+        bench_flavour=cmake-$(tr -c 'A-Za-z0-9' '_' <<<"$flags$cold_flags")
+        bench_build_type=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags" "-DVELK_COLD_CXXFLAGS=$cold_flags")
+        bench_flags_label=$flags
+    else
+        bench_flavour=cmake
+        bench_build_type=(-DCMAKE_BUILD_TYPE=Release)
+        bench_flags_label="Release (-O3 -DNDEBUG)"
+    fi
+}
+
+# Builds velk_bench from the sources in $1 into $2 with bench_core_flags'
+# flags and prints its path.
+bench_build_velk_bench() {
+    {
+        bench_require cmake:cmake ninja:ninja-build c++:g++
+        bench_require_file /usr/include/benchmark/benchmark.h:libbenchmark-dev
+    } >&2
+    cmake -S "$1" -B "$2" -G Ninja "${bench_build_type[@]}" -DVELK_BENCH=ON -DVELK_BUILD_TESTS=OFF >/dev/null
+    ninja -C "$2" velk_bench >/dev/null
+    echo "$2/bench/velk_bench"
+}
+
+# The full hash of commit $1.
+bench_rev_sha() {
+    bench_require git:git >&2
+    git -C "$bench_root" rev-parse --verify "$1^{commit}"
+}
+
+# A clean export of commit $1 (a full hash) beside the work tree, made once
+# (a commit's export never changes); prints its directory.
+bench_export_rev() {
+    local source=$bench_root/target/bench/rev-$1/source
+    if [[ ! -e $source/.exported ]]; then
+        rm -rf "$source"
+        mkdir -p "$source"
+        git -C "$bench_root" archive "$1" | tar -x -C "$source"
+        touch "$source/.exported"
+    fi
+    echo "$source"
+}
