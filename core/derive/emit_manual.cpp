@@ -43,8 +43,10 @@ class ManualImpl {
         : inputs_(inputs), structure_(structure), params_(params), out_(out) {}
 
     // `tree` is the declaration's, released once the field types are read.
-    // Reserves the output from the sizes read on the way.
     void read_field_types(syntax::Tree& tree);
+    // Reserves the output once, from the sizes of the declaration and its
+    // field types.
+    void reserve_output();
     void write_head_and_field_bounds();
     void write_body();
 
@@ -74,30 +76,10 @@ class ManualImpl {
     TokenBuffer& out_;
 };
 
-// Room for the impl, from the declaration's sizes (emit.hpp): the head as
-// the single-lifetime form's, and the body's own 300 tokens; for each
-// variant its two arms, about 26 tokens with its path three times; for each
-// field its patterns and its value, and when it is converted its check and
-// its bound, about 72 tokens and 132 bytes with its binding's name four
-// times, its own name three times and its type printed up to five times,
-// each lifetime written as `'static` gaining six bytes.
-struct Room {
-    std::size_t tokens = 0;
-    std::size_t text = 0;
-};
-
 void ManualImpl::read_field_types(syntax::Tree& tree) {
-    const CarriedSize carried = carried_size(inputs_);
-    Room room{384 + 12 * carried.param_tokens + 2 * carried.predicate_tokens,
-              1024 + 4 * carried.text + 16 * (carried.param_tokens + carried.predicate_tokens)};
     types_.reserve(structure_.field_count());
     visitor::TypeVisitor detect{params_};
     for (const VariantInfo& v : structure_.variants()) {
-        const TokenBuffer& names = *v.tokens;
-        const std::size_t variant_name =
-            v.variant_name == syntax::kNoToken ? 0 : names[v.variant_name].text_length;
-        room.tokens += 26;
-        room.text += 16 + 3 * (names[v.type_name].text_length + variant_name);
         for (const BindingInfo& b : v.bindings) {
             const syntax::Syntax& input = b.field.syntax();
             const syntax::NodeIndex node = b.field.type().node();
@@ -114,22 +96,47 @@ void ManualImpl::read_field_types(syntax::Tree& tree) {
             ty.names_type_param = detect.saw_type_param;
             ty.holds_nonstatic_lifetime = detect.saw_nonstatic_lifetime;
             types_.push_back(ty);
-
-            if (b.name != syntax::kNoToken) room.text += 3 * names[b.name].text_length;
-            if (!converts(ty)) {
-                room.tokens += 16;
-                room.text += 8 + 3 * b.binding.text.size();
-                continue;
-            }
-            room.tokens += 72 + 5 * (ty.end - ty.first);
-            room.text += 132 + 4 * b.binding.text.size() + 30 * walk.lifetimes.size();
-            for (TokenIndex t = ty.first; t < ty.end; ++t) {
-                room.text += 5 * input.tokens[t].text_length;
-            }
         }
     }
     tree = syntax::Tree();
-    out_.reserve(room.tokens, room.text);
+}
+
+// Room for the impl, from the declaration's sizes (emit.hpp): the head as
+// the single-lifetime form's, and the body's own 300 tokens; for each
+// variant its two arms, about 26 tokens with its path three times; for each
+// field its patterns and its value, and when it is converted its check and
+// its bound, about 72 tokens and 132 bytes with its binding's name four
+// times, its own name three times and its type printed up to five times,
+// each lifetime written as `'static` gaining six bytes.
+void ManualImpl::reserve_output() {
+    const CarriedSize carried = carried_size(inputs_);
+    std::size_t tokens = 384 + 12 * carried.param_tokens + 2 * carried.predicate_tokens;
+    std::size_t text =
+        1024 + 4 * carried.text + 16 * (carried.param_tokens + carried.predicate_tokens);
+    const TokenBuffer& input = inputs_.input->tokens;
+    const FieldType* ty = types_.data();
+    for (const VariantInfo& v : structure_.variants()) {
+        const std::size_t variant_name =
+            v.variant_name == syntax::kNoToken ? 0 : input[v.variant_name].text_length;
+        tokens += 26;
+        text += 16 + 3 * (input[v.type_name].text_length + variant_name);
+        for (const BindingInfo& b : v.bindings) {
+            if (b.name != syntax::kNoToken) text += 3 * input[b.name].text_length;
+            if (!converts(*ty)) {
+                tokens += 16;
+                text += 8 + 3 * b.binding.text.size();
+            } else {
+                tokens += 72 + 5 * (ty->end - ty->first);
+                text += 132 + 4 * b.binding.text.size() +
+                        30 * (ty->lifetimes_end - ty->lifetimes_first);
+                for (TokenIndex t = ty->first; t < ty->end; ++t) {
+                    text += 5 * input[t].text_length;
+                }
+            }
+            ++ty;
+        }
+    }
+    out_.reserve(tokens, text);
 }
 
 PrintedTokens ManualImpl::printed(const FieldType& ty, Str lifetime) {
@@ -312,6 +319,7 @@ syntax::TokenBuffer emit_manual(const ImplInputs& inputs, syntax::Syntax& input)
     syntax::TokenBuffer out;
     emit_manual_detail::ManualImpl impl(inputs, structure, params, out);
     impl.read_field_types(input.tree);
+    impl.reserve_output();
     impl.write_head_and_field_bounds();
     impl.write_body();
     return out;

@@ -22,8 +22,7 @@ inline constexpr const char* kOperators[] = {
     "||",  "..",  "<<",  ">>",  "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=",
 };
 
-// The message is joined from views where it is raised, so that the places
-// that raise one build no strings of their own.
+// The message, joined from the pieces the place that raises it names.
 [[noreturn]] void template_error(std::initializer_list<Str> pieces) {
     Text message = "quote: ";
     for (const Str piece : pieces) message += piece;
