@@ -158,19 +158,28 @@ void resolve_span(const TokenBuffer& buffer, TokenIndex k, Token& t) {
     t.span = handle;
 }
 
-// Resolves every token's span and plans which go into text: for every token
-// whether it does (an open token: the whole group; a close token is never
-// marked). Walks from the back: a token's place depends on the token after
-// it, and a group's on everything inside it.
-[[nodiscard]] PlainArray<std::uint8_t> plan(TokenBuffer& buffer, const Tokens& tokens,
-                                            InputLeaves& input) {
+// What the pass over the tokens found: for every token whether it goes into
+// text (an open token: the whole group; a close token is never marked), and
+// the bytes that the text of every such token takes, short runs included:
+// the room to reserve for the runs' text, which is written through checked
+// appends all the same.
+struct Plan {
+    PlainArray<std::uint8_t> in_text;
+    std::size_t text_room = 0;
+};
+
+// Resolves every token's span and plans which go into text. Walks from the
+// back: a token's place depends on the token after it, and a group's on
+// everything inside it.
+[[nodiscard]] Plan plan(TokenBuffer& buffer, const Tokens& tokens, InputLeaves& input) {
     struct Contents {
         bool all_in_text = true;
         Next next;
     };
-    PlainArray<std::uint8_t> in_text;
-    in_text.resize(tokens.count, 0);
-    std::uint8_t* const flags = in_text.data();
+    Plan plan;
+    plan.in_text.resize(tokens.count, 0);
+    std::uint8_t* const flags = plan.in_text.data();
+    std::size_t room = 0;
     // The innermost group around the token is a local: each token reads what
     // the one after it wrote, and a round trip through memory would stall
     // on every token. The groups around it wait in `outer`.
@@ -193,6 +202,8 @@ void resolve_span(const TokenBuffer& buffer, TokenIndex k, Token& t) {
                 inner = outer.back();
                 outer.pop_back();
             }
+            // A space and the delimiter, before the group and after it.
+            if (yes) room += 4;
         } else if (call_site) {
             const char* const text = tokens.text + token.text_offset;
             const std::size_t size = token.text_length;
@@ -218,12 +229,15 @@ void resolve_span(const TokenBuffer& buffer, TokenIndex k, Token& t) {
                 }
                 if (yes) next = Next{Next::Punct, ch};
             }
+            // A space and the text.
+            if (yes) room += 1 + size;
         }
         flags[k] = yes;
         inner.all_in_text = inner.all_in_text && yes;
         inner.next = next;
     }
-    return in_text;
+    plan.text_room = room;
+    return plan;
 }
 
 // Whether the run at `k` is a few plain tokens: to the compiler, reading a
@@ -284,11 +298,9 @@ bool write_runs(syntax::TokenBuffer& buffer, const VelkToken* input, std::size_t
     using syntax::TokenIndex;
     const text_runs_detail::Tokens tokens(buffer);
     text_runs_detail::InputLeaves leaves(input, input_count);
-    const PlainArray<std::uint8_t> in_text = text_runs_detail::plan(buffer, tokens, leaves);
-    const std::uint8_t* const flags = in_text.data();
-    // A token takes at most a space and its text, a group's delimiters a
-    // space each: reserved at that, the text is never copied as it grows.
-    text.reserve(buffer.text_size() + 2 * static_cast<std::size_t>(tokens.count));
+    const text_runs_detail::Plan plan = text_runs_detail::plan(buffer, tokens, leaves);
+    const std::uint8_t* const flags = plan.in_text.data();
+    text.reserve(plan.text_room);
     TokenIndex k = 0;
     while (k < tokens.count) {
         if (flags[k] == 0 || text_runs_detail::is_short_run(tokens, flags, k)) {

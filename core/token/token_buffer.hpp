@@ -93,7 +93,6 @@ class TokenBuffer {
     // loops that run once a token, where at -Og every accessor stays a call.
     [[nodiscard]] const Token* data() const { return tokens_.data(); }
     [[nodiscard]] const char* text_data() const { return text_.data(); }
-    [[nodiscard]] std::size_t text_size() const { return text_.size(); }
 
     void reserve(std::size_t tokens, std::size_t text_bytes);
 
