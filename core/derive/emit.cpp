@@ -19,4 +19,27 @@ void parse_composed_predicate_into(syntax::TokenBuffer tokens, syntax::TokenBuff
     syntax::print(syntax, root.first_token, root.end_token, out);
 }
 
+namespace emit_detail {
+
+// The tokens of `pieces`, and their text added to `text`.
+[[nodiscard]] std::size_t add_size(const syntax::TokenBuffer& tokens,
+                                   const PlainArray<PrintedPiece>& pieces, std::size_t& text) {
+    std::size_t count = 0;
+    for (const PrintedPiece& piece : pieces) {
+        count += piece.end - piece.first;
+        for (syntax::TokenIndex t = piece.first; t < piece.end; ++t) text += tokens[t].text_length;
+    }
+    return count;
+}
+
+}  // namespace emit_detail
+
+CarriedSize carried_size(const ImplInputs& inputs) {
+    CarriedSize size;
+    const syntax::TokenBuffer& tokens = inputs.input->tokens;
+    size.param_tokens = emit_detail::add_size(tokens, inputs.type_params, size.text);
+    size.predicate_tokens = emit_detail::add_size(tokens, inputs.where_predicates, size.text);
+    return size;
+}
+
 }  // namespace velk

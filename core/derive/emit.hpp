@@ -16,33 +16,45 @@ namespace velk {
 // interpolate these. The pieces of the declaration are printed from its
 // tokens where they go, so the declaration must outlive the inputs.
 struct ImplInputs {
-    ImplInputs() = default;
-    // The printed pieces point into `replaced_lifetimes`, which a move keeps
-    // in place and a copy would not.
-    ImplInputs(ImplInputs&&) = default;
-    ImplInputs& operator=(ImplInputs&&) = default;
-    ImplInputs(const ImplInputs&) = delete;
-    ImplInputs& operator=(const ImplInputs&) = delete;
-
+    // The declaration the pieces print from.
+    const syntax::Syntax* input = nullptr;
     Ident name;  // the declared type's identifier, with its declaration span
     // The type and const parameters in declaration order, defaults removed.
-    Array<PrintedTokens> type_params;
+    PlainArray<PrintedPiece> type_params;
     // Their identifiers, same order.
     Array<Ident> type_param_names;
     // The identifiers of the type parameters alone (no const parameters):
     // each is bounded by `'static`.
     Array<Ident> type_names;
     // The declaration's where clause, its declared lifetime taken at `'static`.
-    Array<PrintedTokens> where_predicates;
+    PlainArray<PrintedPiece> where_predicates;
     // `transform_mut`'s closure type parameter: `F`, unless the declaration
     // already names a parameter `F`.
     Ident closure_param;
     // How many lifetime parameters the declaration has: which form the impl takes.
     std::size_t lifetime_params = 0;
-    // The lifetimes taken at `'static` in a parameter or a predicate, for
-    // those that have any.
-    Array<PlainArray<syntax::TokenIndex>> replaced_lifetimes;
+    // The apostrophes of the lifetimes that the pieces write as `'static`,
+    // each piece's a range.
+    PlainArray<syntax::TokenIndex> static_lifetimes;
+
+    // `pieces` (type_params or where_predicates) as a template interpolates
+    // them.
+    [[nodiscard]] PrintedPieces printed(const PlainArray<PrintedPiece>& pieces) const {
+        return PrintedPieces{input, &pieces, &static_lifetimes, "static"};
+    }
 };
+
+// The size of what the impl's head carries from the declaration: the
+// parameters and predicates it prints. Each emitter reserves its output once
+// from such sizes of the input, with factors that bound what it writes for
+// any declaration, room to spare; past them the arrays grow, which costs a
+// copy and the memory of the array left behind, never correctness.
+struct CarriedSize {
+    std::size_t param_tokens = 0;
+    std::size_t predicate_tokens = 0;
+    std::size_t text = 0;
+};
+[[nodiscard]] CarriedSize carried_size(const ImplInputs& inputs);
 
 // No lifetime parameter: the type is its own `Output`.
 [[nodiscard]] syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs);

@@ -4,7 +4,16 @@
 namespace velk {
 
 syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
-    return quote_refs(R"(
+    // Room (emit.hpp): beside its own 140 tokens, the impl writes each
+    // parameter and a comma, its name once more with a comma, and a type
+    // parameter's name a third time with `: 'static,`, at most nine tokens
+    // for the one token of the shortest parameter and each name's text three
+    // times; each predicate and a comma.
+    const CarriedSize carried = carried_size(inputs);
+    syntax::TokenBuffer out;
+    out.reserve(256 + 10 * carried.param_tokens + 2 * carried.predicate_tokens,
+                512 + 3 * carried.text + 16 * (carried.param_tokens + carried.predicate_tokens));
+    quote_into(out, R"(
         unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<#(#type_param_names),*>
         where #(#type_names: 'static,)* #(#where_predicates,)* Self: Sized {
             type Output = Self;
@@ -27,12 +36,13 @@ syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
             }
         }
     )",
-                      {{"type_params", inputs.type_params},
-                       {"name", inputs.name},
-                       {"type_param_names", inputs.type_param_names},
-                       {"type_names", inputs.type_names},
-                       {"where_predicates", inputs.where_predicates},
-                       {"F", inputs.closure_param}});
+               {{"type_params", inputs.printed(inputs.type_params)},
+                {"name", inputs.name},
+                {"type_param_names", inputs.type_param_names},
+                {"type_names", inputs.type_names},
+                {"where_predicates", inputs.printed(inputs.where_predicates)},
+                {"F", inputs.closure_param}});
+    return out;
 }
 
 }  // namespace velk

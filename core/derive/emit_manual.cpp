@@ -23,7 +23,7 @@ struct FieldType {
     TokenIndex first = 0;  // the type's tokens in the input
     TokenIndex end = 0;
     // Its own lifetimes (not a `for<...>` binder's), as their apostrophes:
-    // a range of ManualImpl::lifetimes.
+    // a range of ManualImpl::lifetimes_.
     std::uint32_t lifetimes_first = 0;
     std::uint32_t lifetimes_end = 0;
     // A field that involves neither is moved as it is.
@@ -31,266 +31,278 @@ struct FieldType {
     bool holds_nonstatic_lifetime = false;
 };
 
-// The pieces of the implementation written once per field.
-constexpr Str kCheck = "let _: &#ty_a = &<#ty_static as velk::Velkable<'a>>::transform(#binding);";
-constexpr Str kOwned = "<#ty_static as velk::Velkable<'a>>::transform_owned(#binding)";
+// The implementation, written front to back into one array: the head and
+// the field bounds of the where clause, then the body with the arms of
+// `transform`'s check and of `transform_owned`. Each field's type is walked
+// once; its `'static` and `'a` forms are printed from the input wherever
+// they go.
+class ManualImpl {
+  public:
+    ManualImpl(const ImplInputs& inputs, const Structure& structure, const TypeParamSet& params,
+               syntax::TokenBuffer& out)
+        : inputs_(inputs), structure_(structure), params_(params), out_(out) {}
+
+    // `tree` is the declaration's, released once the field types are read.
+    void read_field_types(syntax::Tree& tree);
+    // Reserves the output once, from the sizes of the declaration and its
+    // field types.
+    void reserve_output();
+    void write_head_and_field_bounds();
+    void write_body();
+
+  private:
+    void write_field_bound(const FieldType& ty);
+    void write_transform();
+    void write_check_arms();
+    void write_transform_owned();
+    void write_owned_arms();
+    // The type with every lifetime of its own written as `'lifetime`. The
+    // value refers to `replaced_`, which holds this type's lifetimes until
+    // the next call.
+    [[nodiscard]] PrintedTokens printed(const FieldType& ty, Str lifetime);
+    // Whether the field is converted through its type's own implementation,
+    // or moved as it is.
+    [[nodiscard]] static bool converts(const FieldType& ty) {
+        return ty.names_type_param || ty.holds_nonstatic_lifetime;
+    }
+
+    const ImplInputs& inputs_;
+    const Structure& structure_;
+    // Const parameters are values, never types a field could name.
+    const TypeParamSet& params_;
+    PlainArray<FieldType> types_;       // one per field, variants in order
+    PlainArray<TokenIndex> lifetimes_;  // every field type's own lifetimes
+    PlainArray<TokenIndex> replaced_;   // one type's, as printing takes them
+    TokenBuffer& out_;
+};
+
+void ManualImpl::read_field_types(syntax::Tree& tree) {
+    types_.reserve(structure_.field_count());
+    visitor::TypeVisitor detect{params_};
+    for (const VariantInfo& v : structure_.variants()) {
+        for (const BindingInfo& b : v.bindings) {
+            const syntax::Syntax& input = b.field.syntax();
+            const syntax::NodeIndex node = b.field.type().node();
+            const syntax::TypeWalk walk = syntax::walk_type(input.tree, input.tokens, node);
+            detect.saw_type_param = false;
+            detect.saw_nonstatic_lifetime = false;
+            detect.visit_walk(input, walk);
+            FieldType ty;
+            ty.first = input.tree[node].first_token;
+            ty.end = input.tree[node].end_token;
+            ty.lifetimes_first = static_cast<std::uint32_t>(lifetimes_.size());
+            lifetimes_.append(walk.lifetimes.begin(), walk.lifetimes.end());
+            ty.lifetimes_end = static_cast<std::uint32_t>(lifetimes_.size());
+            ty.names_type_param = detect.saw_type_param;
+            ty.holds_nonstatic_lifetime = detect.saw_nonstatic_lifetime;
+            types_.push_back(ty);
+        }
+    }
+    tree = syntax::Tree();
+}
+
+// Room for the impl, from the declaration's sizes (emit.hpp): the head as
+// the single-lifetime form's, and the body's own 300 tokens; for each
+// variant its two arms, about 26 tokens with its path three times; for each
+// field its patterns and its value, and when it is converted its check and
+// its bound, about 72 tokens and 132 bytes with its binding's name four
+// times, its own name three times and its type printed up to five times,
+// each lifetime written as `'static` gaining six bytes.
+void ManualImpl::reserve_output() {
+    const CarriedSize carried = carried_size(inputs_);
+    std::size_t tokens = 384 + 12 * carried.param_tokens + 2 * carried.predicate_tokens;
+    std::size_t text =
+        1024 + 4 * carried.text + 16 * (carried.param_tokens + carried.predicate_tokens);
+    const TokenBuffer& input = inputs_.input->tokens;
+    const FieldType* ty = types_.data();
+    for (const VariantInfo& v : structure_.variants()) {
+        const std::size_t variant_name =
+            v.variant_name == syntax::kNoToken ? 0 : input[v.variant_name].text_length;
+        tokens += 26;
+        text += 16 + 3 * (input[v.type_name].text_length + variant_name);
+        for (const BindingInfo& b : v.bindings) {
+            if (b.name != syntax::kNoToken) text += 3 * input[b.name].text_length;
+            if (!converts(*ty)) {
+                tokens += 16;
+                text += 8 + 3 * b.binding.text.size();
+            } else {
+                tokens += 72 + 5 * (ty->end - ty->first);
+                text += 132 + 4 * b.binding.text.size() +
+                        30 * (ty->lifetimes_end - ty->lifetimes_first);
+                for (TokenIndex t = ty->first; t < ty->end; ++t) {
+                    text += 5 * input[t].text_length;
+                }
+            }
+            ++ty;
+        }
+    }
+    out_.reserve(tokens, text);
+}
+
+PrintedTokens ManualImpl::printed(const FieldType& ty, Str lifetime) {
+    replaced_.clear();
+    replaced_.append(lifetimes_.begin() + ty.lifetimes_first,
+                     lifetimes_.begin() + ty.lifetimes_end);
+    return PrintedTokens{inputs_.input, ty.first, ty.end, &replaced_, lifetime};
+}
+
+// The lifetimes a field type is printed with.
+constexpr Str kStatic = "static";
+constexpr Str kA = "a";
+
+// What the single-lifetime form writes too, then a bound for each field that
+// names a type parameter.
+constexpr Str kHeadAndWhere =
+    VELK_IMPL_HEAD " where #(#type_names: 'static,)* #(#where_predicates,)*";
 constexpr Str kBoundTail = ": velk::Velkable<'a, Output = #output>";
-constexpr Str kArrow = "=>";
-// The methods around the arms, in order.
+
+void ManualImpl::write_head_and_field_bounds() {
+    quote_into(out_, kHeadAndWhere,
+               {{"type_params", inputs_.printed(inputs_.type_params)},
+                {"name", inputs_.name},
+                {"type_param_names", inputs_.type_param_names},
+                {"type_names", inputs_.type_names},
+                {"where_predicates", inputs_.printed(inputs_.where_predicates)}});
+    for (const FieldType& ty : types_) {
+        if (ty.names_type_param) write_field_bound(ty);
+    }
+}
+
+// `{ty_static}: velk::Velkable<'a, Output = {ty_a or ty_static}>,` for a
+// field that names a type parameter, read back as a where-predicate.
+void ManualImpl::write_field_bound(const FieldType& ty) {
+    const PrintedTokens ty_static = printed(ty, kStatic);
+    TokenBuffer bound;
+    quote_into(bound, "#ty", {{"ty", ty_static}});
+    // Read back as a predicate, a leading `for<...>` would become the
+    // predicate's own binder instead of part of the bounded type: keep it
+    // inside parentheses.
+    const bool binder = bound.size() >= 2 && bound[0].kind == syntax::TokenKind::Ident &&
+                        bound.text(0) == "for" && bound[1].kind == syntax::TokenKind::Punct &&
+                        bound.punct_char(1) == '<';
+    TokenBuffer parenthesized;
+    if (binder) {
+        const TokenIndex open = parenthesized.open_group(Delimiter::Parenthesis, 0);
+        parenthesized.append(bound);
+        parenthesized.close_group(open);
+    }
+    TokenBuffer& predicate = binder ? parenthesized : bound;
+    const PrintedTokens output =
+        ty.holds_nonstatic_lifetime
+            ? PrintedTokens{ty_static.syntax, ty.first, ty.end, &replaced_, kA}
+            : ty_static;
+    quote_into(predicate, kBoundTail, {{"output", output}});
+    parse_composed_predicate_into(velk::move(predicate), out_);
+    out_.push_punct(',', Spacing::Alone, 0, kNoOrigin);
+}
+
+// The body: Output, the two conversions, and what the single-lifetime form
+// writes after them.
+constexpr Str kOutputType = VELK_OUTPUT_TYPE;
+constexpr Str kMakeAndTransformMut = VELK_MAKE_AND_TRANSFORM_MUT;
+
+void ManualImpl::write_body() {
+    const TokenIndex body = out_.open_group(Delimiter::Brace, 0);
+    quote_into(out_, kOutputType,
+               {{"name", inputs_.name}, {"type_param_names", inputs_.type_param_names}});
+    write_transform();
+    write_transform_owned();
+    quote_into(out_, kMakeAndTransformMut, {{"F", inputs_.closure_param}});
+    out_.close_group(body);
+}
+
+// `transform`: `{ if false { match self { CHECK ARMS } } TRANSMUTE }`, the
+// check never run but compiled, so that every field's conversion must type.
 constexpr Str kTransform = "#[inline] fn transform(&'a self) -> &'a Self::Output";
 constexpr Str kIfFalse = "if false";
 constexpr Str kMatchSelf = "match self";
 constexpr Str kTransmute = "unsafe { ::core::mem::transmute(self) }";
+
+void ManualImpl::write_transform() {
+    quote_into(out_, kTransform);
+    const TokenIndex transform = out_.open_group(Delimiter::Brace, 0);
+    quote_into(out_, kIfFalse);
+    const TokenIndex never = out_.open_group(Delimiter::Brace, 0);
+    quote_into(out_, kMatchSelf);
+    const TokenIndex arms = out_.open_group(Delimiter::Brace, 0);
+    write_check_arms();
+    out_.close_group(arms);
+    out_.close_group(never);
+    quote_into(out_, kTransmute);
+    out_.close_group(transform);
+}
+
+// `pattern => { { CHECK } ... }`: one brace group per field, empty for a
+// field that is moved as it is.
+constexpr Str kArrow = "=>";
+constexpr Str kCheck = "let _: &#ty_a = &<#ty_static as velk::Velkable<'a>>::transform(#binding);";
+
+void ManualImpl::write_check_arms() {
+    std::size_t field = 0;
+    for (const VariantInfo& v : structure_.variants()) {
+        v.pat_into(out_);
+        quote_into(out_, kArrow);
+        const TokenIndex arm = out_.open_group(Delimiter::Brace, 0);
+        for (const BindingInfo& b : v.bindings) {
+            const FieldType& ty = types_[field++];
+            const TokenIndex check = out_.open_group(Delimiter::Brace, 0);
+            if (converts(ty)) {
+                const PrintedTokens ty_static = printed(ty, kStatic);
+                const PrintedTokens ty_a{ty_static.syntax, ty.first, ty.end, &replaced_, kA};
+                quote_into(out_, kCheck,
+                           {{"ty_a", ty_a}, {"ty_static", ty_static}, {"binding", b.binding}});
+            }
+            out_.close_group(check);
+        }
+        out_.close_group(arm);
+    }
+}
+
+// `transform_owned`: `{ match self { OWNED ARMS } }`.
 constexpr Str kTransformOwned = "#[inline] fn transform_owned(self) -> Self::Output";
-constexpr Str kAroundArms[] = {kTransform, kIfFalse,        kMatchSelf,
-                               kTransmute, kTransformOwned, kMatchSelf};
-// The lifetimes a field type is printed with.
-constexpr Str kStatic = "static";
-constexpr Str kA = "a";
-// What the single-lifetime form writes too.
-constexpr Str kHeadAndWhere =
-    VELK_IMPL_HEAD " where #(#type_names: 'static,)* #(#where_predicates,)*";
-constexpr Str kOutputType = VELK_OUTPUT_TYPE;
-constexpr Str kMakeAndTransformMut = VELK_MAKE_AND_TRANSFORM_MUT;
 
-// The implementation, written front to back into one array: the field bounds
-// of the where clause, then the arms of `transform`'s check and of
-// `transform_owned`. Each field's type is walked once; its `'static` and `'a`
-// forms are printed from the input wherever they go.
-struct ManualImpl {
-    const ImplInputs& inputs;
-    const Structure& structure;
-    // Const parameters are values, never types a field could name.
-    const TypeParamSet& params;
-    const syntax::Syntax* input;       // the declaration, its tree released
-    PlainArray<FieldType> types;       // one per field, variants in order
-    PlainArray<TokenIndex> lifetimes;  // every field type's own lifetimes
-    PlainArray<TokenIndex> replaced;   // one type's, as printing takes them
-    TokenBuffer out;
+void ManualImpl::write_transform_owned() {
+    quote_into(out_, kTransformOwned);
+    const TokenIndex transform_owned = out_.open_group(Delimiter::Brace, 0);
+    quote_into(out_, kMatchSelf);
+    const TokenIndex arms = out_.open_group(Delimiter::Brace, 0);
+    write_owned_arms();
+    out_.close_group(arms);
+    out_.close_group(transform_owned);
+}
 
-    // `tree` is the declaration's, released once the field types are read.
-    [[nodiscard]] TokenBuffer write(syntax::Tree& tree) {
-        types.reserve(structure.field_count());
-        visitor::TypeVisitor detect{params};
-        for (const VariantInfo& v : structure.variants()) {
+// `pattern => { path { name: VALUE, ... } }`, each value the binding moved
+// as it is or converted.
+constexpr Str kOwned = "<#ty_static as velk::Velkable<'a>>::transform_owned(#binding)";
+
+void ManualImpl::write_owned_arms() {
+    std::size_t field = 0;
+    for (const VariantInfo& v : structure_.variants()) {
+        v.pat_into(out_);
+        quote_into(out_, kArrow);
+        const TokenIndex arm = out_.open_group(Delimiter::Brace, 0);
+        v.path_into(out_);
+        if (v.kind != FieldsKind::Unit) {
+            const TokenIndex fields = out_.open_group(
+                v.kind == FieldsKind::Named ? Delimiter::Brace : Delimiter::Parenthesis, 0);
             for (const BindingInfo& b : v.bindings) {
-                const syntax::Syntax& input = b.field.syntax();
-                const syntax::NodeIndex node = b.field.type().node();
-                const syntax::TypeWalk walk = syntax::walk_type(input.tree, input.tokens, node);
-                detect.saw_type_param = false;
-                detect.saw_nonstatic_lifetime = false;
-                detect.visit_walk(input, walk);
-                FieldType ty;
-                ty.first = input.tree[node].first_token;
-                ty.end = input.tree[node].end_token;
-                ty.lifetimes_first = static_cast<std::uint32_t>(lifetimes.size());
-                lifetimes.append(walk.lifetimes.begin(), walk.lifetimes.end());
-                ty.lifetimes_end = static_cast<std::uint32_t>(lifetimes.size());
-                ty.names_type_param = detect.saw_type_param;
-                ty.holds_nonstatic_lifetime = detect.saw_nonstatic_lifetime;
-                types.push_back(ty);
-            }
-        }
-        tree = syntax::Tree();
-        quote_into(out, kHeadAndWhere,
-                   {{"type_params", inputs.type_params},
-                    {"name", inputs.name},
-                    {"type_param_names", inputs.type_param_names},
-                    {"type_names", inputs.type_names},
-                    {"where_predicates", inputs.where_predicates}});
-
-        // The rest of the output is known in size up to a few tokens:
-        // reserving it keeps the array from being copied as it grows, and
-        // from holding up to twice what it needs. Each count follows the
-        // writing below.
-        QuoteSize size{out.size(), 0};
-        for (TokenIndex t = 0; t < out.size(); ++t) size.text += out[t].text_length;
-        // The methods around the arms and the groups they open.
-        size.tokens += 14;
-        const QuoteSize output_type = expansion_size(
-            kOutputType, {{"name", inputs.name}, {"type_param_names", inputs.type_param_names}});
-        const QuoteSize make = expansion_size(kMakeAndTransformMut, {{"F", inputs.closure_param}});
-        size.tokens += output_type.tokens + make.tokens;
-        size.text += output_type.text + make.text;
-        for (const Str piece : kAroundArms) {
-            const QuoteSize more = quote_size(piece);
-            size.tokens += more.tokens;
-            size.text += more.text;
-        }
-        const QuoteSize check = quote_size(kCheck);
-        const QuoteSize owned = quote_size(kOwned);
-        const QuoteSize bound = quote_size(kBoundTail);
-        std::size_t field = 0;
-        for (const VariantInfo& v : structure.variants()) {
-            // `Name` or `Name::Variant`.
-            const TokenBuffer& tokens = *v.tokens;
-            QuoteSize path{1, tokens[v.type_name].text_length};
-            if (v.variant_name != syntax::kNoToken) {
-                path = {4, path.text + 2 + tokens[v.variant_name].text_length};
-            }
-            const std::size_t group = v.kind == FieldsKind::Unit ? 0 : 2;
-            // Both arms: pattern, `=>` and braces; the owned arm's path again.
-            size.tokens += 3 * path.tokens + 3 * group + 2 * 4;
-            size.text += 3 * path.text + 2 * 2;
-            for (const BindingInfo& b : v.bindings) {
-                const FieldType& ty = types[field++];
-                const std::size_t n = ty.end - ty.first;
-                const std::size_t binding = b.binding.text.size();
-                // `name:` before a named field's pattern or value.
-                QuoteSize label;
-                if (v.kind == FieldsKind::Named) {
-                    label = b.name == syntax::kNoToken
-                                ? QuoteSize{1, 1}
-                                : QuoteSize{2, tokens[b.name].text_length + 1u};
+                const FieldType& ty = types_[field++];
+                v.field_label_into(out_, b);
+                // The value's binding resolves and reports at the call site.
+                const Ident binding(b.binding.text);
+                if (converts(ty)) {
+                    quote_into(out_, kOwned,
+                               {{"ty_static", printed(ty, kStatic)}, {"binding", binding}});
+                } else {
+                    out_.push(binding);
                 }
-                // Two patterns and the value: label, binding and `,`; the
-                // check's braces.
-                size.tokens += 3 * (label.tokens + 2) + 2;
-                size.text += 3 * (label.text + binding + 1);
-                const std::size_t at_static = printed_text(ty, kStatic);
-                if (ty.names_type_param || ty.holds_nonstatic_lifetime) {
-                    size.tokens += check.tokens + 1 + 2 * n + owned.tokens + n;
-                    size.text += check.text + binding + printed_text(ty, kA) + at_static +
-                                 owned.text + at_static;
-                }
-                if (ty.names_type_param) {
-                    size.tokens += bound.tokens + 2 * n + 3;
-                    const std::size_t output =
-                        ty.holds_nonstatic_lifetime ? printed_text(ty, kA) : at_static;
-                    size.text += bound.text + at_static + output + 3;
-                }
+                out_.push_punct(',', Spacing::Alone, 0, kNoOrigin);
             }
+            out_.close_group(fields);
         }
-        out.reserve(size.tokens, size.text);
-
-        for (const FieldType& ty : types) {
-            if (ty.names_type_param) write_field_bound(ty);
-        }
-        const TokenIndex body = out.open_group(Delimiter::Brace, 0);
-        quote_into(out, kOutputType,
-                   {{"name", inputs.name}, {"type_param_names", inputs.type_param_names}});
-        quote_into(out, kTransform);
-        const TokenIndex transform = out.open_group(Delimiter::Brace, 0);
-        quote_into(out, kIfFalse);
-        const TokenIndex never = out.open_group(Delimiter::Brace, 0);
-        quote_into(out, kMatchSelf);
-        const TokenIndex checks = out.open_group(Delimiter::Brace, 0);
-        // `pattern => { { check } ... }`: one brace group per field, empty for
-        // a field that is moved as it is.
-        field = 0;
-        for (const VariantInfo& v : structure.variants()) {
-            v.pat_into(out);
-            quote_into(out, kArrow);
-            const TokenIndex arm = out.open_group(Delimiter::Brace, 0);
-            for (const BindingInfo& b : v.bindings) {
-                const FieldType& ty = types[field++];
-                const TokenIndex check_group = out.open_group(Delimiter::Brace, 0);
-                if (ty.names_type_param || ty.holds_nonstatic_lifetime) {
-                    const PrintedTokens ty_static = printed(ty, kStatic);
-                    const PrintedTokens ty_a{ty_static.syntax, ty.first, ty.end, &replaced, kA};
-                    quote_into(out, kCheck,
-                               {{"ty_a", ty_a}, {"ty_static", ty_static}, {"binding", b.binding}});
-                }
-                out.close_group(check_group);
-            }
-            out.close_group(arm);
-        }
-        out.close_group(checks);
-        out.close_group(never);
-        quote_into(out, kTransmute);
-        out.close_group(transform);
-        quote_into(out, kTransformOwned);
-        const TokenIndex transform_owned = out.open_group(Delimiter::Brace, 0);
-        quote_into(out, kMatchSelf);
-        const TokenIndex owned_arms = out.open_group(Delimiter::Brace, 0);
-        // `pattern => { path { name: value, ... } }`, each value the binding
-        // moved as it is or converted.
-        field = 0;
-        for (const VariantInfo& v : structure.variants()) {
-            v.pat_into(out);
-            quote_into(out, kArrow);
-            const TokenIndex arm = out.open_group(Delimiter::Brace, 0);
-            v.path_into(out);
-            if (v.kind != FieldsKind::Unit) {
-                const TokenIndex fields = out.open_group(
-                    v.kind == FieldsKind::Named ? Delimiter::Brace : Delimiter::Parenthesis, 0);
-                for (const BindingInfo& b : v.bindings) {
-                    const FieldType& ty = types[field++];
-                    v.field_label_into(out, b);
-                    // The value's binding resolves and reports at the call site.
-                    const Ident binding(b.binding.text);
-                    if (ty.names_type_param || ty.holds_nonstatic_lifetime) {
-                        quote_into(out, kOwned,
-                                   {{"ty_static", printed(ty, kStatic)}, {"binding", binding}});
-                    } else {
-                        out.push(binding);
-                    }
-                    out.push_punct(',', Spacing::Alone, 0, kNoOrigin);
-                }
-                out.close_group(fields);
-            }
-            out.close_group(arm);
-        }
-        out.close_group(owned_arms);
-        out.close_group(transform_owned);
-        quote_into(out, kMakeAndTransformMut, {{"F", inputs.closure_param}});
-        out.close_group(body);
-        return velk::move(out);
+        out_.close_group(arm);
     }
-
-    // The type with every lifetime of its own written as `'lifetime`. The
-    // value refers to `replaced`, which holds this type's lifetimes until the
-    // next call.
-    [[nodiscard]] PrintedTokens printed(const FieldType& ty, Str lifetime) {
-        replaced.clear();
-        replaced.append(lifetimes.begin() + ty.lifetimes_first,
-                        lifetimes.begin() + ty.lifetimes_end);
-        return PrintedTokens{input, ty.first, ty.end, &replaced, lifetime};
-    }
-
-    // The text of the type with its own lifetimes written as `'lifetime`.
-    [[nodiscard]] std::size_t printed_text(const FieldType& ty, Str lifetime) const {
-        const TokenBuffer& tokens = input->tokens;
-        std::size_t bytes = 0;
-        for (TokenIndex t = ty.first; t < ty.end; ++t) bytes += tokens[t].text_length;
-        for (std::uint32_t k = ty.lifetimes_first; k < ty.lifetimes_end; ++k) {
-            bytes += lifetime.size();
-            bytes -= tokens[lifetimes[k] + 1].text_length;
-        }
-        return bytes;
-    }
-
-    // `{ty_static}: velk::Velkable<'a, Output = {ty_a or ty_static}>` for a
-    // field that names a type parameter, read back as a where-predicate.
-    void write_field_bound(const FieldType& ty) {
-        const PrintedTokens ty_static = printed(ty, kStatic);
-        TokenBuffer bound;
-        const std::size_t at_static = printed_text(ty, kStatic);
-        const QuoteSize tail = quote_size(kBoundTail);
-        bound.reserve(2 * (ty.end - ty.first) + tail.tokens + 2, 2 * at_static + tail.text + 8);
-        quote_into(bound, "#ty", {{"ty", ty_static}});
-        // Read back as a predicate, a leading `for<...>` would become the
-        // predicate's own binder instead of part of the bounded type: keep it
-        // inside parentheses.
-        const bool binder = bound.size() >= 2 && bound[0].kind == syntax::TokenKind::Ident &&
-                            bound.text(0) == "for" && bound[1].kind == syntax::TokenKind::Punct &&
-                            bound.punct_char(1) == '<';
-        TokenBuffer parenthesized;
-        if (binder) {
-            const TokenIndex open = parenthesized.open_group(Delimiter::Parenthesis, 0);
-            parenthesized.append(bound);
-            parenthesized.close_group(open);
-        }
-        TokenBuffer& predicate = binder ? parenthesized : bound;
-        const PrintedTokens output =
-            ty.holds_nonstatic_lifetime
-                ? PrintedTokens{ty_static.syntax, ty.first, ty.end, &replaced, kA}
-                : ty_static;
-        quote_into(predicate, kBoundTail, {{"output", output}});
-        parse_composed_predicate_into(velk::move(predicate), out);
-        out.push_punct(',', Spacing::Alone, 0, kNoOrigin);
-    }
-};
+}
 
 }  // namespace emit_manual_detail
 
@@ -304,8 +316,13 @@ syntax::TokenBuffer emit_manual(const ImplInputs& inputs, syntax::Syntax& input)
     structure.bind_with(BindStyle::Move);
     visitor::TypeParamSet params;
     for (const Ident& name : inputs.type_names) params.insert(name.text);
-    return emit_manual_detail::ManualImpl{inputs, structure, params, &input, {}, {}, {}, {}}.write(
-        input.tree);
+    syntax::TokenBuffer out;
+    emit_manual_detail::ManualImpl impl(inputs, structure, params, out);
+    impl.read_field_types(input.tree);
+    impl.reserve_output();
+    impl.write_head_and_field_bounds();
+    impl.write_body();
+    return out;
 }
 
 }  // namespace velk

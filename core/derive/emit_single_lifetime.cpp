@@ -3,11 +3,20 @@
 
 namespace velk {
 
-// Written as one template, so that its array is made at its size. The
-// manual-covariance form writes the same head, `Output`, `make` and
-// `transform_mut` from the same pieces (emit.hpp).
+// Written as one template. The manual-covariance form writes the same head,
+// `Output`, `make` and `transform_mut` from the same pieces (emit.hpp).
 syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
-    return quote_refs(VELK_IMPL_HEAD R"(
+    // Room (emit.hpp): beside its own 280 tokens, the impl writes each
+    // parameter and a comma, its name twice more with a comma, and a type
+    // parameter's name a fourth time with `: 'static,`, at most eleven tokens
+    // for the one token of the shortest parameter and each name's text four
+    // times; each predicate and a comma. A lifetime taken at `'static` gains
+    // six bytes.
+    const CarriedSize carried = carried_size(inputs);
+    syntax::TokenBuffer out;
+    out.reserve(384 + 12 * carried.param_tokens + 2 * carried.predicate_tokens,
+                1024 + 4 * carried.text + 16 * (carried.param_tokens + carried.predicate_tokens));
+    quote_into(out, VELK_IMPL_HEAD R"(
         where #(#type_names: 'static,)* #(#where_predicates,)* {
             )" VELK_OUTPUT_TYPE R"(
             #[inline]
@@ -21,12 +30,13 @@ syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
             )" VELK_MAKE_AND_TRANSFORM_MUT R"(
         }
     )",
-                      {{"type_params", inputs.type_params},
-                       {"name", inputs.name},
-                       {"type_param_names", inputs.type_param_names},
-                       {"type_names", inputs.type_names},
-                       {"where_predicates", inputs.where_predicates},
-                       {"F", inputs.closure_param}});
+               {{"type_params", inputs.printed(inputs.type_params)},
+                {"name", inputs.name},
+                {"type_param_names", inputs.type_param_names},
+                {"type_names", inputs.type_names},
+                {"where_predicates", inputs.printed(inputs.where_predicates)},
+                {"F", inputs.closure_param}});
+    return out;
 }
 
 }  // namespace velk

@@ -1,5 +1,7 @@
 #include "derive/lib.hpp"
 
+#include <cstdint>
+
 #include "derive/emit.hpp"
 #include "derive/structure.hpp"
 #include "quote/quote.hpp"
@@ -11,23 +13,22 @@
 
 namespace velk {
 
-PlainArray<syntax::TokenIndex> ReplaceLifetime::replaced(const syntax::Syntax& syntax,
-                                                         syntax::NodeIndex node,
-                                                         syntax::TokenIndex end) const {
-    PlainArray<syntax::TokenIndex> out;
+void ReplaceLifetime::find_replaced(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                    syntax::TokenIndex end,
+                                    PlainArray<syntax::TokenIndex>& out) const {
     for (const syntax::TokenIndex apostrophe :
          syntax::walk_type(syntax.tree, syntax.tokens, node).lifetimes) {
         if (apostrophe >= end) break;
         if (!only.empty() && syntax.tokens.text(apostrophe + 1) != only) continue;
         out.push_back(apostrophe);
     }
-    return out;
 }
 
-syntax::TokenBuffer ReplaceLifetime::fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
-                                          syntax::TokenIndex end) const {
+syntax::TokenBuffer ReplaceLifetime::print(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                           syntax::TokenIndex end) const {
     syntax::TokenBuffer out;
-    const PlainArray<syntax::TokenIndex> apostrophes = replaced(syntax, node, end);
+    PlainArray<syntax::TokenIndex> apostrophes;
+    find_replaced(syntax, node, end, apostrophes);
     syntax::print(syntax, syntax.tree[node].first_token, end, out,
                   {apostrophes.data(), apostrophes.size(), replacement.name});
     return out;
@@ -44,27 +45,24 @@ inline constexpr Str kMultipleLifetimes =
 // `'static`, every other lifetime stays the declaration's own. Most bounds
 // and predicates do not name the declared lifetime, and finding which of its
 // uses a binder or a macro body owns takes a walk of the tree, so the walk
-// waits for a written `'name`. A piece with lifetimes to replace gets its
-// list appended to `replaced` and points at it once every list is made:
-// adding a list may move the others.
-[[nodiscard]] PrintedTokens printed_piece(const syntax::Syntax& input, syntax::NodeIndex node,
-                                          syntax::TokenIndex end, const ReplaceLifetime* at_static,
-                                          Array<PlainArray<syntax::TokenIndex>>& replaced) {
-    PrintedTokens printed{&input, input.tree[node].first_token, end, nullptr, {}};
-    if (at_static == nullptr) return printed;
+// waits for a written `'name`. The lifetimes to replace are appended to
+// `static_lifetimes`, and the piece keeps their range.
+[[nodiscard]] PrintedPiece printed_piece(const syntax::Syntax& input, syntax::NodeIndex node,
+                                         syntax::TokenIndex end, const ReplaceLifetime* at_static,
+                                         PlainArray<syntax::TokenIndex>& static_lifetimes) {
+    const auto renamed = static_cast<std::uint32_t>(static_lifetimes.size());
+    PrintedPiece piece{input.tree[node].first_token, end, renamed, renamed};
+    if (at_static == nullptr) return piece;
     const syntax::TokenBuffer& tokens = input.tokens;
     bool named = false;
-    for (syntax::TokenIndex t = printed.first; t + 1 < end && !named; ++t) {
+    for (syntax::TokenIndex t = piece.first; t + 1 < end && !named; ++t) {
         named = tokens[t].kind == syntax::TokenKind::Punct && tokens.punct_char(t) == '\'' &&
                 tokens.text(t + 1) == at_static->only;
     }
-    if (!named) return printed;
-    PlainArray<syntax::TokenIndex> lifetimes = at_static->replaced(input, node, end);
-    if (lifetimes.empty()) return printed;
-    // The inputs outlive `at_static`; the name they print is always this one.
-    printed.lifetime = "static";
-    replaced.push_back(velk::move(lifetimes));
-    return printed;
+    if (!named) return piece;
+    at_static->find_replaced(input, node, end, static_lifetimes);
+    piece.renamed_end = static_cast<std::uint32_t>(static_lifetimes.size());
+    return piece;
 }
 
 // `transform_mut` declares its own type parameter; a declaration parameter of
@@ -100,6 +98,7 @@ ImplInputs prepare_impl_inputs(const syntax::Syntax& input) {
     const ReplaceLifetime* at_static =
         declared_at_static.only.empty() ? nullptr : &declared_at_static;
 
+    inputs.input = &input;
     inputs.name = declaration.name();
     // Each list is made at its size: a declaration has a handful of
     // parameters, and growing would cost an allocation per step.
@@ -114,7 +113,7 @@ ImplInputs prepare_impl_inputs(const syntax::Syntax& input) {
         const bool type_param = param.kind() == syntax::NodeKind::TypeParam;
         inputs.type_params.push_back(
             lib_detail::printed_piece(input, param.node(), param.end_without_default(),
-                                      type_param ? at_static : nullptr, inputs.replaced_lifetimes));
+                                      type_param ? at_static : nullptr, inputs.static_lifetimes));
         if (type_param) inputs.type_names.push_back(Ident(ident));
         inputs.type_param_names.push_back(velk::move(ident));
     }
@@ -123,15 +122,7 @@ ImplInputs prepare_impl_inputs(const syntax::Syntax& input) {
     for (const syntax::NodeIndex predicate : predicates) {
         inputs.where_predicates.push_back(
             lib_detail::printed_piece(input, predicate, input.tree[predicate].end_token, at_static,
-                                      inputs.replaced_lifetimes));
-    }
-    // The pieces with a lifetime to write took their lists in order.
-    std::size_t next = 0;
-    Array<PrintedTokens>* const lists[] = {&inputs.type_params, &inputs.where_predicates};
-    for (Array<PrintedTokens>* pieces : lists) {
-        for (PrintedTokens& piece : *pieces) {
-            if (!piece.lifetime.empty()) piece.replaced = &inputs.replaced_lifetimes[next++];
-        }
+                                      inputs.static_lifetimes));
     }
     inputs.closure_param = lib_detail::closure_param(inputs.type_param_names);
     return inputs;
@@ -179,8 +170,8 @@ Lifetime custom_lt(Str text) {
 }
 
 syntax::TokenBuffer replace_lifetime(const syntax::TypeView& ty, const Lifetime& lifetime) {
-    const ReplaceLifetime folder{lifetime, {}};
-    return folder.fold(ty.syntax(), ty.node(), ty.info().end_token);
+    const ReplaceLifetime replace{lifetime, {}};
+    return replace.print(ty.syntax(), ty.node(), ty.info().end_token);
 }
 
 }  // namespace velk

@@ -70,13 +70,14 @@ struct ReplaceLifetime {
     Lifetime replacement;
     Text only;
 
-    // The tokens of [node's first token, end) with the lifetimes replaced.
-    [[nodiscard]] syntax::TokenBuffer fold(const syntax::Syntax& syntax, syntax::NodeIndex node,
-                                           syntax::TokenIndex end) const;
-    // The apostrophes of the lifetimes fold() replaces, in token order.
-    [[nodiscard]] PlainArray<syntax::TokenIndex> replaced(const syntax::Syntax& syntax,
-                                                          syntax::NodeIndex node,
-                                                          syntax::TokenIndex end) const;
+    // The tokens of [node's first token, end), printed with the lifetimes
+    // replaced.
+    [[nodiscard]] syntax::TokenBuffer print(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                                            syntax::TokenIndex end) const;
+    // Appends to `out` the apostrophes of the lifetimes print() replaces, in
+    // token order.
+    void find_replaced(const syntax::Syntax& syntax, syntax::NodeIndex node,
+                       syntax::TokenIndex end, PlainArray<syntax::TokenIndex>& out) const;
 };
 
 }  // namespace velk

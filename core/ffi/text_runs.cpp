@@ -160,10 +160,12 @@ void resolve_span(const TokenBuffer& buffer, TokenIndex k, Token& t) {
 
 // What the pass over the tokens found: for every token whether it goes into
 // text (an open token: the whole group; a close token is never marked), and
-// at least as many bytes as the runs' text takes.
+// the bytes that the text of every such token takes, short runs included:
+// the room to reserve for the runs' text, which is written through checked
+// appends all the same.
 struct Plan {
     PlainArray<std::uint8_t> in_text;
-    std::size_t text_bound = 0;
+    std::size_t text_room = 0;
 };
 
 // Resolves every token's span and plans which go into text. Walks from the
@@ -177,7 +179,7 @@ struct Plan {
     Plan plan;
     plan.in_text.resize(tokens.count, 0);
     std::uint8_t* const flags = plan.in_text.data();
-    std::size_t bound = 0;
+    std::size_t room = 0;
     // The innermost group around the token is a local: each token reads what
     // the one after it wrote, and a round trip through memory would stall
     // on every token. The groups around it wait in `outer`.
@@ -201,7 +203,7 @@ struct Plan {
                 outer.pop_back();
             }
             // A space and the delimiter, before the group and after it.
-            if (yes) bound += 4;
+            if (yes) room += 4;
         } else if (call_site) {
             const char* const text = tokens.text + token.text_offset;
             const std::size_t size = token.text_length;
@@ -228,13 +230,13 @@ struct Plan {
                 if (yes) next = Next{Next::Punct, ch};
             }
             // A space and the text.
-            if (yes) bound += 1 + size;
+            if (yes) room += 1 + size;
         }
         flags[k] = yes;
         inner.all_in_text = inner.all_in_text && yes;
         inner.next = next;
     }
-    plan.text_bound = bound;
+    plan.text_room = room;
     return plan;
 }
 
@@ -249,37 +251,34 @@ struct Plan {
     return false;
 }
 
-// Writes the text of the run from `k` to `out` and returns one past its last
-// token: a space between tokens except after a joint punct, and a space
+// Appends the text of the run from `k` to `out` and returns one past its
+// last token: a space between tokens except after a joint punct, and a space
 // first, so that a leading `#!` is never read as a shebang line.
 [[nodiscard]] TokenIndex run_text(const Tokens& tokens, const std::uint8_t* flags, TokenIndex k,
-                                  char* out, std::size_t& length) {
+                                  Text& out) {
     static constexpr char kOpen[] = "({[";  // indexed by Delimiter
     static constexpr char kClose[] = ")}]";
     const Token* const first = tokens.first;
     bool joint_before = false;
-    std::size_t size = 0;
     TokenIndex at = k;
     while (at < tokens.count && flags[at] != 0) {
         // A marked open token stands for its whole group.
         const TokenIndex end = first[at].kind == TokenKind::Open ? first[at].link : at;
         for (; at <= end; ++at) {
             const Token& t = first[at];
-            if (!joint_before) out[size++] = ' ';
+            if (!joint_before) out.push_back(' ');
             joint_before = false;
             const auto delimiter = static_cast<std::size_t>(t.delimiter);
             if (t.kind == TokenKind::Open) {
-                out[size++] = kOpen[delimiter];
+                out.push_back(kOpen[delimiter]);
             } else if (t.kind == TokenKind::Close) {
-                out[size++] = kClose[delimiter];
+                out.push_back(kClose[delimiter]);
             } else {
-                std::memcpy(out + size, tokens.text + t.text_offset, t.text_length);
-                size += t.text_length;
+                out.append(Str(tokens.text + t.text_offset, t.text_length));
                 joint_before = t.kind == TokenKind::Punct && t.spacing == Spacing::Joint;
             }
         }
     }
-    length = size;
     return at;
 }
 
@@ -301,27 +300,20 @@ bool write_runs(syntax::TokenBuffer& buffer, const VelkToken* input, std::size_t
     text_runs_detail::InputLeaves leaves(input, input_count);
     const text_runs_detail::Plan plan = text_runs_detail::plan(buffer, tokens, leaves);
     const std::uint8_t* const flags = plan.in_text.data();
-    // Allocated once, at a bound the plan measured on the way: the text is
-    // handed over as it is, and measuring the runs exactly would take one
-    // more pass over every token.
-    text.resize(plan.text_bound);
-    char* const out = text.data();
-    std::size_t total = 0;
+    text.reserve(plan.text_room);
     TokenIndex k = 0;
     while (k < tokens.count) {
         if (flags[k] == 0 || text_runs_detail::is_short_run(tokens, flags, k)) {
             ++k;
             continue;
         }
-        std::size_t length = 0;
-        const TokenIndex end = text_runs_detail::run_text(tokens, flags, k, out + total, length);
-        runs.push_back(VelkTextRun{k, end, static_cast<std::uint32_t>(total),
-                                   static_cast<std::uint32_t>(length)});
-        total += length;
-        if (total > UINT32_MAX) return false;
+        const std::size_t start = text.size();
+        const TokenIndex end = text_runs_detail::run_text(tokens, flags, k, text);
+        if (text.size() > UINT32_MAX) return false;
+        runs.push_back(VelkTextRun{k, end, static_cast<std::uint32_t>(start),
+                                   static_cast<std::uint32_t>(text.size() - start)});
         k = end;
     }
-    text.resize(total);
     return true;
 }
 

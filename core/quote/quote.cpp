@@ -22,8 +22,7 @@ inline constexpr const char* kOperators[] = {
     "||",  "..",  "<<",  ">>",  "+=", "-=", "*=", "/=", "%=", "^=", "&=", "|=",
 };
 
-// The message is joined from views where it is raised, so that the places
-// that raise one build no strings of their own.
+// The message, joined from the pieces the place that raises it names.
 [[noreturn]] void template_error(std::initializer_list<Str> pieces) {
     Text message = "quote: ";
     for (const Str piece : pieces) message += piece;
@@ -33,14 +32,6 @@ inline constexpr const char* kOperators[] = {
 using syntax::TokenBuffer;
 using syntax::TokenIndex;
 using syntax::TokenKind;
-
-// Marks a template keeps on its own tokens, read once when the template is:
-// the `#` of `#name`, the `#` of `#( ... )`, and a group with either inside,
-// which expansion cannot copy whole. Output tokens never carry them (an
-// appended token's flags are cleared).
-inline constexpr std::uint8_t kVariable = 1u << 5;
-inline constexpr std::uint8_t kRepetition = 1u << 6;
-inline constexpr std::uint8_t kHoldsInterpolation = 1u << 7;
 
 [[nodiscard]] bool is_punct(const TokenBuffer& tokens, TokenIndex at, char ch) {
     return tokens[at].kind == TokenKind::Punct && tokens.punct_char(at) == ch;
@@ -136,193 +127,184 @@ enum PlainClass : std::uint8_t { kOther, kSpace, kWordStart, kDigit, kPunctChar 
 #endif
 }
 
-// Marks `#name` and `#( ... )` in [first, end), as opposed to a `#` that the
-// template writes (`#[inline]`), and the groups that hold one. True when the
-// range holds one.
-bool mark_interpolations(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
-    bool holds = false;
-    for (TokenIndex at = first; at < end; ++at) {
-        const syntax::Token& t = tokens[at];
-        if (t.kind == TokenKind::Open) {
-            if (mark_interpolations(tokens, at + 1, t.link)) {
-                tokens.at(at).flags |= kHoldsInterpolation;
-                holds = true;
-            }
-            at = t.link;
-            continue;
-        }
-        if (!is_punct(tokens, at, '#') || at + 1 >= end) continue;
-        const syntax::Token& next = tokens[at + 1];
-        if (next.kind == TokenKind::Ident) {
-            tokens.at(at).flags |= kVariable;
-        } else if (next.kind == TokenKind::Open && next.delimiter == Delimiter::Parenthesis) {
-            tokens.at(at).flags |= kRepetition;
-        } else {
-            continue;
-        }
-        holds = true;
-    }
-    return holds;
-}
 
-// A repetition `#( ... ) SEP *` starting at its `#`.
-struct Repetition {
-    TokenIndex body = 0;      // the group's first token
-    TokenIndex body_end = 0;  // its close token
-    char separator = '\0';    // none when '\0'
-    TokenIndex end = 0;       // past the `*`
+// A template compiled once: its own tokens, and the segments that expansion
+// walks in order.
+//  - Own: the template's tokens [first, end), whole trees with no value
+//    inside, appended as they are;
+//  - Variable: `#name`, `first` the name's token;
+//  - Repetition: `#( ... ) SEP *`, its body the segments up to `body_end`,
+//    written once per round with `separator` (none when '\0') between;
+//  - Group: a group with a value inside, its contents the segments up to
+//    `body_end`.
+struct Segment {
+    enum class Kind : std::uint8_t { Own, Variable, Repetition, Group };
+    Kind kind = Kind::Own;
+    char separator = '\0';
+    Delimiter delimiter = Delimiter::Parenthesis;
+    TokenIndex first = 0;
+    TokenIndex end = 0;
+    std::uint32_t body_end = 0;
 };
-
-[[nodiscard]] Repetition read_repetition(const TokenBuffer& tokens, TokenIndex at, TokenIndex end) {
-    Repetition rep;
-    rep.body = at + 2;
-    rep.body_end = tokens[at + 1].link;
-    const TokenIndex after = rep.body_end + 1;
-    if (after < end && is_punct(tokens, after, '*')) {
-        rep.end = after + 1;
-        return rep;
-    }
-    const bool separated = after + 1 < end && tokens[after].kind == TokenKind::Punct &&
-                           !is_punct(tokens, after, '\'') && is_punct(tokens, after + 1, '*');
-    if (!separated)
-        template_error({"`#( ... )` must be followed by `*` or by one separator and `*`"});
-    rep.separator = tokens.punct_char(after);
-    rep.end = after + 2;
-    return rep;
-}
-
-// The token after a repetition's tail: `*`, or a separator and `*`, after
-// the close of its parentheses. A malformed tail is reported when the
-// template is expanded.
-[[nodiscard]] TokenIndex past_repetition_tail(const TokenBuffer& tokens, TokenIndex close,
-                                              TokenIndex end) {
-    const TokenIndex at = close + 1;
-    if (at < end && is_punct(tokens, at, '*')) return at + 1;
-    if (at + 1 < end && tokens[at].kind == TokenKind::Punct && !is_punct(tokens, at, '\'') &&
-        is_punct(tokens, at + 1, '*')) {
-        return at + 2;
-    }
-    return at;
-}
 
 // Writes the spacing of the template's own punctuation as it is emitted:
 // characters that touch each other split into Rust's operators, each joined
-// to the next but the last; every other character alone.
+// to the next but the last; every other character alone. [first, end) is a
+// run of whole trees with no value inside.
 void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
     for (TokenIndex at = first; at < end;) {
         const syntax::Token& t = tokens[at];
-        if ((t.flags & kVariable) != 0) {
-            at += 2;
-            continue;
-        }
-        if ((t.flags & kRepetition) != 0) {
-            const TokenIndex close = tokens[at + 1].link;
-            settle_spacing(tokens, at + 2, close);
-            at = past_repetition_tail(tokens, close, end);
-            continue;
-        }
         if (t.kind == TokenKind::Open) {
             settle_spacing(tokens, at + 1, t.link);
             at = t.link + 1;
             continue;
         }
-        if (t.kind == TokenKind::Punct) {
-            if (is_punct(tokens, at, '\'')) {
-                tokens.at(at).spacing = Spacing::Joint;
+        if (t.kind != TokenKind::Punct) {
+            ++at;
+            continue;
+        }
+        if (is_punct(tokens, at, '\'')) {
+            tokens.at(at).spacing = Spacing::Joint;
+            ++at;
+            continue;
+        }
+        // The run [at, last]: joined characters, up to an apostrophe.
+        TokenIndex last = at;
+        while (tokens[last].spacing == Spacing::Joint && last + 1 < end &&
+               tokens[last + 1].kind == TokenKind::Punct && !is_punct(tokens, last + 1, '\'')) {
+            ++last;
+        }
+        while (at <= last) {
+            std::size_t length = 1;
+            for (const char* op : kOperators) {
+                std::size_t k = 0;
+                while (op[k] != '\0' && at + k <= last && tokens.punct_char(at + k) == op[k]) ++k;
+                if (op[k] == '\0') {
+                    length = k;
+                    break;
+                }
+            }
+            for (std::size_t k = 0; k < length; ++k) {
+                tokens.at(at + k).spacing = k + 1 < length ? Spacing::Joint : Spacing::Alone;
+            }
+            at += static_cast<TokenIndex>(length);
+        }
+    }
+}
+
+// Reads a template's tokens into segments, in one walk: a `#` before a name
+// or parentheses starts a value, anything else is the template's own.
+class TemplateCompiler {
+  public:
+    TemplateCompiler(TokenBuffer& tokens, PlainArray<Segment>& segments)
+        : tokens_(tokens), segments_(segments) {}
+
+    void compile() {
+        (void)compile_range(0, static_cast<TokenIndex>(tokens_.size()), false);
+        for (const Segment& s : segments_) {
+            if (s.kind == Segment::Kind::Own) settle_spacing(tokens_, s.first, s.end);
+        }
+    }
+
+  private:
+    // The segments of [first, end); true when any holds a value. A group
+    // with no value inside stays in the run of own tokens around it.
+    [[nodiscard]] bool compile_range(TokenIndex first, TokenIndex end, bool in_repetition) {
+        bool holds_value = false;
+        TokenIndex own = first;
+        for (TokenIndex at = first; at < end;) {
+            const syntax::Token& t = tokens_[at];
+            const bool interpolation = is_punct(tokens_, at, '#') && at + 1 < end &&
+                                       (tokens_[at + 1].kind == TokenKind::Ident ||
+                                        (tokens_[at + 1].kind == TokenKind::Open &&
+                                         tokens_[at + 1].delimiter == Delimiter::Parenthesis));
+            if (interpolation) {
+                push_own(own, at);
+                holds_value = true;
+                at = tokens_[at + 1].kind == TokenKind::Ident ? push_variable(at)
+                                                              : push_repetition(at, end, in_repetition);
+                own = at;
+                continue;
+            }
+            if (t.kind != TokenKind::Open) {
                 ++at;
                 continue;
             }
-            // The run [at, last]: joined characters, up to an apostrophe or a
-            // variable.
-            TokenIndex last = at;
-            while (tokens[last].spacing == Spacing::Joint && last + 1 < end &&
-                   tokens[last + 1].kind == TokenKind::Punct && !is_punct(tokens, last + 1, '\'') &&
-                   (tokens[last + 1].flags & (kVariable | kRepetition)) == 0) {
-                ++last;
+            const std::size_t before = segments_.size();
+            push_own(own, at);
+            const std::size_t group = segments_.size();
+            Segment s;
+            s.kind = Segment::Kind::Group;
+            s.delimiter = t.delimiter;
+            segments_.push_back(s);
+            if (compile_range(at + 1, t.link, in_repetition)) {
+                segments_[group].body_end = static_cast<std::uint32_t>(segments_.size());
+                holds_value = true;
+                own = t.link + 1;
+            } else {
+                segments_.truncate(before);
             }
-            while (at <= last) {
-                std::size_t length = 1;
-                for (const char* op : kOperators) {
-                    std::size_t k = 0;
-                    while (op[k] != '\0' && at + k <= last && tokens.punct_char(at + k) == op[k])
-                        ++k;
-                    if (op[k] == '\0') {
-                        length = k;
-                        break;
-                    }
-                }
-                for (std::size_t k = 0; k < length; ++k) {
-                    tokens.at(at + k).spacing = k + 1 < length ? Spacing::Joint : Spacing::Alone;
-                }
-                at += static_cast<TokenIndex>(length);
+            at = t.link + 1;
+        }
+        push_own(own, end);
+        return holds_value;
+    }
+
+    void push_own(TokenIndex first, TokenIndex end) {
+        if (first >= end) return;
+        Segment s;
+        s.first = first;
+        s.end = end;
+        segments_.push_back(s);
+    }
+
+    [[nodiscard]] TokenIndex push_variable(TokenIndex hash) {
+        Segment s;
+        s.kind = Segment::Kind::Variable;
+        s.first = hash + 1;
+        segments_.push_back(s);
+        return hash + 2;
+    }
+
+    // `#( ... ) *` or `#( ... ) SEP *` from its `#`; returns the token past it.
+    [[nodiscard]] TokenIndex push_repetition(TokenIndex hash, TokenIndex end, bool in_repetition) {
+        if (in_repetition) template_error({"repetitions inside repetitions are not supported"});
+        const TokenIndex close = tokens_[hash + 1].link;
+        const TokenIndex after = close + 1;
+        Segment s;
+        s.kind = Segment::Kind::Repetition;
+        TokenIndex past = after + 1;
+        if (!(after < end && is_punct(tokens_, after, '*'))) {
+            const bool separated = after + 1 < end && tokens_[after].kind == TokenKind::Punct &&
+                                   !is_punct(tokens_, after, '\'') &&
+                                   is_punct(tokens_, after + 1, '*');
+            if (!separated) {
+                template_error({"`#( ... )` must be followed by `*` or by one separator and `*`"});
             }
-            continue;
+            s.separator = tokens_.punct_char(after);
+            past = after + 2;
         }
-        ++at;
+        const std::size_t repetition = segments_.size();
+        segments_.push_back(s);
+        (void)compile_range(hash + 2, close, true);
+        segments_[repetition].body_end = static_cast<std::uint32_t>(segments_.size());
+        return past;
     }
-}
 
-// The tokens and text bytes of [first, end) that the template writes itself.
-[[nodiscard]] QuoteSize own_size(const TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
-    QuoteSize size;
-    for (TokenIndex at = first; at < end;) {
-        const syntax::Token& t = tokens[at];
-        if ((t.flags & kVariable) != 0) {
-            at += 2;
-            continue;
-        }
-        if ((t.flags & kRepetition) != 0) {
-            const TokenIndex close = tokens[at + 1].link;
-            const QuoteSize body = own_size(tokens, at + 2, close);
-            size.tokens += body.tokens;
-            size.text += body.text;
-            // The separator is written between rounds, never as the
-            // template's own.
-            at = past_repetition_tail(tokens, close, end);
-            continue;
-        }
-        ++size.tokens;
-        size.text += t.text_length;
-        ++at;
-    }
-    return size;
-}
+    TokenBuffer& tokens_;
+    PlainArray<Segment>& segments_;
+};
 
-// A template read once, as every later call with the same text reuses it:
-// its tokens as they are written, with the places values go marked.
+// A template read once, as every later call with the same text reuses it.
 struct CompiledTemplate {
     explicit CompiledTemplate(Str tmpl) : text(tmpl), tokens(read_tokens(tmpl)) {
-        const auto size = static_cast<TokenIndex>(tokens.size());
-        (void)mark_interpolations(tokens, 0, size);
-        settle_spacing(tokens, 0, size);
-        own = own_size(tokens, 0, size);
-        find_places(0, size);
+        TemplateCompiler(tokens, segments).compile();
     }
 
     Text text;
     TokenBuffer tokens;
-    QuoteSize own;
+    PlainArray<Segment> segments;
     std::uint64_t hash = 0;  // of `text`, as the cache finds it
-    // The `#` of every variable outside a repetition and of every repetition,
-    // in order: what a count of the expansion visits.
-    PlainArray<TokenIndex> places;
-
-  private:
-    void find_places(TokenIndex first, TokenIndex end) {
-        for (TokenIndex at = first; at < end;) {
-            const syntax::Token& t = tokens[at];
-            if ((t.flags & (kVariable | kRepetition)) != 0) {
-                places.push_back(at);
-                // A repetition's tail is read, and judged, when it is counted.
-                at = (t.flags & kVariable) != 0 ? at + 2 : tokens[at + 1].link + 1;
-            } else if (t.kind == TokenKind::Open && (t.flags & kHoldsInterpolation) != 0) {
-                find_places(at + 1, t.link);
-                at = t.link + 1;
-            } else {
-                at = tokens.next_sibling(at);
-            }
-        }
-    }
 };
 
 // The emitters use a few dozen fixed templates; the bound only keeps callers
@@ -387,75 +369,22 @@ struct TemplateCache {
 // Outside a repetition, no list item is being written.
 inline constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 
-[[nodiscard]] QuoteSize size_of(const TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
-    QuoteSize size{end - first, 0};
-    for (TokenIndex t = first; t < end; ++t) size.text += tokens[t].text_length;
-    return size;
-}
-
-// What writing `value` (its item `item`, for a list) adds, added to `size`.
-void add_value_size(const QuoteRef& value, QuoteSize& size, std::size_t item) {
-    QuoteSize more;
-    switch (value.kind) {
-        case QuoteKind::Tokens: {
-            const auto& tokens = *static_cast<const TokenBuffer*>(value.value);
-            more = size_of(tokens, 0, static_cast<TokenIndex>(tokens.size()));
-            break;
-        }
-        case QuoteKind::Range: {
-            const auto& range = *static_cast<const TokenRange*>(value.value);
-            more = size_of(*range.tokens, range.first, range.end);
-            break;
-        }
-        case QuoteKind::Printed:
-        case QuoteKind::PrintedList: {
-            const PrintedTokens& printed =
-                value.kind == QuoteKind::Printed
-                    ? *static_cast<const PrintedTokens*>(value.value)
-                    : (*static_cast<const Array<PrintedTokens>*>(value.value))[item];
-            const TokenBuffer& tokens = printed.syntax->tokens;
-            more = size_of(tokens, printed.first, printed.end);
-            if (printed.replaced != nullptr) {
-                for (const TokenIndex apostrophe : *printed.replaced) {
-                    more.text += printed.lifetime.size();
-                    more.text -= tokens[apostrophe + 1].text_length;
-                }
-            }
-            break;
-        }
-        case QuoteKind::Ident:
-            more = {1, static_cast<const Ident*>(value.value)->text.size()};
-            break;
-        case QuoteKind::List: {
-            const TokenBuffer& one = (*static_cast<const Array<TokenBuffer>*>(value.value))[item];
-            more = size_of(one, 0, static_cast<TokenIndex>(one.size()));
-            break;
-        }
-        case QuoteKind::Idents:
-            more = {1, (*static_cast<const Array<Ident>*>(value.value))[item].text.size()};
-            break;
-    }
-    size.tokens += more.tokens;
-    size.text += more.text;
-}
-
 // `value`, or its item `item` for a list, appended to `out`.
-void write_value(const QuoteRef& value, TokenBuffer& out, std::size_t item) {
-    switch (value.kind) {
-        case QuoteKind::Tokens:
-            out.append(*static_cast<const TokenBuffer*>(value.value));
+void write_value(const QuoteArg& value, TokenBuffer& out, std::size_t item) {
+    switch (value.kind()) {
+        case QuoteArg::Kind::Tokens:
+            out.append(value.tokens());
             break;
-        case QuoteKind::Range: {
-            const auto& range = *static_cast<const TokenRange*>(value.value);
+        case QuoteArg::Kind::Range: {
+            const TokenRange& range = value.range();
             out.append(*range.tokens, range.first, range.end);
             break;
         }
-        case QuoteKind::Printed:
-        case QuoteKind::PrintedList: {
-            const PrintedTokens& printed =
-                value.kind == QuoteKind::Printed
-                    ? *static_cast<const PrintedTokens*>(value.value)
-                    : (*static_cast<const Array<PrintedTokens>*>(value.value))[item];
+        case QuoteArg::Kind::Printed:
+        case QuoteArg::Kind::PrintedList: {
+            const PrintedTokens& printed = value.kind() == QuoteArg::Kind::Printed
+                                               ? value.printed()
+                                               : value.printed_list()[item];
             syntax::LifetimeRenaming renaming;
             if (printed.replaced != nullptr) {
                 renaming = {printed.replaced->data(), printed.replaced->size(), printed.lifetime};
@@ -463,221 +392,228 @@ void write_value(const QuoteRef& value, TokenBuffer& out, std::size_t item) {
             syntax::print(*printed.syntax, printed.first, printed.end, out, renaming);
             break;
         }
-        case QuoteKind::Ident:
-            out.push(*static_cast<const Ident*>(value.value));
+        case QuoteArg::Kind::Ident:
+            out.push(value.ident());
             break;
-        case QuoteKind::List:
-            out.append((*static_cast<const Array<TokenBuffer>*>(value.value))[item]);
+        case QuoteArg::Kind::TokenList:
+            out.append(value.token_list()[item]);
             break;
-        case QuoteKind::Idents:
-            out.push((*static_cast<const Array<Ident>*>(value.value))[item]);
+        case QuoteArg::Kind::IdentList:
+            out.push(value.ident_list()[item]);
             break;
+        case QuoteArg::Kind::PieceList: {
+            const PrintedPieces& pieces = value.pieces();
+            const PrintedPiece& piece = (*pieces.pieces)[item];
+            syntax::LifetimeRenaming renaming;
+            if (piece.renamed_first < piece.renamed_end) {
+                renaming = {pieces.renamed->data() + piece.renamed_first,
+                            piece.renamed_end - piece.renamed_first, pieces.lifetime};
+            }
+            syntax::print(*pieces.syntax, piece.first, piece.end, out, renaming);
+            break;
+        }
     }
 }
 
-class Expander {
+// One expansion of a compiled template with its arguments.
+class Expansion {
   public:
-    Expander(const TokenBuffer& tmpl, const QuoteRef* args, std::size_t count)
-        : tmpl_(tmpl), args_(args), count_(count) {}
+    Expansion(const CompiledTemplate& tmpl, const QuoteArg* args, std::size_t count,
+              TokenBuffer& out)
+        : tmpl_(tmpl), args_(args), count_(count), out_(out) {}
 
-    // `item` is the index into the list values while inside a repetition.
-    void expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::size_t item) const;
-    // What expand() writes of `compiled` (the template this expands),
-    // counted without writing it.
-    void measure(const CompiledTemplate& compiled, QuoteSize& size) const;
+    // The segments [first, end); `item` is the index into the list values
+    // while inside a repetition.
+    void write(std::uint32_t first, std::uint32_t end, std::size_t item) const {
+        const Segment* const segments = tmpl_.segments.data();
+        for (std::uint32_t k = first; k < end; ++k) {
+            const Segment& s = segments[k];
+            switch (s.kind) {
+                case Segment::Kind::Own:
+                    out_.append(tmpl_.tokens, s.first, s.end);
+                    break;
+                case Segment::Kind::Variable:
+                    write_variable(s, item);
+                    break;
+                case Segment::Kind::Repetition:
+                    write_repetition(k, s);
+                    k = s.body_end - 1;
+                    break;
+                case Segment::Kind::Group: {
+                    const TokenIndex open = out_.open_group(s.delimiter, 0);
+                    write(k + 1, s.body_end, item);
+                    out_.close_group(open);
+                    k = s.body_end - 1;
+                    break;
+                }
+            }
+        }
+    }
 
   private:
-    [[nodiscard]] const QuoteRef& lookup(Str name) const;
-    // How many times a repetition's body is written: the length of the lists
-    // named inside, which must agree. Zero lists give `kNoItem`.
-    [[nodiscard]] std::size_t rounds(const Repetition& rep) const;
+    [[nodiscard]] const QuoteArg& lookup(Str name) const {
+        for (std::size_t k = 0; k < count_; ++k) {
+            if (args_[k].name() == name) return args_[k];
+        }
+        template_error({"unknown variable `#", name, "`"});
+    }
 
-    const TokenBuffer& tmpl_;
-    const QuoteRef* args_;
-    std::size_t count_;
-};
-
-const QuoteRef& Expander::lookup(Str name) const {
-    for (std::size_t k = 0; k < count_; ++k) {
-        const QuoteRef& arg = args_[k];
-        if (arg.name_size == name.size() && std::memcmp(arg.name, name.data(), name.size()) == 0) {
-            return arg;
+    void write_variable(const Segment& s, std::size_t item) const {
+        const Str name = tmpl_.tokens.text(s.first);
+        const QuoteArg& value = lookup(name);
+        if (!value.is_list()) {
+            write_value(value, out_, kNoItem);
+        } else if (item == kNoItem) {
+            template_error({"list variable `#", name, "` used outside `#( ... )*`"});
+        } else {
+            write_value(value, out_, item);
         }
     }
-    template_error({"unknown variable `#", name, "`"});
-}
 
-// Runs of the template's tokens with no value inside are copied whole.
-void Expander::expand(TokenIndex first, TokenIndex end, TokenBuffer& out, std::size_t item) const {
-    TokenIndex copied = first;
-    for (TokenIndex at = first; at < end;) {
-        const syntax::Token& t = tmpl_[at];
-        const bool group_with_values =
-            t.kind == TokenKind::Open && (t.flags & kHoldsInterpolation) != 0;
-        if ((t.flags & (kVariable | kRepetition)) == 0 && !group_with_values) {
-            at = tmpl_.next_sibling(at);
-            continue;
-        }
-        if (copied < at) out.append(tmpl_, copied, at);
-        if ((t.flags & kVariable) != 0) {
-            const Str name = tmpl_.text(at + 1);
-            const QuoteRef& value = lookup(name);
-            if (value.kind < QuoteKind::List) {
-                write_value(value, out, kNoItem);
-            } else if (item == kNoItem) {
-                template_error({"list variable `#", name, "` used outside `#( ... )*`"});
-            } else {
-                write_value(value, out, item);
+    void write_repetition(std::uint32_t at, const Segment& s) const {
+        const std::size_t items = rounds(at + 1, s.body_end);
+        for (std::size_t round = 0; round < items; ++round) {
+            if (round > 0 && s.separator != '\0') {
+                out_.push_punct(s.separator, Spacing::Alone, 0, kNoOrigin);
             }
-            at += 2;
-        } else if ((t.flags & kRepetition) != 0) {
-            const Repetition rep = read_repetition(tmpl_, at, end);
-            const std::size_t items = rounds(rep);
+            write(at + 1, s.body_end, round);
+        }
+    }
+
+    // How many times a repetition's body [first, end) is written: the
+    // length of the lists named inside, which must agree.
+    [[nodiscard]] std::size_t rounds(std::uint32_t first, std::uint32_t end) const {
+        std::size_t items = kNoItem;
+        Str first_list;
+        for (std::uint32_t k = first; k < end; ++k) {
+            const Segment& s = tmpl_.segments[k];
+            if (s.kind != Segment::Kind::Variable) continue;
+            const Str name = tmpl_.tokens.text(s.first);
+            const QuoteArg& value = lookup(name);
+            if (!value.is_list()) continue;
+            const std::size_t size = value.items();
             if (items == kNoItem) {
-                template_error({"`#( ... )*` names no list variable to repeat over"});
+                items = size;
+                first_list = name;
+            } else if (size != items) {
+                template_error({"lists repeated together differ in length: `#", first_list,
+                                "` has ", decimal_text(items).view(), " items, `#", name,
+                                "` has ", decimal_text(size).view()});
             }
-            for (std::size_t round = 0; round < items; ++round) {
-                if (round > 0 && rep.separator != '\0') {
-                    out.push_punct(rep.separator, Spacing::Alone, 0, kNoOrigin);
-                }
-                expand(rep.body, rep.body_end, out, round);
-            }
-            at = rep.end;
-        } else {
-            const TokenIndex open = out.open_group(t.delimiter, 0);
-            expand(at + 1, t.link, out, item);
-            out.close_group(open);
-            at = t.link + 1;
-        }
-        copied = at;
-    }
-    if (copied < end) out.append(tmpl_, copied, end);
-}
-
-// The template's own tokens are counted once when it is read: only values,
-// and the rounds of repetitions past the first, are counted here.
-void Expander::measure(const CompiledTemplate& compiled, QuoteSize& size) const {
-    size.tokens += compiled.own.tokens;
-    size.text += compiled.own.text;
-    const auto end = static_cast<TokenIndex>(tmpl_.size());
-    for (const TokenIndex at : compiled.places) {
-        if ((tmpl_[at].flags & kVariable) != 0) {
-            const QuoteRef& value = lookup(tmpl_.text(at + 1));
-            if (value.kind < QuoteKind::List) add_value_size(value, size, kNoItem);
-            continue;
-        }
-        const Repetition rep = read_repetition(tmpl_, at, end);
-        const std::size_t rounds_or_none = rounds(rep);
-        const std::size_t items = rounds_or_none == kNoItem ? 0 : rounds_or_none;
-        const QuoteSize body = own_size(tmpl_, rep.body, rep.body_end);
-        if (items == 0) {
-            size.tokens -= body.tokens;
-            size.text -= body.text;
-            continue;
-        }
-        const std::size_t separators = rep.separator != '\0' ? items - 1 : 0;
-        size.tokens += (items - 1) * body.tokens + separators;
-        size.text += (items - 1) * body.text + separators;
-        for (TokenIndex v = rep.body; v < rep.body_end; ++v) {
-            if ((tmpl_[v].flags & kVariable) == 0) continue;
-            const QuoteRef& value = lookup(tmpl_.text(v + 1));
-            for (std::size_t item = 0; item < items; ++item) {
-                add_value_size(value, size, value.kind < QuoteKind::List ? kNoItem : item);
-            }
-        }
-    }
-}
-
-// Lists named anywhere inside the body, nested groups included, counted
-// without a list of their own: a derive runs a handful of repetitions.
-std::size_t Expander::rounds(const Repetition& rep) const {
-    std::size_t items = kNoItem;
-    Str first_list;
-    for (TokenIndex at = rep.body; at < rep.body_end; ++at) {
-        const std::uint8_t flags = tmpl_[at].flags;
-        if ((flags & kRepetition) != 0) {
-            template_error({"repetitions inside repetitions are not supported"});
-        }
-        if ((flags & kVariable) == 0) continue;
-        const Str name = tmpl_.text(at + 1);
-        const QuoteRef& value = lookup(name);
-        std::size_t size = 0;
-        if (value.kind == QuoteKind::List) {
-            size = static_cast<const Array<TokenBuffer>*>(value.value)->size();
-        } else if (value.kind == QuoteKind::Idents) {
-            size = static_cast<const Array<Ident>*>(value.value)->size();
-        } else if (value.kind == QuoteKind::PrintedList) {
-            size = static_cast<const Array<PrintedTokens>*>(value.value)->size();
-        } else {
-            continue;
         }
         if (items == kNoItem) {
-            items = size;
-            first_list = name;
-        } else if (size != items) {
-            template_error({"lists repeated together differ in length: `#", first_list, "` has ",
-                            decimal_text(items).view(), " items, `#", name, "` has ",
-                            decimal_text(size).view()});
+            template_error({"`#( ... )*` names no list variable to repeat over"});
         }
+        return items;
     }
-    return items;
+
+    const CompiledTemplate& tmpl_;
+    const QuoteArg* args_;
+    std::size_t count_;
+    TokenBuffer& out_;
+};
+
+void expand_into(TokenBuffer& out, Str tmpl, const QuoteArg* args, std::size_t count) {
+    const CompiledTemplate& compiled = quote_detail::compiled(tmpl);
+    Expansion(compiled, args, count, out)
+        .write(0, static_cast<std::uint32_t>(compiled.segments.size()), kNoItem);
 }
 
-// A new array is made at its size: the count costs less than growing it.
-[[nodiscard]] TokenBuffer quote_new(Str tmpl, const QuoteRef* args, std::size_t count) {
-    const CompiledTemplate& compiled = quote_detail::compiled(tmpl);
-    const Expander expander(compiled.tokens, args, count);
-    QuoteSize size;
-    expander.measure(compiled, size);
-    TokenBuffer out;
-    out.reserve(size.tokens, size.text);
-    expander.expand(0, static_cast<TokenIndex>(compiled.tokens.size()), out, kNoItem);
-    return out;
+[[noreturn]] void wrong_kind() {
+    template_error({"a value read as another kind than its own"});
 }
 
 }  // namespace velk::quote_detail
 
 namespace velk {
 
-QuoteRef QuoteSlot::ref(Str name) const {
-    const void* value = value_;
-    if (owns_) {
-        value = kind_ == QuoteKind::List ? static_cast<const void*>(&owned_list_) : &owned_;
-    } else if (kind_ == QuoteKind::Range) {
-        value = &range_;
-    } else if (kind_ == QuoteKind::Printed) {
-        value = &printed_;
+bool QuoteArg::is_list() const {
+    switch (kind_) {
+        case Kind::TokenList:
+        case Kind::IdentList:
+        case Kind::PrintedList:
+        case Kind::PieceList:
+            return true;
+        case Kind::Tokens:
+        case Kind::Range:
+        case Kind::Printed:
+        case Kind::Ident:
+            break;
     }
-    return QuoteRef(name, value, kind_);
+    return false;
+}
+
+std::size_t QuoteArg::items() const {
+    switch (kind_) {
+        case Kind::TokenList:
+            return value_.token_list->size();
+        case Kind::IdentList:
+            return value_.ident_list->size();
+        case Kind::PrintedList:
+            return value_.printed_list->size();
+        case Kind::PieceList:
+            return value_.pieces->pieces->size();
+        case Kind::Tokens:
+        case Kind::Range:
+        case Kind::Printed:
+        case Kind::Ident:
+            break;
+    }
+    quote_detail::wrong_kind();
+}
+
+void QuoteArg::expect(Kind kind) const {
+    if (kind_ != kind) quote_detail::wrong_kind();
+}
+
+const syntax::TokenBuffer& QuoteArg::tokens() const {
+    expect(Kind::Tokens);
+    return *value_.tokens;
+}
+
+const TokenRange& QuoteArg::range() const {
+    expect(Kind::Range);
+    return *value_.range;
+}
+
+const PrintedTokens& QuoteArg::printed() const {
+    expect(Kind::Printed);
+    return *value_.printed;
+}
+
+const Ident& QuoteArg::ident() const {
+    expect(Kind::Ident);
+    return *value_.ident;
+}
+
+const Array<syntax::TokenBuffer>& QuoteArg::token_list() const {
+    expect(Kind::TokenList);
+    return *value_.token_list;
+}
+
+const Array<Ident>& QuoteArg::ident_list() const {
+    expect(Kind::IdentList);
+    return *value_.ident_list;
+}
+
+const Array<PrintedTokens>& QuoteArg::printed_list() const {
+    expect(Kind::PrintedList);
+    return *value_.printed_list;
+}
+
+const PrintedPieces& QuoteArg::pieces() const {
+    expect(Kind::PieceList);
+    return *value_.pieces;
 }
 
 syntax::TokenBuffer quote(Str tmpl, std::initializer_list<QuoteArg> args) {
-    PlainArray<QuoteRef> refs;
-    refs.reserve(args.size());
-    for (const QuoteArg& arg : args) refs.push_back(arg.value.value.ref(arg.name));
-    return quote_detail::quote_new(tmpl, refs.data(), refs.size());
+    syntax::TokenBuffer out;
+    quote_detail::expand_into(out, tmpl, args.begin(), args.size());
+    return out;
 }
 
-syntax::TokenBuffer quote_refs(Str tmpl, std::initializer_list<QuoteRef> args) {
-    return quote_detail::quote_new(tmpl, args.begin(), args.size());
-}
-
-void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteRef> args) {
-    const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
-    quote_detail::Expander(compiled.tokens, args.begin(), args.size())
-        .expand(0, static_cast<syntax::TokenIndex>(compiled.tokens.size()), out,
-                quote_detail::kNoItem);
-}
-
-QuoteSize quote_size(Str tmpl) {
-    return quote_detail::compiled(tmpl).own;
-}
-
-QuoteSize expansion_size(Str tmpl, std::initializer_list<QuoteRef> args) {
-    const quote_detail::CompiledTemplate& compiled = quote_detail::compiled(tmpl);
-    QuoteSize size;
-    quote_detail::Expander(compiled.tokens, args.begin(), args.size()).measure(compiled, size);
-    return size;
+void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteArg> args) {
+    quote_detail::expand_into(out, tmpl, args.begin(), args.size());
 }
 
 }  // namespace velk

@@ -21,13 +21,15 @@ TokenStream velkable_derive(const TokenStream& input) {
     return syntax::to_stream(velkable_derive(syntax::flatten(input)));
 }
 
-QuoteValue quote_value(const TokenStream& tree) { return QuoteValue(syntax::flatten(tree)); }
+syntax::TokenBuffer quote_value(const TokenStream& tree) {
+    return syntax::flatten(tree);
+}
 
-QuoteValue quote_value(const std::vector<TokenStream>& trees) {
+Array<syntax::TokenBuffer> quote_value(const std::vector<TokenStream>& trees) {
     Array<syntax::TokenBuffer> flat;
     flat.reserve(trees.size());
     for (const TokenStream& tree : trees) flat.push_back(syntax::flatten(tree));
-    return QuoteValue(std::move(flat));
+    return flat;
 }
 
 }  // namespace velk

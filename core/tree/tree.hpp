@@ -26,9 +26,10 @@ namespace velk {
 // The derive on a tree, its output as a tree.
 [[nodiscard]] TokenStream velkable_derive(const TokenStream& input);
 
-// A tree to interpolate, taken flat.
-[[nodiscard]] QuoteValue quote_value(const TokenStream& tree);
-[[nodiscard]] QuoteValue quote_value(const std::vector<TokenStream>& trees);
+// A tree to interpolate, taken flat: a quote call's temporary, which its
+// QuoteArg borrows until the call returns.
+[[nodiscard]] syntax::TokenBuffer quote_value(const TokenStream& tree);
+[[nodiscard]] Array<syntax::TokenBuffer> quote_value(const std::vector<TokenStream>& trees);
 
 }  // namespace velk
 

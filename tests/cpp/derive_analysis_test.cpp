@@ -60,13 +60,15 @@ std::string joined(const std::vector<syntax::TokenBuffer>& items) {
 }
 
 // A piece of the declaration as the emitters write it.
-syntax::TokenBuffer written(const PrintedTokens& piece) {
-    return quote("#piece", {{"piece", piece}});
+syntax::TokenBuffer written(const ImplInputs& inputs, const PrintedPiece& piece) {
+    PlainArray<PrintedPiece> one;
+    one.push_back(piece);
+    return quote("#(#piece)*", {{"piece", inputs.printed(one)}});
 }
 
-std::string joined(const Array<PrintedTokens>& items) {
+std::string joined(const ImplInputs& inputs, const PlainArray<PrintedPiece>& items) {
     std::vector<syntax::TokenBuffer> tokens;
-    for (const PrintedTokens& item : items) tokens.push_back(written(item));
+    for (const PrintedPiece& item : items) tokens.push_back(written(inputs, item));
     return joined(tokens);
 }
 
@@ -174,10 +176,10 @@ TEST(DeriveAnalysis, PreparesTheInterpolatedListsAndCountsLifetimes) {
         SCOPED_TRACE(c.declaration);
         const syntax::Syntax input = declaration(c.declaration);
         const ImplInputs inputs = prepare_impl_inputs(input);
-        EXPECT_EQ(joined(inputs.type_params), c.type_params);
+        EXPECT_EQ(joined(inputs, inputs.type_params), c.type_params);
         EXPECT_EQ(joined(inputs.type_param_names), c.type_param_names);
         EXPECT_EQ(joined(inputs.type_names), c.type_names);
-        EXPECT_EQ(joined(inputs.where_predicates), c.where_predicates);
+        EXPECT_EQ(joined(inputs, inputs.where_predicates), c.where_predicates);
         EXPECT_EQ(inputs.lifetime_params, c.lifetimes);
     }
 }
@@ -206,7 +208,7 @@ TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
     const syntax::Syntax input = declaration("struct V<'x, T: 'x + Tr<'y>> where T: 'x { a: &'x T }");
     const ImplInputs inputs = prepare_impl_inputs(input);
     ASSERT_EQ(inputs.type_params.size(), 1u);
-    EXPECT_EQ(dump_tokens(syntax::to_stream(written(inputs.type_params[0]))),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(written(inputs, inputs.type_params[0]))),
               "ident T 1:13\n"
               "punct : alone 1:14\n"
               "punct ' joint call\n"
@@ -218,7 +220,7 @@ TEST(DeriveAnalysis, CarriedBoundsKeepTheirSpansButThoseOfTheReplacedLifetime) {
               "ident y 1:25\n"
               "punct > alone 1:26\n");
     ASSERT_EQ(inputs.where_predicates.size(), 1u);
-    EXPECT_EQ(dump_tokens(syntax::to_stream(written(inputs.where_predicates[0]))),
+    EXPECT_EQ(dump_tokens(syntax::to_stream(written(inputs, inputs.where_predicates[0]))),
               "ident T 1:35\n"
               "punct : alone 1:36\n"
               "punct ' joint call\n"
