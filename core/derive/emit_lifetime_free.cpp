@@ -13,7 +13,7 @@ syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
     syntax::TokenBuffer out;
     out.reserve(256 + 10 * carried.param_tokens + 2 * carried.predicate_tokens,
                 512 + 3 * carried.text + 16 * (carried.param_tokens + carried.predicate_tokens));
-    quote_into(out, R"(
+    static const Template kImpl(R"(
         unsafe impl<'a, #(#type_params),*> velk::Velkable<'a> for #name<#(#type_param_names),*>
         where #(#type_names: 'static,)* #(#where_predicates,)* Self: Sized {
             type Output = Self;
@@ -35,7 +35,8 @@ syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs) {
                 f(self)
             }
         }
-    )",
+    )");
+    quote_into(out, kImpl,
                {{"type_params", inputs.printed(inputs.type_params)},
                 {"name", inputs.name},
                 {"type_param_names", inputs.type_param_names},

@@ -152,11 +152,9 @@ constexpr Str kA = "a";
 
 // What the single-lifetime form writes too, then a bound for each field that
 // names a type parameter.
-constexpr Str kHeadAndWhere =
-    VELK_IMPL_HEAD " where #(#type_names: 'static,)* #(#where_predicates,)*";
-constexpr Str kBoundTail = ": velk::Velkable<'a, Output = #output>";
-
 void ManualImpl::write_head_and_field_bounds() {
+    static const Template kHeadAndWhere(
+        VELK_IMPL_HEAD " where #(#type_names: 'static,)* #(#where_predicates,)*");
     quote_into(out_, kHeadAndWhere,
                {{"type_params", inputs_.printed(inputs_.type_params)},
                 {"name", inputs_.name},
@@ -171,9 +169,11 @@ void ManualImpl::write_head_and_field_bounds() {
 // `{ty_static}: velk::Velkable<'a, Output = {ty_a or ty_static}>,` for a
 // field that names a type parameter, read back as a where-predicate.
 void ManualImpl::write_field_bound(const FieldType& ty) {
+    static const Template kType("#ty");
+    static const Template kBoundTail(": velk::Velkable<'a, Output = #output>");
     const PrintedTokens ty_static = printed(ty, kStatic);
     TokenBuffer bound;
-    quote_into(bound, "#ty", {{"ty", ty_static}});
+    quote_into(bound, kType, {{"ty", ty_static}});
     // Read back as a predicate, a leading `for<...>` would become the
     // predicate's own binder instead of part of the bounded type: keep it
     // inside parentheses.
@@ -198,10 +198,9 @@ void ManualImpl::write_field_bound(const FieldType& ty) {
 
 // The body: Output, the two conversions, and what the single-lifetime form
 // writes after them.
-constexpr Str kOutputType = VELK_OUTPUT_TYPE;
-constexpr Str kMakeAndTransformMut = VELK_MAKE_AND_TRANSFORM_MUT;
-
 void ManualImpl::write_body() {
+    static const Template kOutputType(VELK_OUTPUT_TYPE);
+    static const Template kMakeAndTransformMut(VELK_MAKE_AND_TRANSFORM_MUT);
     const TokenIndex body = out_.open_group(Delimiter::Brace, 0);
     quote_into(out_, kOutputType,
                {{"name", inputs_.name}, {"type_param_names", inputs_.type_param_names}});
@@ -213,17 +212,18 @@ void ManualImpl::write_body() {
 
 // `transform`: `{ if false { match self { CHECK ARMS } } TRANSMUTE }`, the
 // check never run but compiled, so that every field's conversion must type.
-constexpr Str kTransform = "#[inline] fn transform(&'a self) -> &'a Self::Output";
-constexpr Str kIfFalse = "if false";
 constexpr Str kMatchSelf = "match self";
-constexpr Str kTransmute = "unsafe { ::core::mem::transmute(self) }";
 
 void ManualImpl::write_transform() {
+    static const Template kTransform("#[inline] fn transform(&'a self) -> &'a Self::Output");
+    static const Template kIfFalse("if false");
+    static const Template kMatch(kMatchSelf);
+    static const Template kTransmute("unsafe { ::core::mem::transmute(self) }");
     quote_into(out_, kTransform);
     const TokenIndex transform = out_.open_group(Delimiter::Brace, 0);
     quote_into(out_, kIfFalse);
     const TokenIndex never = out_.open_group(Delimiter::Brace, 0);
-    quote_into(out_, kMatchSelf);
+    quote_into(out_, kMatch);
     const TokenIndex arms = out_.open_group(Delimiter::Brace, 0);
     write_check_arms();
     out_.close_group(arms);
@@ -235,13 +235,15 @@ void ManualImpl::write_transform() {
 // `pattern => { { CHECK } ... }`: one brace group per field, empty for a
 // field that is moved as it is.
 constexpr Str kArrow = "=>";
-constexpr Str kCheck = "let _: &#ty_a = &<#ty_static as velk::Velkable<'a>>::transform(#binding);";
 
 void ManualImpl::write_check_arms() {
+    static const Template kArm(kArrow);
+    static const Template kCheck(
+        "let _: &#ty_a = &<#ty_static as velk::Velkable<'a>>::transform(#binding);");
     std::size_t field = 0;
     for (const VariantInfo& v : structure_.variants()) {
         v.pat_into(out_);
-        quote_into(out_, kArrow);
+        quote_into(out_, kArm);
         const TokenIndex arm = out_.open_group(Delimiter::Brace, 0);
         for (const BindingInfo& b : v.bindings) {
             const FieldType& ty = types_[field++];
@@ -259,12 +261,12 @@ void ManualImpl::write_check_arms() {
 }
 
 // `transform_owned`: `{ match self { OWNED ARMS } }`.
-constexpr Str kTransformOwned = "#[inline] fn transform_owned(self) -> Self::Output";
-
 void ManualImpl::write_transform_owned() {
+    static const Template kTransformOwned("#[inline] fn transform_owned(self) -> Self::Output");
+    static const Template kMatch(kMatchSelf);
     quote_into(out_, kTransformOwned);
     const TokenIndex transform_owned = out_.open_group(Delimiter::Brace, 0);
-    quote_into(out_, kMatchSelf);
+    quote_into(out_, kMatch);
     const TokenIndex arms = out_.open_group(Delimiter::Brace, 0);
     write_owned_arms();
     out_.close_group(arms);
@@ -273,13 +275,13 @@ void ManualImpl::write_transform_owned() {
 
 // `pattern => { path { name: VALUE, ... } }`, each value the binding moved
 // as it is or converted.
-constexpr Str kOwned = "<#ty_static as velk::Velkable<'a>>::transform_owned(#binding)";
-
 void ManualImpl::write_owned_arms() {
+    static const Template kArm(kArrow);
+    static const Template kOwned("<#ty_static as velk::Velkable<'a>>::transform_owned(#binding)");
     std::size_t field = 0;
     for (const VariantInfo& v : structure_.variants()) {
         v.pat_into(out_);
-        quote_into(out_, kArrow);
+        quote_into(out_, kArm);
         const TokenIndex arm = out_.open_group(Delimiter::Brace, 0);
         v.path_into(out_);
         if (v.kind != FieldsKind::Unit) {

@@ -16,7 +16,7 @@ syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
     syntax::TokenBuffer out;
     out.reserve(384 + 12 * carried.param_tokens + 2 * carried.predicate_tokens,
                 1024 + 4 * carried.text + 16 * (carried.param_tokens + carried.predicate_tokens));
-    quote_into(out, VELK_IMPL_HEAD R"(
+    static const Template kImpl(VELK_IMPL_HEAD R"(
         where #(#type_names: 'static,)* #(#where_predicates,)* {
             )" VELK_OUTPUT_TYPE R"(
             #[inline]
@@ -29,7 +29,8 @@ syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
             }
             )" VELK_MAKE_AND_TRANSFORM_MUT R"(
         }
-    )",
+    )");
+    quote_into(out, kImpl,
                {{"type_params", inputs.printed(inputs.type_params)},
                 {"name", inputs.name},
                 {"type_param_names", inputs.type_param_names},

@@ -101,8 +101,7 @@ Result<Structure> Structure::try_new(const syntax::Syntax& input) {
     const syntax::TokenIndex name = structure_detail::name_token(declaration);
     const syntax::DataKind data = declaration.data();
     if (data == syntax::DataKind::Union) {
-        const syntax::TokenIndex keyword = name - 1;
-        return SpannedError::at(input.tokens.span(keyword),
+        return SpannedError::at(input.tokens.span(declaration.data_keyword()),
                                 "unexpected unsupported untagged union");
     }
     const bool is_enum = data == syntax::DataKind::Enum;

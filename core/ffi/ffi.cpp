@@ -24,7 +24,7 @@ static_assert(sizeof(Token) == sizeof(VelkOutputToken));
 static_assert(offsetof(VelkOutputToken, kind) == offsetof(Token, kind) &&
               offsetof(VelkOutputToken, spacing) == offsetof(Token, spacing) &&
               offsetof(VelkOutputToken, delimiter) == offsetof(Token, delimiter) &&
-              offsetof(VelkOutputToken, span_kind) == offsetof(Token, flags) &&
+              offsetof(VelkOutputToken, span_kind) == offsetof(Token, span_kind) &&
               offsetof(VelkOutputToken, text_offset) == offsetof(Token, text_offset) &&
               offsetof(VelkOutputToken, text_len) == offsetof(Token, text_length) &&
               offsetof(VelkOutputToken, span) == offsetof(Token, span) &&

@@ -135,11 +135,11 @@ struct Next {
     char ch = 0;
 };
 
-// The token's span as the bridge makes it: a VelkSpanKind in `flags` and the
-// input handle in `span`.
+// The token's span as the bridge makes it: a VelkSpanKind in `span_kind` and
+// the input handle in `span`.
 void resolve_span(const TokenBuffer& buffer, TokenIndex k, Token& t) {
     const std::uint32_t raw = t.span;
-    std::uint8_t kind = VELK_SPAN_CALL_SITE;
+    VelkSpanKind kind = VELK_SPAN_CALL_SITE;
     std::uint32_t handle = 0;
     if ((raw & syntax::kCompilerSpan) != 0) {
         kind = VELK_SPAN_INPUT;
@@ -154,7 +154,7 @@ void resolve_span(const TokenBuffer& buffer, TokenIndex k, Token& t) {
             handle = span.handle;
         }
     }
-    t.flags = kind;
+    t.span_kind = static_cast<std::uint8_t>(kind);
     t.span = handle;
 }
 
@@ -193,7 +193,7 @@ struct Plan {
             inner = Contents{};
             continue;
         }
-        const bool call_site = token.flags == VELK_SPAN_CALL_SITE;
+        const bool call_site = token.span_kind == VELK_SPAN_CALL_SITE;
         bool yes = false;
         Next next;
         if (token.kind == TokenKind::Open) {

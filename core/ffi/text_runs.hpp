@@ -13,9 +13,8 @@
 
 namespace velk::ffi {
 
-// Rewrites every token's span in place as a VelkSpanKind, kept in the
-// token's `flags` byte (which the output has no use for and which lies where
-// VelkOutputToken has `span_kind`), and the input handle in `span`.
+// Rewrites every token's span in place as a VelkSpanKind in `span_kind` and
+// the input handle in `span`.
 void resolve_spans(syntax::TokenBuffer& tokens);
 
 // Resolves the spans as resolve_spans does, and fills `runs` and `text`

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lexer/lexer.hpp"
+#ifndef VELK_DERIVE_ONLY
+#include "lexer/lexer.hpp"  // for templates that only the lexer reads
+#endif
 #include "syntax/print.hpp"
 #include "token/array.hpp"
 #include "token/error.hpp"
@@ -127,25 +129,7 @@ enum PlainClass : std::uint8_t { kOther, kSpace, kWordStart, kDigit, kPunctChar 
 #endif
 }
 
-
-// A template compiled once: its own tokens, and the segments that expansion
-// walks in order.
-//  - Own: the template's tokens [first, end), whole trees with no value
-//    inside, appended as they are;
-//  - Variable: `#name`, `first` the name's token;
-//  - Repetition: `#( ... ) SEP *`, its body the segments up to `body_end`,
-//    written once per round with `separator` (none when '\0') between;
-//  - Group: a group with a value inside, its contents the segments up to
-//    `body_end`.
-struct Segment {
-    enum class Kind : std::uint8_t { Own, Variable, Repetition, Group };
-    Kind kind = Kind::Own;
-    char separator = '\0';
-    Delimiter delimiter = Delimiter::Parenthesis;
-    TokenIndex first = 0;
-    TokenIndex end = 0;
-    std::uint32_t body_end = 0;
-};
+using Segment = TemplateSegment;
 
 // Writes the spacing of the template's own punctuation as it is emitted:
 // characters that touch each other split into Rust's operators, each joined
@@ -295,77 +279,6 @@ class TemplateCompiler {
     PlainArray<Segment>& segments_;
 };
 
-// A template read once, as every later call with the same text reuses it.
-struct CompiledTemplate {
-    explicit CompiledTemplate(Str tmpl) : text(tmpl), tokens(read_tokens(tmpl)) {
-        TemplateCompiler(tokens, segments).compile();
-    }
-
-    Text text;
-    TokenBuffer tokens;
-    PlainArray<Segment> segments;
-    std::uint64_t hash = 0;  // of `text`, as the cache finds it
-};
-
-// The emitters use a few dozen fixed templates; the bound only keeps callers
-// that build template text at run time from growing the cache without end.
-inline constexpr std::size_t kMaxCachedTemplates = 512;
-
-// Reading a template costs about as much as expanding it, and a crate derives
-// many types with the same templates. Each thread keeps its own cache, so
-// parallel expansions share nothing. Open addressing over a table at most half
-// full, in a power-of-two size.
-struct TemplateCache {
-    Array<CompiledTemplate> templates;
-    PlainArray<std::uint32_t> slots;  // index + 1 into templates, 0 for a free slot
-    Array<CompiledTemplate> uncached;
-};
-
-// The reference holds until the next call. Templates are mostly long and
-// differ early and late: a few words of each end and of the middle tell them
-// apart, and the text is compared in full.
-[[nodiscard]] const CompiledTemplate& compiled(Str tmpl) {
-    thread_local TemplateCache cache;
-    if (cache.slots.empty()) cache.slots.resize(64, 0);
-    const std::size_t size = tmpl.size();
-    const std::size_t parts = size > 16 ? 3 : size > 8 ? 2 : 1;
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
-    for (std::size_t part = 0; part < parts; ++part) {
-        const std::size_t from = part == 0 ? 0 : part == 1 ? size - 8 : size / 2;
-        std::uint64_t word = 0;
-        std::memcpy(&word, tmpl.data() + from, size - from < 8 ? size - from : 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 29;
-    }
-    std::size_t mask = cache.slots.size() - 1;
-    std::size_t slot = hash & mask;
-    while (cache.slots[slot] != 0) {
-        const std::uint32_t k = cache.slots[slot] - 1;
-        if (cache.templates[k].hash == hash && cache.templates[k].text.view() == tmpl) {
-            return cache.templates[k];
-        }
-        slot = (slot + 1) & mask;
-    }
-    if (cache.templates.size() >= kMaxCachedTemplates) {
-        cache.uncached.clear();
-        return cache.uncached.emplace_back(tmpl);
-    }
-    cache.templates.emplace_back(tmpl).hash = hash;
-    cache.slots[slot] = static_cast<std::uint32_t>(cache.templates.size());
-    if (2 * cache.templates.size() > cache.slots.size()) {
-        const std::size_t doubled = 2 * cache.slots.size();
-        cache.slots.clear();
-        cache.slots.resize(doubled, 0);
-        mask = doubled - 1;
-        for (std::size_t k = 0; k < cache.templates.size(); ++k) {
-            slot = cache.templates[k].hash & mask;
-            while (cache.slots[slot] != 0) slot = (slot + 1) & mask;
-            cache.slots[slot] = static_cast<std::uint32_t>(k + 1);
-        }
-    }
-    return cache.templates.back();
-}
-
 // Outside a repetition, no list item is being written.
 inline constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
 
@@ -418,19 +331,18 @@ void write_value(const QuoteArg& value, TokenBuffer& out, std::size_t item) {
 // One expansion of a compiled template with its arguments.
 class Expansion {
   public:
-    Expansion(const CompiledTemplate& tmpl, const QuoteArg* args, std::size_t count,
-              TokenBuffer& out)
+    Expansion(const Template& tmpl, const QuoteArg* args, std::size_t count, TokenBuffer& out)
         : tmpl_(tmpl), args_(args), count_(count), out_(out) {}
 
     // The segments [first, end); `item` is the index into the list values
     // while inside a repetition.
     void write(std::uint32_t first, std::uint32_t end, std::size_t item) const {
-        const Segment* const segments = tmpl_.segments.data();
+        const Segment* const segments = tmpl_.segments().data();
         for (std::uint32_t k = first; k < end; ++k) {
             const Segment& s = segments[k];
             switch (s.kind) {
                 case Segment::Kind::Own:
-                    out_.append(tmpl_.tokens, s.first, s.end);
+                    out_.append(tmpl_.tokens(), s.first, s.end);
                     break;
                 case Segment::Kind::Variable:
                     write_variable(s, item);
@@ -459,7 +371,7 @@ class Expansion {
     }
 
     void write_variable(const Segment& s, std::size_t item) const {
-        const Str name = tmpl_.tokens.text(s.first);
+        const Str name = tmpl_.tokens().text(s.first);
         const QuoteArg& value = lookup(name);
         if (!value.is_list()) {
             write_value(value, out_, kNoItem);
@@ -486,9 +398,9 @@ class Expansion {
         std::size_t items = kNoItem;
         Str first_list;
         for (std::uint32_t k = first; k < end; ++k) {
-            const Segment& s = tmpl_.segments[k];
+            const Segment& s = tmpl_.segments()[k];
             if (s.kind != Segment::Kind::Variable) continue;
-            const Str name = tmpl_.tokens.text(s.first);
+            const Str name = tmpl_.tokens().text(s.first);
             const QuoteArg& value = lookup(name);
             if (!value.is_list()) continue;
             const std::size_t size = value.items();
@@ -507,16 +419,16 @@ class Expansion {
         return items;
     }
 
-    const CompiledTemplate& tmpl_;
+    const Template& tmpl_;
     const QuoteArg* args_;
     std::size_t count_;
     TokenBuffer& out_;
 };
 
-void expand_into(TokenBuffer& out, Str tmpl, const QuoteArg* args, std::size_t count) {
-    const CompiledTemplate& compiled = quote_detail::compiled(tmpl);
-    Expansion(compiled, args, count, out)
-        .write(0, static_cast<std::uint32_t>(compiled.segments.size()), kNoItem);
+void expand_into(TokenBuffer& out, const Template& tmpl, const QuoteArg* args,
+                 std::size_t count) {
+    Expansion(tmpl, args, count, out)
+        .write(0, static_cast<std::uint32_t>(tmpl.segments().size()), kNoItem);
 }
 
 [[noreturn]] void wrong_kind() {
@@ -606,14 +518,23 @@ const PrintedPieces& QuoteArg::pieces() const {
     return *value_.pieces;
 }
 
-syntax::TokenBuffer quote(Str tmpl, std::initializer_list<QuoteArg> args) {
-    syntax::TokenBuffer out;
+Template::Template(Str text) : tokens_(quote_detail::read_tokens(text)) {
+    quote_detail::TemplateCompiler(tokens_, segments_).compile();
+}
+
+void quote_into(syntax::TokenBuffer& out, const Template& tmpl,
+                std::initializer_list<QuoteArg> args) {
     quote_detail::expand_into(out, tmpl, args.begin(), args.size());
+}
+
+syntax::TokenBuffer quote(const Template& tmpl, std::initializer_list<QuoteArg> args) {
+    syntax::TokenBuffer out;
+    quote_into(out, tmpl, args);
     return out;
 }
 
-void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteArg> args) {
-    quote_detail::expand_into(out, tmpl, args.begin(), args.size());
+syntax::TokenBuffer quote(Str tmpl, std::initializer_list<QuoteArg> args) {
+    return quote(Template(tmpl), args);
 }
 
 }  // namespace velk

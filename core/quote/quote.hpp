@@ -160,10 +160,52 @@ class QuoteArg {
     Kind kind_;
 };
 
-// Builds the template's tokens; throws QuoteError on a bug in the caller.
+// One piece of a compiled template, which expansion writes in order:
+//  - Own: the template's tokens [first, end), whole trees with no value
+//    inside, appended as they are;
+//  - Variable: `#name`, `first` the name's token;
+//  - Repetition: `#( ... ) SEP *`, its body the segments up to `body_end`,
+//    written once per round with `separator` (none when '\0') between;
+//  - Group: a group with a value inside, its contents the segments up to
+//    `body_end`.
+struct TemplateSegment {
+    enum class Kind : std::uint8_t { Own, Variable, Repetition, Group };
+    Kind kind = Kind::Own;
+    char separator = '\0';
+    Delimiter delimiter = Delimiter::Parenthesis;
+    syntax::TokenIndex first = 0;
+    syntax::TokenIndex end = 0;
+    std::uint32_t body_end = 0;
+};
+
+// A template read once: its tokens as they are written, and the segments
+// that expansion walks. Reading a template costs about as much as expanding
+// it, so the emitters keep each of theirs in a function-local static: read at
+// its first use in the process, then only read, by any thread, until exit.
+// (No thread-local cache: with MinGW-w64, its destruction at each thread's
+// exit crashed the thread.)
+class Template {
+  public:
+    // Throws QuoteError for a malformed template.
+    explicit Template(Str text);
+
+    [[nodiscard]] const syntax::TokenBuffer& tokens() const { return tokens_; }
+    [[nodiscard]] const PlainArray<TemplateSegment>& segments() const { return segments_; }
+
+  private:
+    syntax::TokenBuffer tokens_;
+    PlainArray<TemplateSegment> segments_;
+};
+
+// The template's tokens appended to `out`; throws QuoteError on a bug in the
+// caller.
+void quote_into(syntax::TokenBuffer& out, const Template& tmpl,
+                std::initializer_list<QuoteArg> args = {});
+// The same into an array of its own.
+[[nodiscard]] syntax::TokenBuffer quote(const Template& tmpl,
+                                        std::initializer_list<QuoteArg> args = {});
+// The same from template text, read again at every call: for tools and
+// tests.
 [[nodiscard]] syntax::TokenBuffer quote(Str tmpl, std::initializer_list<QuoteArg> args = {});
-// The same tokens appended to `out`: a piece written straight into the array
-// it ends up in costs no array of its own.
-void quote_into(syntax::TokenBuffer& out, Str tmpl, std::initializer_list<QuoteArg> args = {});
 
 }  // namespace velk

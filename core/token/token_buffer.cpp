@@ -110,8 +110,6 @@ void TokenBuffer::append(const TokenBuffer& other, TokenIndex first, TokenIndex 
             }
             piece_end = t->text_offset + t->text_length;
         }
-        // A template's own marks are no part of the output.
-        t->flags = 0;
         t->text_offset = text_at;
         text_at += t->text_length;
         t->span = copy_span(other, t->span);

@@ -34,9 +34,9 @@ struct Token {
     TokenKind kind = TokenKind::Punct;
     Spacing spacing = Spacing::Alone;              // a punctuation character's input spacing
     Delimiter delimiter = Delimiter::Parenthesis;  // open and close tokens
-    // Nothing until the output is handed over: then the VelkSpanKind of the
-    // token's span (ffi/text_runs.hpp), where the C record has `span_kind`.
-    std::uint8_t flags = 0;
+    // Zero until the output is handed over: then the VelkSpanKind of the
+    // token's span (ffi/text_runs.hpp), the byte the C record reads there.
+    std::uint8_t span_kind = 0;
     std::uint32_t text_offset = 0;                 // into TokenBuffer::text
     std::uint32_t text_length = 0;                 // bytes; 1 for a punctuation character
     // A compiler span's handle with kCompilerSpan set, else an index into

@@ -20,7 +20,7 @@ struct Width {
 
 TEST(RecordSize, TokensNodesAndSpansStayNarrow) {
     const Width widths[] = {
-        // A kind, spacing, delimiter and flags in a byte each, then the text's
+        // A kind, spacing, delimiter and span kind in a byte each, then the text's
         // offset and length, the span's index and the link.
         {"Token", sizeof(velk::syntax::Token), 20},
         // A kind, the first and end tokens and the subtree size.
