@@ -159,19 +159,19 @@ void settle_spacing(TokenBuffer& tokens, TokenIndex first, TokenIndex end) {
             ++last;
         }
         while (at <= last) {
-            std::size_t length = 1;
+            TokenIndex length = 1;
             for (const char* op : kOperators) {
-                std::size_t k = 0;
+                TokenIndex k = 0;
                 while (op[k] != '\0' && at + k <= last && tokens.punct_char(at + k) == op[k]) ++k;
                 if (op[k] == '\0') {
                     length = k;
                     break;
                 }
             }
-            for (std::size_t k = 0; k < length; ++k) {
+            for (TokenIndex k = 0; k < length; ++k) {
                 tokens.at(at + k).spacing = k + 1 < length ? Spacing::Joint : Spacing::Alone;
             }
-            at += static_cast<TokenIndex>(length);
+            at += length;
         }
     }
 }
