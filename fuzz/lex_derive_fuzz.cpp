@@ -7,7 +7,7 @@
 
 #include "lexer/lexer.hpp"
 #include "support/harness.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::lex_derive_fuzz_detail {
 

@@ -18,7 +18,7 @@
 #include "lexer/lexer.hpp"
 #include "support/derive_items.hpp"
 #include "support/token_gen.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace fs = std::filesystem;
 

@@ -166,7 +166,7 @@ check_compile() {
     local build=$work/compile
     local ninja_file=$build/build.ninja
     local core_units derive_units tool_units
-    core_units=$(units_of core/sources.txt; units_of core/tree/sources.txt)
+    core_units=$(units_of core/sources.txt; units_of core/token_tree/sources.txt)
     derive_units=$(units_of core/sources.txt --derive)
     tool_units=$(units_of tools/velk-expand/sources.txt; echo tools/velk-expand/main.cpp)
     mkdir -p "$build"

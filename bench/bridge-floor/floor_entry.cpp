@@ -3,8 +3,8 @@
 // output path as the real derive.
 
 #include "ffi/velk_ffi.h"
-#include "tree/ffi.hpp"
-#include "tree/token_tree.hpp"
+#include "token_tree/ffi.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk::floor_entry_detail {
 

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "lexer/lexer.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::bench {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ffi/velk_ffi.h"
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk::bench {
 

@@ -17,7 +17,7 @@
 
 #include "ffi/output_records.hpp"
 #include "ffi/velk_ffi.h"
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk::fuzzing {
 

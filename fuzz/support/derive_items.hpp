@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk::fuzzing {
 

@@ -12,8 +12,8 @@
 #include "ffi/velk_ffi.h"
 #include "lexer/lexer.hpp"
 #include "syntax/verify.hpp"
-#include "tree/token_tree.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/token_tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::fuzzing {
 

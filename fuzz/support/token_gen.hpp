@@ -18,8 +18,8 @@
 
 #include "lexer/lexer.hpp"
 #include "token/error.hpp"
-#include "tree/token_tree.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/token_tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::fuzzing {
 

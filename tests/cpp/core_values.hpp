@@ -11,7 +11,7 @@
 #include "token/array.hpp"
 #include "token/error.hpp"
 #include "token/plain_array.hpp"
-#include "tree/str_stream.hpp"
+#include "token_tree/str_stream.hpp"
 #include "token/text.hpp"
 
 namespace velk_test {

@@ -18,8 +18,8 @@
 #include "syntax/syntax.hpp"
 #include "syntax/views.hpp"
 #include "token/error.hpp"
-#include "tree/dump.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/dump.hpp"
+#include "token_tree/entries.hpp"
 
 namespace {
 

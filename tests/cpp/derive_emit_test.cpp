@@ -23,8 +23,8 @@
 #include "derive/structure.hpp"
 #include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
-#include "tree/dump.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/dump.hpp"
+#include "token_tree/entries.hpp"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "derive/lib.hpp"
 #include "ffi/output_records.hpp"
 #include "lexer/lexer.hpp"
-#include "tree/ffi.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/ffi.hpp"
+#include "token_tree/entries.hpp"
 
 namespace ffi_test_detail {
 

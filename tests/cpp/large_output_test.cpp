@@ -11,7 +11,7 @@
 
 #include "../../fuzz/support/harness.hpp"
 #include "lex_or_fail.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace {
 

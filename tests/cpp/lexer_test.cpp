@@ -2,7 +2,7 @@
 #include "core_values.hpp"
 #include "lex_or_fail.hpp"
 #include "token_description.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 #include <gtest/gtest.h>
 

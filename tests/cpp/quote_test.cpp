@@ -1,5 +1,5 @@
 #include "quote/quote.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 #include <gtest/gtest.h>
 

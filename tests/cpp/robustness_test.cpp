@@ -46,7 +46,7 @@
 #include "core_values.hpp"
 #include "derive/lib.hpp"
 #include "lexer/lexer.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::robustness_test_detail {
 

@@ -14,7 +14,7 @@
 #include "lex_or_fail.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 #include "tree_dump.hpp"
 
 namespace {

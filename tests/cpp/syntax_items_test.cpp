@@ -16,7 +16,7 @@
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
 #include "syntax/views.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 #include "tree_dump.hpp"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "syntax/syntax.hpp"
 #include "syntax/views.hpp"
 #include "syntax_support.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 #include "tree_dump.hpp"
 
 namespace {

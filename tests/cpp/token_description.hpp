@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk_test {
 

@@ -15,7 +15,7 @@
 #include "lexer/lexer.hpp"
 #include "syntax/parser.hpp"
 #include "syntax/syntax.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace {
 

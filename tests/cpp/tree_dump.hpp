@@ -7,7 +7,7 @@
 #include "syntax/syntax.hpp"
 #include "syntax_support.hpp"
 #include "token/plain_array.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk_test {
 

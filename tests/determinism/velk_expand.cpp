@@ -21,7 +21,7 @@
 #include "../../fuzz/support/abi_array.hpp"
 #include "../../fuzz/support/derive_items.hpp"
 #include "lexer/lexer.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::velk_expand_detail {
 

@@ -12,7 +12,7 @@
 #include "lexer/lexer.hpp"
 #include "rust_layout.hpp"
 #include "token/error.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::expand {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "syntax/grammar.hpp"
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk::roundtrip {
 

@@ -14,9 +14,9 @@
 #include "items.hpp"
 #include "lexer/lexer.hpp"
 #include "syntax/syntax.hpp"
-#include "tree/str_stream.hpp"
+#include "token_tree/str_stream.hpp"
 #include "token_diff.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::roundtrip {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk::roundtrip {
 

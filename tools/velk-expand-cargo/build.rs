@@ -1,6 +1,6 @@
 //! Compiles velk-expand's C++ code, the derive's core and the tool itself, the
 //! same translation units that CMake builds: core/sources.txt,
-//! core/tree/sources.txt and tools/velk-expand/sources.txt list them. They are compiled as one unity
+//! core/token_tree/sources.txt and tools/velk-expand/sources.txt list them. They are compiled as one unity
 //! translation unit, the way the derive's own build script compiles the core.
 
 use std::env;
@@ -15,7 +15,7 @@ fn main() {
     let root = manifest.join("../..");
     let core = root.join("core");
     let tool = root.join("tools/velk-expand");
-    let lists = [core.join("sources.txt"), core.join("tree/sources.txt"), tool.join("sources.txt")];
+    let lists = [core.join("sources.txt"), core.join("token_tree/sources.txt"), tool.join("sources.txt")];
 
     let mut sources = Vec::new();
     for list in &lists {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk::expand {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk::expand {
 

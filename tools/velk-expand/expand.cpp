@@ -16,9 +16,9 @@
 #include "lexer/lexer.hpp"
 #include "rust_layout.hpp"
 #include "rustfmt.hpp"
-#include "tree/str_stream.hpp"
-#include "tree/dump.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/str_stream.hpp"
+#include "token_tree/dump.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::expand_detail {
 

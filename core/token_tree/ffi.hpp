@@ -10,7 +10,7 @@
 
 #include "ffi/faults.hpp"
 #include "ffi/velk_ffi.h"
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk::ffi {
 

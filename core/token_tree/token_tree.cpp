@@ -1,4 +1,4 @@
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 #include <iterator>
 

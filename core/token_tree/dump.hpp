@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk {
 

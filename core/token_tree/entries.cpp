@@ -1,6 +1,6 @@
 // The core's entries that take or give a token tree, each a conversion around
 // its flat form: for tests and tools.
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 #include <utility>
 #include <vector>

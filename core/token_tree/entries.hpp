@@ -13,7 +13,7 @@
 #include "syntax/views.hpp"
 #include "token/error.hpp"
 #include "token/token_buffer.hpp"
-#include "tree/token_tree.hpp"
+#include "token_tree/token_tree.hpp"
 
 namespace velk {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "syntax/print.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::syntax {
 

@@ -1,7 +1,7 @@
 // The parse entries for a token tree, for tests and tools.
 #include "syntax/grammar.hpp"
 #include "syntax/parse_with.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::syntax {
 

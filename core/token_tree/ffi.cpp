@@ -1,13 +1,13 @@
 // The C ABI's array read as a token tree, and its entries with a tree-facing
 // derive in place of the derive itself: for tools and tests.
-#include "tree/ffi.hpp"
+#include "token_tree/ffi.hpp"
 
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ffi/ffi_detail.hpp"
-#include "tree/tree.hpp"
+#include "token_tree/entries.hpp"
 
 namespace velk::tree_ffi_detail {
 

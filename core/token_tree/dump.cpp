@@ -1,4 +1,4 @@
-#include "tree/dump.hpp"
+#include "token_tree/dump.hpp"
 
 #include <vector>
 
