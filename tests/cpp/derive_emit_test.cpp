@@ -22,6 +22,7 @@
 #include "derive/lib.hpp"
 #include "derive/structure.hpp"
 #include "lex_or_fail.hpp"
+#include "syntax_support.hpp"
 #include "lexer/lexer.hpp"
 #include "token_tree/dump.hpp"
 #include "token_tree/entries.hpp"
@@ -62,10 +63,16 @@ TEST_P(DeriveGolden, OutputMatchesTheGoldenDump) {
     const std::filesystem::path tokens_file = kFixtures / (name + ".tokens");
     const std::filesystem::path panic_file = kFixtures / (name + ".panic");
 
+    // The declaration's tree keeps every rule of a tree (syntax::verify).
+    const TokenStream input = lex_or_fail(read_file(source));
+    if (const Result<syntax::Syntax> parsed = syntax::parse_declaration(input); parsed.ok()) {
+        EXPECT_EQ(velk_test::tree_fault(parsed.value()), "") << source;
+    }
+
     std::string produced;
     bool panicked = false;
     try {
-        produced = dump_tokens(velkable_derive(lex_or_fail(read_file(source))));
+        produced = dump_tokens(velkable_derive(input));
     } catch (const DerivePanic& panic) {
         produced = std::string(panic.what()) + "\n";
         panicked = true;

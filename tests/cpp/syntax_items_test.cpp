@@ -582,6 +582,7 @@ TEST(HardDeclarations, EveryDeclarationInTheFixtureRoundTrips) {
             continue;
         }
         const velk::syntax::Syntax& syntax = parsed.value();
+        EXPECT_EQ(velk_test::tree_fault(syntax), "") << "declaration at " << line;
         const TokenStream printed = velk::syntax::print(syntax, syntax.root);
         if (auto d = velk::roundtrip::first_difference(item.tokens, printed)) {
             ADD_FAILURE() << "declaration at " << line << " differs at " << place(d->at) << ": "
