@@ -30,7 +30,7 @@ use std::thread;
 
 #[path = "core/build_support.rs"]
 mod build_support;
-use build_support::{read_source_groups, watch_tree, write_unity_source_under, SourceGroup};
+use build_support::{read_source_groups, watch_tree, write_unity_source, SourceGroup};
 
 fn main() {
     let root = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
@@ -61,7 +61,7 @@ pub fn build_core(root: &Path) {
         .iter()
         .enumerate()
         .map(|(k, group)| {
-            let unity = write_unity_source_under(&core, &group.sources, &format!("velk_core_unity_{}.cpp", k + 1));
+            let unity = write_unity_source(&core, &group.sources, &format!("velk_core_unity_{}.cpp", k + 1));
             let level = if group.cold { &build } else { &raised };
             (unity, level.get_compiler())
         })
@@ -288,14 +288,8 @@ fn require_cxx20_compiler(build: &mut cc::Build) -> cc::Tool {
         Err(e) => fail_without_cxx20(&format!("cc found no C++ compiler: {}", e), None, None),
     };
     if found.is_like_msvc() {
-        // The core throws and catches C++ exceptions inside every call of the
-        // C ABI, and cl unwinds them (running destructors) only with /EHsc.
-        // cl reads a source file without a byte order mark in the ANSI code
-        // page; the core's sources are UTF-8.
-        for flag in ["/EHsc", "/utf-8"] {
-            build.flag(flag);
-            probe.flag(flag);
-        }
+        build_support::add_msvc_flags(build);
+        build_support::add_msvc_flags(&mut probe);
     }
     let compiler = probe.get_compiler();
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("cargo sets OUT_DIR"));

@@ -8,7 +8,7 @@ use std::path::PathBuf;
 
 #[path = "../../core/build_support.rs"]
 mod build_support;
-use build_support::{read_source_list, watch_tree, write_unity_source};
+use build_support::{add_msvc_flags, read_source_list, watch_tree, write_unity_source};
 
 fn main() {
     let manifest = PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
@@ -21,17 +21,12 @@ fn main() {
     for list in &lists {
         sources.extend(read_source_list(&root, list));
     }
-    let unity = write_unity_source(&sources, "velk_expand_unity.cpp");
+    let unity = write_unity_source(&root, &sources, "velk_expand_unity.cpp");
 
-    cc::Build::new()
-        .cpp(true)
-        .std("c++20")
-        .warnings(true)
-        .extra_warnings(true)
-        .include(&core)
-        .include(&tool)
-        .file(&unity)
-        .compile("velk_expand");
+    let mut build = cc::Build::new();
+    build.cpp(true).std("c++20").warnings(true).extra_warnings(true).include(&root).include(&core).include(&tool);
+    add_msvc_flags(&mut build);
+    build.file(&unity).compile("velk_expand");
 
     println!("cargo:rerun-if-changed=build.rs");
     watch_tree(&core);
