@@ -27,8 +27,8 @@
 //! ```
 //!
 //! The derived code names the trait as `velk::Velkable`, so the crate must be
-//! able to name `velk`: a 2015-edition crate must declare `extern crate velk;`
-//! before it can derive.
+//! able to name `velk`. A 2015-edition crate must also declare
+//! `extern crate velk;` at its root before `use velk::Velkable;` resolves.
 //!
 //! [`velk_derive`'s documentation](velk_derive) has the details: what each
 //! form emits, what is carried from the declaration, and the errors.
