@@ -91,6 +91,7 @@ done | xargs -P "$jobs" -L 1 bash -c "per_derive \"\$0\" \"\$1\""
 
 bench_machine
 echo "core built with: $bench_flags_label; instructions of velk_derive_expand_text per derive (callgrind)"
+echo "goal: a change keeps work / rev within 1.20x of the main it starts from, every input"
 if [[ -z $rev ]]; then
     printf '  %-32s %14s %6s\n' "" "work tree" "N"
     for name in $names; do
