@@ -34,6 +34,16 @@ namespace emit_detail {
 
 }  // namespace emit_detail
 
+void quote_impl_inputs(syntax::TokenBuffer& out, const Template& tmpl, const ImplInputs& inputs) {
+    quote_into(out, tmpl,
+               {{"type_params", inputs.printed(inputs.type_params)},
+                {"name", inputs.name},
+                {"type_param_names", inputs.type_param_names},
+                {"type_names", inputs.type_names},
+                {"where_predicates", inputs.printed(inputs.where_predicates)},
+                {"F", inputs.closure_param}});
+}
+
 CarriedSize carried_size(const ImplInputs& inputs) {
     CarriedSize size;
     const syntax::TokenBuffer& tokens = inputs.input->tokens;

@@ -56,6 +56,11 @@ struct CarriedSize {
 };
 [[nodiscard]] CarriedSize carried_size(const ImplInputs& inputs);
 
+// `tmpl` appended to `out` with the values every form interpolates from the
+// inputs: #type_params, #name, #type_param_names, #type_names,
+// #where_predicates and #F; a template names those it writes.
+void quote_impl_inputs(syntax::TokenBuffer& out, const Template& tmpl, const ImplInputs& inputs);
+
 // No lifetime parameter: the type is its own `Output`.
 [[nodiscard]] syntax::TokenBuffer emit_lifetime_free(const ImplInputs& inputs);
 // One lifetime parameter; the compiler's variance check proves covariance.

@@ -155,12 +155,7 @@ constexpr Str kA = "a";
 void ManualImpl::write_head_and_field_bounds() {
     static const Template kHeadAndWhere(
         VELK_IMPL_HEAD " where #(#type_names: 'static,)* #(#where_predicates,)*");
-    quote_into(out_, kHeadAndWhere,
-               {{"type_params", inputs_.printed(inputs_.type_params)},
-                {"name", inputs_.name},
-                {"type_param_names", inputs_.type_param_names},
-                {"type_names", inputs_.type_names},
-                {"where_predicates", inputs_.printed(inputs_.where_predicates)}});
+    quote_impl_inputs(out_, kHeadAndWhere, inputs_);
     for (const FieldType& ty : types_) {
         if (ty.names_type_param) write_field_bound(ty);
     }
@@ -202,11 +197,10 @@ void ManualImpl::write_body() {
     static const Template kOutputType(VELK_OUTPUT_TYPE);
     static const Template kMakeAndTransformMut(VELK_MAKE_AND_TRANSFORM_MUT);
     const TokenIndex body = out_.open_group(Delimiter::Brace, 0);
-    quote_into(out_, kOutputType,
-               {{"name", inputs_.name}, {"type_param_names", inputs_.type_param_names}});
+    quote_impl_inputs(out_, kOutputType, inputs_);
     write_transform();
     write_transform_owned();
-    quote_into(out_, kMakeAndTransformMut, {{"F", inputs_.closure_param}});
+    quote_impl_inputs(out_, kMakeAndTransformMut, inputs_);
     out_.close_group(body);
 }
 

@@ -30,13 +30,7 @@ syntax::TokenBuffer emit_single_lifetime(const ImplInputs& inputs) {
             )" VELK_MAKE_AND_TRANSFORM_MUT R"(
         }
     )");
-    quote_into(out, kImpl,
-               {{"type_params", inputs.printed(inputs.type_params)},
-                {"name", inputs.name},
-                {"type_param_names", inputs.type_param_names},
-                {"type_names", inputs.type_names},
-                {"where_predicates", inputs.printed(inputs.where_predicates)},
-                {"F", inputs.closure_param}});
+    quote_impl_inputs(out, kImpl, inputs);
     return out;
 }
 
